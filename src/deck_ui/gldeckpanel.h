@@ -319,7 +319,9 @@ public:
     void UpdatePlaylistHeader();
     void RefreshPlaylistRows(bool bRestartDurationScan);
     void StartDurationScanForActivePlaylist();
-    void ApplyDurationProbeResults();
+    // Lengths the scan measured into the rows and the heading's totals; true when what they
+    // show may have changed (the host then reports damage: the scan ends without input).
+    bool ApplyDurationProbeResults();
     void ProcessDurationProbeBudget();
     void StopDurationScan();
     void QueueVisibleDurationProbes();

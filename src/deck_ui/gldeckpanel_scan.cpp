@@ -185,7 +185,7 @@ void DIDuroPanel::StartDurationScanForActivePlaylist()
     ScanRunProbes(Shared, Cache, Paths, Generation);
 }
 
-void DIDuroPanel::ApplyDurationProbeResults()
+bool DIDuroPanel::ApplyDurationProbeResults()
 {
     DIDuroDurationProbeState& State = DurationProbeBlock();
     std::deque<DurationProbeResult> Taken;
@@ -201,10 +201,11 @@ void DIDuroPanel::ApplyDurationProbeResults()
         if (ScanComplete()) {
             bDurationProbeRunning = false;
             UpdatePlaylistHeader();
-        } else if (bDurationProbeRunning) {
-            UpdatePlaylistHeader();
+            return true;
         }
-        return;
+        if (bDurationProbeRunning)
+            UpdatePlaylistHeader();
+        return false;
     }
     bool bChanged = false;
     if (!PlaylistManager.Playlists.empty()) {
@@ -226,6 +227,7 @@ void DIDuroPanel::ApplyDurationProbeResults()
     } else if (bWasRunning) {
         UpdatePlaylistHeader();
     }
+    return bChanged || bWasRunning;
 }
 
 void DIDuroPanel::ProcessDurationProbeBudget()

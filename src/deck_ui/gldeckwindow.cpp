@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/core.h"
+#include "core/rend.h"
 #include "deck_ui/gldeckpanel.h"
 #include "text/glcolor.h"
 #include "ui/glwindow_placement.h"
@@ -58,6 +59,14 @@ DIDuroPanel* DIDuroWindow::AttachPanel(DesktopMediaService* Service,
     DIDuroPanel* Created = EmplaceChildPrepared<DIDuroPanel>(kPanelKey, BeforeInit, 0, Service);
     DeckWindowFillPanel(Created);
     return Created;
+}
+
+void DIDuroWindow::BackgroundTick()
+{
+    GLWindow::BackgroundTick();
+    DIDuroPanel* Deck = Panel();
+    if (Deck && Deck->ApplyDurationProbeResults() && bVisible && !bIconified && p && p->pRend)
+        p->pRend->invalidateRectNDC(float(X1), float(Y1), float(X2), float(Y2), RenderDamageReason::Telemetry);
 }
 
 void DIDuroWindow::Render(double DeltaX, double DeltaY)

@@ -34,6 +34,8 @@ public:
     // also hear the start-up status.
     DIDuroPanel* AttachPanel(DesktopMediaService* Service, const std::function<void(DIDuroPanel&)>& BeforeInit);
 
+    // The duration scan's results reach the rows and the heading here, not only when drawn.
+    void BackgroundTick() override;
     void Render(double DeltaX, double DeltaY) override;
     void EventMouseOver() override;
     void EventMouseOut() override;

@@ -223,7 +223,10 @@ void GLFileDialogPanel::RebuildTableModel()
             Selected = static_cast<int>(Rows.size());
         Rows.push_back({GLUtf8::ReplaceInvalid(Entry.Name), Entry.TypeLabel, Entry.SizeLabel, Entry.ModifiedLabel});
     }
+    // A new list may land at the old one's address with the old count: the table's width
+    // measure is told, not left to notice.
     pTableModel->Rows = std::move(Rows);
+    pTableModel->ContentChanged();
     bTableFitPending = true;
     if (pTable) {
         pTable->SelectedRow = Selected;

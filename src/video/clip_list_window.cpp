@@ -52,7 +52,12 @@ void ClipListWindow::Destroy()
     GLWindow::Destroy();
 }
 
-
+void ClipListWindow::BackgroundTick()
+{
+    GLWindow::BackgroundTick();
+    if (pPanel && bVisible && !bIconified)
+        pPanel->UpdateLiveLabels();
+}
 
 void ClipListWindow::SerializeExtraState(nlohmann::json& State) const
 {

@@ -24,6 +24,9 @@ public:
     bool Init() override;
     // A linked owner is handed the clips once more before the window goes.
     void Destroy() override;
+    // The panel's labels read the video window's source, range and time: compared every turn,
+    // so they follow it without input (and cost nothing while it holds still).
+    void BackgroundTick() override;
     void SerializeExtraState(nlohmann::json& State) const override;
     // While linked, only the owner's project decides the clips.
     void ApplyExtraState(const nlohmann::json& State) override;

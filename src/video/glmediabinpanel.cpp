@@ -279,9 +279,16 @@ void GLMediaBinPanel::UpdateCurrentLabel()
     if (!pCurrentLabel)
         return;
     const std::string Current = MediaBinMainVideoFile();
-    pCurrentLabel->sText =
+    std::string Text =
         "Current Source: " + (Current.empty() ? std::string("No active media loaded.")
                                               : GLUtf8::ReplaceInvalid(std::filesystem::path(Current).filename().string()));
+    if (pCurrentLabel->sText == Text)
+        return;
+    pCurrentLabel->sText = std::move(Text);
+    const GLLabel& L = *pCurrentLabel;
+    if (p && p->pRend && L.LX2 > L.LX1 && L.LY1 > L.LY2)
+        p->pRend->invalidateRectNDC(float(L.LX1), float(L.LY1), float(L.LX2), float(L.LY2),
+                                    RenderDamageReason::Telemetry);
 }
 
 void GLMediaBinPanel::RebuildTableModel()

@@ -106,10 +106,13 @@ public:
     // A load brought the main video window in front of the bin and gave it the keys.
     Signal<> SignalVideoWindowActivated;
 
+    // "Current Source" as the main video window holds it; damage where it changed. The host
+    // calls it every turn, so the line follows the video window without input.
+    void UpdateCurrentLabel();
+
 private:
     friend struct GLMediaBinPanelTestAccess;
 
-    void UpdateCurrentLabel();
     void RebuildTableModel();
     void SyncPathInputFromSelection();
     // After a restore: the selected entry's path in the input, else the saved pending path.

@@ -31,6 +31,7 @@ extern "C" {
 #include "video/audio_codec_internal.h"
 #include "video/glwaveedit_internal.h"
 #include "video/swr_input_check.h"
+#include "video/wave_file_facts.h"
 
 // ----
 // [Decoder]
@@ -317,6 +318,8 @@ GLWaveEdit::AudioDocument GLWaveEdit::LiveDocument() const
     D.bUseExternalPeaks = bUseExternalPeaks;
     D.bUsePcmFrames = bUsePcmFrames;
     D.bModified = bModified;
+    D.OpenProblem = OpenProblemText;
+    D.bOpenFailed = bOpenFailed;
     return D;
 }
 
@@ -335,6 +338,8 @@ void GLWaveEdit::TakeLiveFields(const AudioDocument& D)
     bUseExternalPeaks = D.bUseExternalPeaks;
     bUsePcmFrames = D.bUsePcmFrames;
     bModified = D.bModified;
+    OpenProblemText = D.OpenProblem;
+    bOpenFailed = D.bOpenFailed;
 }
 
 void GLWaveEdit::StoreActiveDocument()
@@ -369,6 +374,8 @@ void GLWaveEdit::NewUntitledDocument()
     bUseExternalPeaks = false;
     bUsePcmFrames = true;
     bModified = false;
+    OpenProblemText.clear();
+    bOpenFailed = false;
     PcmSampleRate = wi::kDecodeSampleRate;
     PcmChannels = wi::kDecodeChannels;
     DurationSec = CurrentTimeSec = PreviewTimeSec = ViewStartSec = 0.0;
@@ -457,6 +464,8 @@ void GLWaveEdit::SetExternalPeakWaveform(const std::string& Path, const std::vec
     PcmFrames.clear();
     bUsePcmFrames = false;
     bModified = false;
+    OpenProblemText.clear();
+    bOpenFailed = false;
 
     bool bDecoded = false;
     if (!Path.empty()) {
@@ -471,6 +480,8 @@ void GLWaveEdit::SetExternalPeakWaveform(const std::string& Path, const std::vec
         } else {
             Core::Info("Wave editor: %s: %s", Path.c_str(), Error.c_str());
         }
+        bOpenFailed = !bDecoded;
+        OpenProblemText = wi::DescribeOpenedAudio(Path, bDecoded, Decoded, Error);
     }
     if (!bDecoded)
         DurationSec = std::isfinite(DurationSeconds) ? std::max(DurationSeconds, 0.0) : 0.0;
@@ -621,6 +632,9 @@ bool GLWaveEdit::SaveActiveDocumentAs(const std::string& Path, int BitrateKbps, 
         return false;
     SourceFilePath = Path;
     bModified = false;
+    // The file now holds what the tab shows.
+    OpenProblemText.clear();
+    bOpenFailed = false;
     StoreActiveDocument();
     // The tab's title changed.
     if (p && p->pRend && LX1 < LX2 && LY2 < LY1)

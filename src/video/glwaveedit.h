@@ -64,6 +64,9 @@ public:
         bool bUsePcmFrames = false;
         // Holds edits that no file has: made since it was opened, created or saved.
         bool bModified = false;
+        // What went wrong reading its file, shown in its tab; empty when nothing did.
+        std::string OpenProblem;
+        bool bOpenFailed = false;
     };
 
     GLWaveEdit();
@@ -83,6 +86,11 @@ public:
     // samples when it decodes, else Peaks (absolute amplitudes spread evenly) over
     // DurationSeconds; a decoder's message goes to the log.
     void SetExternalPeakWaveform(const std::string& Path, const std::vector<float>& Peaks, double DurationSeconds);
+    // The active tab's file as read: a reason it did not decode ("x.wav has no audio format
+    // chunk"; OpenFailed), or a note on what it holds ("cut short: ..."); empty when it read
+    // whole, was made here or saved since. The tab shows it.
+    const std::string& OpenProblem() const { return OpenProblemText; }
+    bool OpenFailed() const { return bOpenFailed; }
     // An empty 48 kHz stereo document "Untitled-N.ogg" as the active tab.
     void NewUntitledDocument();
     void CloseActiveDocument();
@@ -315,6 +323,8 @@ private:
     bool bUseExternalPeaks = false;
     bool bUsePcmFrames = false;
     bool bModified = false;
+    std::string OpenProblemText;
+    bool bOpenFailed = false;
     double HoverTimeSec = 0.0;
     double HoverPeak = -1.0;
     // The seek target drawn while the player catches up (-1: none), and the frames left.

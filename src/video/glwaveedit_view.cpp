@@ -23,6 +23,7 @@
 #include "text/ttf.h"
 #include "ui/glutf8.h"
 #include "video/glwaveedit.h"
+#include "widgets/glbutton.h"
 #include "widgets/glwidget_draw.h"
 #include "widgets/ndc_draw.h"
 
@@ -1089,7 +1090,27 @@ void GLWaveEdit::Render(double OffsetX1, double OffsetY1, double OffsetX2, doubl
             Text(Hover, TipX1 + TipW / 2.0, (TipY1 + TipY2) / 2.0, 0.053, *pTextColor);
         }
 
-        if (!bWaveform) {
+        if (!OpenProblemText.empty()) {
+            // What went wrong reading the file: in place of the waveform when there is none,
+            // beside the info box over what it shows otherwise.
+            std::string Said = GLUtf8::ReplaceInvalid(OpenProblemText);
+            if (Said[0] >= 'a' && Said[0] <= 'z')
+                Said[0] = char(Said[0] - 'a' + 'A');
+            const double Room = (bWaveform ? BoxX1 - PX1 - 2.0 * PadX : PlotW - 4.0 * PadX) * W / 2.0;
+            const std::vector<std::string> Lines =
+                WrapLabelLines(Said, std::max(8, static_cast<int>((Room - 16.0) / CellW)));
+            std::size_t Longest = 0;
+            for (const std::string& Line : Lines)
+                Longest = std::max(Longest, std::size_t(GLUtf8::DisplayWidth(Line)));
+            const double LineH = (CellH + 4.0) * 2.0 / H;
+            const double NoteW = (double(Longest) * CellW + 16.0) * 2.0 / W, NoteH = Lines.size() * LineH + 8.0 / H;
+            const double NoteX1 = bWaveform ? PX1 + PadX : (PX1 + PX2 - NoteW) / 2.0;
+            const double NoteY1 = bWaveform ? BoxY1 : (PY1 + PY2 + NoteH) / 2.0;
+            DrawRectNdc(F(NoteX1), F(NoteY1), F(NoteX1 + NoteW), F(NoteY1 - NoteH), GLColor(0.03f, 0.05f, 0.08f, 0.92f));
+            DrawOutlineNdc(F(NoteX1), F(NoteY1), F(NoteX1 + NoteW), F(NoteY1 - NoteH), *pHoverColor, 1.0f);
+            for (std::size_t I = 0; I < Lines.size(); ++I)
+                Text(Lines[I], NoteX1 + NoteW / 2.0, NoteY1 - 4.0 / H - (double(I) + 0.5) * LineH, 0.06, *pTextColor);
+        } else if (!bWaveform) {
             const double CX = (PX1 + PX2) / 2.0, CY = (PY1 + PY2) / 2.0;
             if (IsPreloadingProvider && IsPreloadingProvider()) {
                 const double V = PreloadProgressProvider ? PreloadProgressProvider() : 0.0;

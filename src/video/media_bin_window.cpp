@@ -69,6 +69,8 @@ void MediaBinWindow::BackgroundTick()
 {
     GLWindow::BackgroundTick();
     bVideoInFrontThisFrame = false;
+    if (pPanel && bVisible && !bIconified)
+        pPanel->UpdateCurrentLabel();
 }
 
 void MediaBinWindow::EventMouseClick(int ButtonID, double x, double y)

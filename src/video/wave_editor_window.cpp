@@ -196,7 +196,14 @@ void WaveEditorWindow::OpenFile(const std::string& Path, const std::vector<float
     if (!pEditor || Path.empty())
         return;
     pEditor->SetExternalPeakWaveform(Path, Peaks, DurationSec);
-    Report("Opened " + WaveFileName(Path) + ".");
+    // Said once the file is read, with what went wrong reading it.
+    const std::string& Problem = pEditor->OpenProblem();
+    if (pEditor->OpenFailed())
+        Report(Problem + (Peaks.empty() ? "." : "; showing its peaks only."));
+    else if (!Problem.empty())
+        Report("Opened " + WaveFileName(Path) + ", " + Problem + ".");
+    else
+        Report("Opened " + WaveFileName(Path) + ".");
 }
 
 bool WaveEditorWindow::SaveTo(const std::string& Path)

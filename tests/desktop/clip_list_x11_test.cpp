@@ -17,10 +17,18 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "../video/timecontrol_access.h"
 #include "build_paths.h"
 #include "desktop_run.h"
+#include "platform/sdl_compat_keys.h"
+#include "services/app_paths.h"
 #include "shell/window_state_file.h"
 #include "temp_dir.h"
+#include "video/clip_list_window.h"
+#include "video/glclipcontrolpanel.h"
+#include "video/gltimecontrol.h"
+#include "video/glvideowindow.h"
+#include "widgets/gllabel.h"
 #include "window_probe.h"
 #include "x11_screenshot.h"
 
@@ -298,4 +306,136 @@ TEST_F(clip_list, ASessionThatLeavesTheClipListClosedKeepsItsClips)
     const nlohmann::json After = SavedClips(BinFile);
     ASSERT_EQ(After.size(), kClips) << tarvik_test::ReadFile(BinFile);
     EXPECT_EQ(After, SavedClips(ListFile)) << "the same clips the window wrote before";
+}
+
+namespace {
+
+// Where the Clip List's three live rows and the video's time control at 11 s and 13 s lie,
+// with the two windows side by side as the state file places them; and what the rows read
+// once In and Out are set there by pointer and keys, the desktop run in this process.
+struct LiveRowsLayout
+{
+    tarvik_test::PixelBox Rows;
+    int TrackY = 0, InX = 0, OutX = 0;
+    std::vector<std::string> Read;
+};
+
+LiveRowsLayout MeasureLiveRows(const std::string& Clip)
+{
+    LiveRowsLayout Out;
+    tarvik_test::WindowProbe Probe(kClipScreenW, kClipScreenH);
+    if (!Probe.Ok())
+        return Out;
+    AppPaths::SetDefaultVideoFile(Clip);
+    auto* List = dynamic_cast<ClipListWindow*>(Probe.Open(ClipListWindow::kRegistryName));
+    auto* Video = dynamic_cast<GLVideoWindow*>(Probe.Open(GLVideoWindow::kRegistryName));
+    if (!List || !Video || !List->GetPanel())
+        return Out;
+    Video->SetGeometry(kVideoX1, kTop, kVideoX2, kBottom);
+    List->SetGeometry(kListX1, kTop, kListX2, kBottom);
+    Probe.Settle(1500);
+    Probe.Draw();
+    const GLClipControlPanel& Panel = *List->GetPanel();
+    GLTimeControl* Time = Panel.ResolveTargetTimeline();
+    if (!Time || !Panel.pSourceLabel || !Panel.pMarkerLabel)
+        return Out;
+    Out.Rows = tarvik_test::NdcToPixels(Panel.pSourceLabel->LX1, Panel.pSourceLabel->LY1, Panel.pMarkerLabel->LX2,
+                                        Panel.pMarkerLabel->LY2, kClipScreenW, kClipScreenH);
+    Out.TrackY = tarvik_test::NdcToPixels(0, Time->LY1, 0, Time->LY2, kClipScreenW, kClipScreenH).CentreY();
+    const auto PxAt = [&](double Sec) {
+        const double X = GLTimeControlAccess::CursorXForTime(*Time, Sec);
+        return tarvik_test::NdcToPixels(X, 0, X, 0, kClipScreenW, kClipScreenH).Left;
+    };
+    Out.InX = PxAt(11.0), Out.OutX = PxAt(13.0);
+    using sdl_compat::kMouseButtonLeft;
+    for (const auto& [X, Key] : {std::pair{Out.InX, sdl_compat::SDLK_I}, std::pair{Out.OutX, sdl_compat::SDLK_O}}) {
+        Probe.Send({tarvik_test::PointerMove(X, Out.TrackY)});
+        Probe.Send({tarvik_test::PointerButton(X, Out.TrackY, kMouseButtonLeft, true)});
+        Probe.Send({tarvik_test::PointerButton(X, Out.TrackY, kMouseButtonLeft, false)});
+        Probe.Settle(300);
+        Probe.Send({tarvik_test::KeyPress(Key)});
+        Probe.Send({tarvik_test::KeyRelease(Key)});
+        // Two clicks closer than this would be a double click (a marker).
+        Probe.Settle(800);
+    }
+    Probe.Settle(1500);
+    for (const GLLabel* Label : {Panel.pSourceLabel, Panel.pRangeLabel, Panel.pMarkerLabel})
+        Out.Read.push_back(Label->sText);
+    return Out;
+}
+
+} // namespace
+
+// The Clip List reads the Video window's source, range and position without input: at start
+// (the list opened before the video), and after In and Out are set on the time control by
+// pointer and keys (a click at 11 s and i, at 13 s and o), with the pointer left where it is.
+// Its rows then do not change when the pointer moves on (to the global status bar, where it
+// changes nothing either window shows), so they were up to date before it moved. What the rows
+// read is read in process; the pictures of them come from tarvik_desktop on Xvfb.
+TEST_F(clip_list, ItsRowsFollowTheVideoWithoutInput)
+{
+    ASSERT_EQ(RunShell("ffmpeg -nostdin -v error -y -f lavfi -i color=c=magenta:s=320x120:r=25:d=20 "
+                       "-c:v libx264 -preset ultrafast -pix_fmt yuv420p '" + Clip() + "'"),
+              0);
+    const LiveRowsLayout Layout = MeasureLiveRows(Clip());
+    ASSERT_GT(Layout.Rows.Bottom, Layout.Rows.Top);
+    ASSERT_GT(Layout.OutX, Layout.InX);
+    ASSERT_EQ(Layout.Read.size(), 3u);
+    EXPECT_EQ(Layout.Read[0], "Source: clip.mkv");
+    EXPECT_EQ(Layout.Read[1], "Current Range: 00:11 -> 00:13   LEN 00:02");
+    // (The probe's quick clicks may count as a double click, which adds a marker.)
+    EXPECT_NE(Layout.Read[2].find("   Current: 00:13"), std::string::npos) << Layout.Read[2];
+
+    SavedWindow Video, List;
+    Video.Name = "Video";
+    Video.X1 = kVideoX1, Video.Y1 = kTop, Video.X2 = kVideoX2, Video.Y2 = kBottom;
+    List.Name = "Clip List";
+    List.X1 = kListX1, List.Y1 = kTop, List.X2 = kListX2, List.Y2 = kBottom;
+    ASSERT_TRUE(SaveWindowStateFile(Sandbox.Dir / "runtime/state/window-state-session-clip-list-video.json",
+                                    {List, Video}));
+    tarvik_test::DesktopRun Run(
+        tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
+        tarvik_test::WindowsArgs("Clip List,Video", kClipScreenW, kClipScreenH, {"--video", Clip()}));
+    const tarvik_test::DesktopWindow Window(Run.WaitForFirstWindow(), Sandbox.Dir, true);
+    ASSERT_TRUE(Window.Ok()) << Run.Output();
+    // Off every window: the right end of the global status bar.
+    const int AwayX = kClipScreenW - 40, AwayY = kClipScreenH - 6;
+    const tarvik_test::PixelBox& Rows = Layout.Rows;
+    // The video's magenta picture shows, then time for the list to follow it.
+    const tarvik_test::PixelBox Picture =
+        tarvik_test::NdcToPixels(kVideoX1, kTop - kTitleNdc, kVideoX2, 0.0, kClipScreenW, kClipScreenH);
+    ASSERT_TRUE(ShotUntil(Window, "live_rows_video", [&](const Image& S) {
+        return tarvik_test::ColourPixels(S, Picture, 255, 0, 255, 40) > 2000;
+    })) << Run.Output();
+    std::this_thread::sleep_for(3s);
+
+    // Pictures of the rows before the pointer moves and after.
+    const auto StillThenMoved = [&](const std::string& Name, Image& Still) {
+        Still = Window.Shot(Name + "_still");
+        ASSERT_TRUE(Window.MoveTo(AwayX, AwayY));
+        std::this_thread::sleep_for(1500ms);
+        const Image Moved = Window.Shot(Name + "_moved");
+        EXPECT_EQ(tarvik_test::ChangedPixels(Still, Moved, Rows), 0)
+            << Name << ": the rows changed once the pointer moved (build/test-artifacts/" << Name << "_*.png)";
+    };
+    Image AtStart;
+    ASSERT_NO_FATAL_FAILURE(StillThenMoved("clip_list_live_start", AtStart));
+
+    for (const auto& [X, Key] : {std::pair{Layout.InX, "i"}, std::pair{Layout.OutX, "o"}}) {
+        ASSERT_TRUE(Window.Click(X, Layout.TrackY));
+        std::this_thread::sleep_for(600ms);
+        ASSERT_TRUE(Window.Key(Key));
+        std::this_thread::sleep_for(800ms);
+    }
+    // The pointer stays on the time control while the list catches up.
+    std::this_thread::sleep_for(3s);
+    Image AfterRange;
+    ASSERT_NO_FATAL_FAILURE(StillThenMoved("clip_list_live_range", AfterRange));
+    // The range and position rows (not the source's) read otherwise than at start.
+    const int RowH = (Rows.Bottom - Rows.Top) / 3;
+    const tarvik_test::PixelBox RangeRows{Rows.Left, Rows.Top + RowH, Rows.Right, Rows.Bottom};
+    const tarvik_test::PixelBox SourceRow{Rows.Left, Rows.Top, Rows.Right, Rows.Top + RowH};
+    EXPECT_GT(tarvik_test::ChangedPixels(AtStart, AfterRange, RangeRows), 100) << "the range and position rows";
+    EXPECT_EQ(tarvik_test::ChangedPixels(AtStart, AfterRange, SourceRow), 0) << "the source row";
+    EXPECT_EQ(Run.Stop(SIGTERM), 0) << Run.Output();
 }

@@ -148,14 +148,6 @@ std::vector<SavedWindow> OlderWindows(const json& Clips, const json& Assets)
     return {List, Bin};
 }
 
-bool TextDrawn(const tarvik_test::FrameText& Frame, const std::string& Part)
-{
-    for (const auto& Run : Frame.Runs)
-        if (Run.Text.find(Part) != std::string::npos)
-            return true;
-    return false;
-}
-
 using tarvik_test::LockedFolder;
 
 } // namespace
@@ -476,7 +468,7 @@ TEST_F(project_file, AFileThatCannotBeUsedIsNeverWrittenOver)
         GLWindow* Window = Probe.Open(ClipListWindow::kRegistryName);
         ASSERT_NE(Window, nullptr);
         EXPECT_EQ(ShownClips(*Window), 0u);
-        EXPECT_TRUE(TextDrawn(Probe.Draw(), Case.Said)) << "the status bar says why";
+        EXPECT_TRUE(tarvik_test::TextDrawn(Probe.Draw(), Case.Said)) << "the status bar says why";
         Probe.SavePng(std::string("project_file_unusable_") + (Case.bLockFolder ? "damaged" : "unreadable"));
         GLClipControlPanel& Panel = *dynamic_cast<ClipListWindow&>(*Window).GetPanel();
         Panel.ApplyProjectState({{"clips", ClipList(3)}, {"selected_row", 0}});

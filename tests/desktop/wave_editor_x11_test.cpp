@@ -473,3 +473,81 @@ TEST_F(wave_editor, AMinimisedWindowsQuestionIsShown)
         EXPECT_EQ(Run->Stop(), 0) << Run->Output();
     }
 }
+
+namespace {
+
+// A 16-bit stereo 44.1 kHz WAV whose header claims Seconds of audio, holding Bytes in all.
+std::string CutShortWav(double Seconds, std::size_t Bytes)
+{
+    const auto Le = [](std::string& Out, std::uint32_t V, int N) {
+        for (int I = 0; I < N; ++I)
+            Out.push_back(static_cast<char>((V >> (8 * I)) & 0xff));
+    };
+    const std::uint32_t Rate = 44100, Align = 4, Data = std::uint32_t(Seconds * Rate) * Align;
+    std::string W = "RIFF";
+    Le(W, 36 + Data, 4);
+    W += "WAVEfmt ";
+    Le(W, 16, 4), Le(W, 1, 2), Le(W, 2, 2), Le(W, Rate, 4), Le(W, Rate * Align, 4), Le(W, Align, 2), Le(W, 16, 2);
+    W += "data";
+    Le(W, Data, 4);
+    for (std::size_t I = 0; W.size() < Bytes; ++I) {
+        const auto S = static_cast<std::int16_t>(12000.0 * std::sin(2.0 * M_PI * 440.0 * double(I / 2) / Rate));
+        Le(W, std::uint16_t(S), 2);
+    }
+    W.resize(Bytes);
+    return W;
+}
+
+} // namespace
+
+// A file is said opened only once it is read: one that does not decode says why in the status
+// bar and in its tab (no empty waveform), one cut short of its header's claim opens with what
+// it holds and says so in both. The frames pass the layout audit
+// (build/test-artifacts/wave_editor_garbage.png, wave_editor_damaged.png).
+TEST_F(wave_editor, AFileThatDoesNotReadWhollySaysWhatIsWrong)
+{
+    const std::string Garbage = Sandbox.Dir / "home/garbage.wav", Damaged = Sandbox.Dir / "home/damaged.wav";
+    tarvik_test::WriteFile(Garbage, "RIFF....WAVEjunk");
+    tarvik_test::WriteFile(Damaged, CutShortWav(600.0, 50000));
+    struct Case
+    {
+        std::string Path;
+        const char* Png;
+        std::string Status; // the status bar's start
+        std::string Tab;    // the start of a run the tab draws
+        bool bWaveform;
+    };
+    const Case Cases[] = {
+        {Garbage, "wave_editor_garbage", "garbage.wav has no audio format chunk.",
+         "Garbage.wav has no audio format chunk", false},
+        {Damaged, "wave_editor_damaged",
+         "Opened damaged.wav, cut short: its header claims 600.0 s, the file holds 0.28",
+         "Cut short: its header claims 600.0 s", true},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Path);
+        tarvik_test::WindowProbe Probe(1280, 800);
+        ASSERT_TRUE(Probe.Ok()) << Probe.ErrorText();
+        auto* Window = dynamic_cast<WaveEditorWindow*>(Probe.Open(WaveEditorWindow::kRegistryName));
+        ASSERT_TRUE(Window && Window->GetEditor());
+        Window->OpenFile(C.Path, {}, 0.0);
+        EXPECT_EQ(Window->sStatusBarText.substr(0, C.Status.size()), C.Status);
+        const tarvik_test::FrameText Frame = Probe.Draw();
+        Probe.SavePng(C.Png);
+        EXPECT_TRUE(tarvik_test::TextDrawn(Frame, C.Tab)) << "the tab says what is wrong";
+        EXPECT_FALSE(tarvik_test::TextDrawn(Frame, "No waveform available"));
+        EXPECT_EQ(Window->GetEditor()->DurationSec > 0.25, C.bWaveform);
+        const auto Problems = tarvik_test::AuditTextLayout(Frame, Probe.ScreenRect());
+        EXPECT_TRUE(Problems.empty()) << tarvik_test::ProblemLines(Problems);
+
+        // Saved, the tab holds what its file holds: nothing is wrong any more.
+        if (C.bWaveform) {
+            std::string Error;
+            ASSERT_TRUE(Window->GetEditor()->SaveActiveDocumentAs(Sandbox.Dir / "home/whole.ogg", 96, &Error))
+                << Error;
+            EXPECT_TRUE(Window->GetEditor()->OpenProblem().empty());
+            EXPECT_FALSE(tarvik_test::TextDrawn(Probe.Draw(), "Cut short"));
+        }
+        Probe.Desktop().DestroyAllWindows();
+    }
+}

@@ -544,6 +544,14 @@ std::string ProblemLines(const std::vector<std::string>& Problems)
     return Out;
 }
 
+bool TextDrawn(const FrameText& Frame, const std::string& Part)
+{
+    for (const TextRunBox& Run : Frame.Runs)
+        if (Run.Text.find(Part) != std::string::npos)
+            return true;
+    return false;
+}
+
 struct WindowProbe::State
 {
     State(int W, int H) : GL(3, 3, W, H) {}

@@ -149,6 +149,8 @@ struct FrameText
 std::vector<std::string> AuditTextLayout(const FrameText& Frame, const PixelRectF& Bounds, float Slack = 1.0f);
 // The problems one to an indented line, for an assertion's message.
 std::string ProblemLines(const std::vector<std::string>& Problems);
+// Some run of the frame holds Part.
+bool TextDrawn(const FrameText& Frame, const std::string& Part);
 
 // Input events for WindowProbe::Send; positions in pixels from the top-left.
 sdl_compat::DesktopEvent KeyPress(std::uint32_t KeyCode, std::uint16_t Mods = 0);

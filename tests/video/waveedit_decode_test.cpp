@@ -18,6 +18,7 @@
 #include "temp_dir.h"
 #include "video/glwaveedit.h"
 #include "video/glwaveedit_internal.h"
+#include "video/wave_file_facts.h"
 #include "video_files.h"
 #include "waveedit_access.h"
 
@@ -317,4 +318,125 @@ TEST_F(waveedit_decode, DecodedFileOpensAsSamples)
     EXPECT_EQ(WaveAccess::ActiveIndex(E), 1);
     EXPECT_FALSE(WaveAccess::UsesPeaks(E));
     E.Destroy();
+}
+
+namespace {
+
+// Little-endian bytes of V, N of them.
+std::string FactsLe(std::uint32_t V, int N)
+{
+    std::string Out;
+    for (int I = 0; I < N; ++I)
+        Out.push_back(static_cast<char>((V >> (8 * I)) & 0xff));
+    return Out;
+}
+
+std::string FactsChunk(const char* Id, std::uint32_t Size, std::size_t Held)
+{
+    return std::string(Id, 4) + FactsLe(Size, 4) + std::string(Held, '\x01');
+}
+
+// A "fmt " chunk of 16-bit stereo at Rate, with ByteRate as written.
+std::string FactsFormat(std::uint32_t Rate, std::uint32_t ByteRate)
+{
+    return "fmt " + FactsLe(16, 4) + FactsLe(1, 2) + FactsLe(2, 2) + FactsLe(Rate, 4) + FactsLe(ByteRate, 4) +
+           FactsLe(4, 2) + FactsLe(16, 2);
+}
+
+std::string FactsRiff(const std::string& Chunks)
+{
+    return "RIFF" + FactsLe(std::uint32_t(4 + Chunks.size()), 4) + "WAVE" + Chunks;
+}
+
+} // namespace
+
+// What a WAV's own header says, read over every shape of chunk list: the reason a file does not
+// decode and the length it claims come from it, whatever sizes its chunks claim.
+TEST_F(waveedit_decode, WavHeaderFactsReadTheChunksWhateverTheyClaim)
+{
+    struct Case
+    {
+        const char* Name;
+        std::string Bytes;
+        bool bRiffWave, bFormat, bData, bCutShort;
+        double ClaimedSeconds; // negative: none
+    };
+    const std::uint32_t Rate = 44100, ByteRate = Rate * 4;
+    const Case Cases[] = {
+        {"fmt junk", "RIFF....WAVEjunk", true, false, false, false, -1.0},
+        {"not riff", "RIFX....WAVEfmt ", false, false, false, false, -1.0},
+        {"short head", "RIFF", false, false, false, false, -1.0},
+        {"whole", FactsRiff(FactsFormat(Rate, ByteRate) + FactsChunk("data", ByteRate, ByteRate)), true, true, true,
+         false, 1.0},
+        {"cut short", FactsRiff(FactsFormat(Rate, ByteRate) + FactsChunk("data", 600 * ByteRate, 4000)), true, true,
+         true, true, 600.0},
+        {"no data", FactsRiff(FactsFormat(Rate, ByteRate)), true, true, false, false, -1.0},
+        // A list chunk of odd length is padded; the data after it is still found.
+        {"odd chunk first", FactsRiff(FactsChunk("LIST", 3, 4) + FactsFormat(Rate, ByteRate) + FactsChunk("data", 8, 8)),
+         true, true, true, false, 8.0 / ByteRate},
+        // A chunk before the format that claims past the end hides the rest.
+        {"huge chunk first", FactsRiff(FactsChunk("JUNK", 0xFFFFFFF0u, 10) + FactsFormat(Rate, ByteRate)), true, false,
+         false, false, -1.0},
+        // No byte rate written: the rate times the frame size.
+        {"no byte rate", FactsRiff(FactsFormat(Rate, 0) + FactsChunk("data", 2 * ByteRate, 16)), true, true, true, true,
+         2.0},
+        // A streamed file's unknown size claims what it holds.
+        {"streamed", FactsRiff(FactsFormat(Rate, ByteRate) + FactsChunk("data", 0xFFFFFFFFu, 400)), true, true, true,
+         false, 400.0 / ByteRate},
+        {"format too short", FactsRiff("fmt " + FactsLe(8, 4) + std::string(8, '\0')), true, false, false, false, -1.0},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const std::string Path = Temp / "facts.wav";
+        tarvik_test::WriteFile(Path, C.Bytes);
+        const wi::WavHeaderFacts F = wi::ReadWavHeaderFacts(Path);
+        EXPECT_EQ(F.bRiffWave, C.bRiffWave);
+        EXPECT_EQ(F.bFormatChunk, C.bFormat);
+        EXPECT_EQ(F.bDataChunk, C.bData);
+        EXPECT_EQ(F.bCutShort(), C.bCutShort);
+        if (C.ClaimedSeconds < 0.0)
+            EXPECT_LT(F.ClaimedSeconds(), 0.0);
+        else
+            EXPECT_NEAR(F.ClaimedSeconds(), C.ClaimedSeconds, 1e-9);
+    }
+    for (const std::string& Unreadable : {std::string(Temp / "missing.wav"), std::string(Temp.Path()), std::string()})
+        EXPECT_FALSE(wi::ReadWavHeaderFacts(Unreadable).bRiffWave) << Unreadable;
+}
+
+// What the editor says of a file it opened: the reason by the file's name, or a note on a
+// file that holds less than its header claims; nothing for a whole one.
+TEST_F(waveedit_decode, OpenedAudioIsDescribedByWhatWentWrong)
+{
+    const std::uint32_t ByteRate = 44100 * 4;
+    const std::string Cut = Temp / "cut.wav", Whole = Temp / "whole.wav", Empty = Temp / "empty.ogg",
+                      Text = Temp / "notes.txt", Junk = Temp / "junk.wav", NoData = Temp / "nodata.wav";
+    tarvik_test::WriteFile(Cut, FactsRiff(FactsFormat(44100, ByteRate) + FactsChunk("data", 600 * ByteRate, 4000)));
+    tarvik_test::WriteFile(Whole, FactsRiff(FactsFormat(44100, ByteRate) + FactsChunk("data", 4000, 4000)));
+    tarvik_test::WriteFile(Empty, "");
+    tarvik_test::WriteFile(Text, "Not audio.\n");
+    tarvik_test::WriteFile(Junk, "RIFF....WAVEjunk");
+    tarvik_test::WriteFile(NoData, FactsRiff(FactsFormat(44100, ByteRate)));
+    struct Case
+    {
+        std::string Path;
+        bool bDecoded;
+        const char* Error;
+        std::string Said;
+    };
+    const Case Cases[] = {
+        {Cut, true, "", "cut short: its header claims 600.0 s, the file holds 0.023 s"},
+        {Whole, true, "", ""},
+        {Text, true, "", ""}, // decoded as something else: no header to judge by
+        {Junk, false, "Failed to open audio file.", "junk.wav has no audio format chunk"},
+        {NoData, false, "Failed to open audio file.", "nodata.wav has no audio data chunk"},
+        {Empty, false, "Failed to open audio file.", "empty.ogg is empty"},
+        {Text, false, "Failed to open audio file.", "notes.txt: Failed to open audio file"},
+        {Whole, false, "Audio file is too long to edit.", "whole.wav: Audio file is too long to edit"},
+        {Temp / "missing.ogg", false, "Failed to open audio file.", "missing.ogg cannot be read (No such file or directory)"},
+        {Temp.Path(), false, "Failed to open audio file.", fs::path(Temp.Path()).filename().string() + " is not a file"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Path);
+        EXPECT_EQ(wi::DescribeOpenedAudio(C.Path, C.bDecoded, 4000.0 / ByteRate, C.Error), C.Said);
+    }
 }
