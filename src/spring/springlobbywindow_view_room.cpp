@@ -471,7 +471,9 @@ void SpringLobbyView::DrawRoom(double x1, double yTop, double x2, double yBottom
     const double e = bStandalone ? std::max(0.003 * sx, 0.002) : std::max(0.0018 * sx, 0.0012);
     // The team and ally fields hold their widest value, "16", at the size their caption is
     // drawn after the caption's 0.006 inset, its ink clear of the right edge.
-    const double nw = std::max(MeasureTextAdvance("16", 20) + 0.007, (bStandalone ? 0.031 : 0.026) * k);
+    const double nw = std::max({MeasureTextAdvance("16", 20) + 0.007,
+                                bStandalone ? std::max(MeasureTextAdvance("16", 13) + 0.01 * k, 0.031 * k)
+                                            : std::max(MeasureTextAdvance("16", 14) + 0.01 * k, 0.026 * k)});
     const double fw = bStandalone ? 0.062 * k
                                   : std::max(MeasureTextAdvance(LocalSideLabel, 12) + 0.025 * k + 0.008 * k, 0.05 * k);
     const std::vector<std::string> SpecLabels =
