@@ -123,16 +123,18 @@ public:
     virtual void BeginCoveringLayer() {}
     // What a control drawn by hand rather than as a widget is: a caption (a button, toggle, tab
     // segment or column heading), a text field (an editable one scrolls its text under the
-    // caret) or a list or table.
+    // caret), a list or table, or a table column whose texts are cut at their end where they
+    // do not fit (a process's command line: what shows is each text's start).
     enum class ControlKind
     {
         Caption,
         Field,
         EditableField,
         List,
+        Column,
     };
-    // The current window drew such a control here, meaning to show Text (a list's: the texts
-    // of its rows in sight, one a line, or none).
+    // The current window drew such a control here, meaning to show Text (a list's or a
+    // column's: the texts of its rows in sight, one a line, or none).
     // Drawing is unchanged; a renderer that watches the layout judges the text inside by what
     // the control is.
     virtual void NoteControl(float X1, float YTop, float X2, float YBottom, ControlKind Kind, const std::string& Text)

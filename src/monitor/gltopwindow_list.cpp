@@ -13,6 +13,7 @@
 
 #include "core/core.h"
 #include "core/mouse.h"
+#include "core/rend.h"
 #include "core/tarvik.h"
 #include "monitor/desktop_process_control_service.h"
 #include "monitor/systemstatssampler_internal.h"
@@ -147,6 +148,17 @@ void DOZazView::DrawProcessPanel(const SystemStatsSnapshot& Snapshot, double X1,
              kTopTextHeader);
 
     // ---- Rows ----
+    // The NAME column cuts a name (a command line) at its end; told to a renderer that
+    // watches the layout, with the names in sight.
+    if (Rend* R = p ? p->pRend : nullptr) {
+        const int Shown = std::clamp(RowCount - ProcessScroll, 0, VisibleRows);
+        std::string Names;
+        for (int Line = 0; Line < Shown; ++Line)
+            (Names += Rows[static_cast<std::size_t>(ProcessScroll + Line)].Name) += '\n';
+        if (Shown > 0)
+            R->NoteControl(float(NameX), float(HeaderY - 0.5 * RowPitch), float(NameX + NameW),
+                           float(HeaderY - (Shown + 0.5) * RowPitch), Rend::ControlKind::Column, Names);
+    }
     const Mouse* Pointer = p ? p->pMouse : nullptr;
     const double MouseX = Pointer ? Pointer->X3D : 999.0;
     const double MouseY = Pointer ? Pointer->Y3D : 999.0;

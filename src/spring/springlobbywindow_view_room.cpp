@@ -408,11 +408,15 @@ void SpringLobbyView::DrawRoom(double x1, double yTop, double x2, double yBottom
         for (const auto& Box : Boxes) {
             const std::string Number = std::to_string(static_cast<long long>(Box.Value) + 1);
             if (Win.PendingTeamAllyEdit) {
-                // Waiting for the host: shown, not clickable.
-                DrawRect(Box.X, y + 0.017, Box.X + BoxW, y - 0.017, PendingFill);
-                DrawLine(Box.X, y + 0.017, Box.X + BoxW, y + 0.017, kBorder, 1.0);
-                DrawLine(Box.X, y - 0.017, Box.X + BoxW, y - 0.017, kBorder, 1.0);
-                DrawText(Number, Box.X + 0.006, y, 12, kDim);
+                // Waiting for the host: shown, not clickable; as tall as its digits' ink, as
+                // the button it stands for.
+                double Top = y + 0.017, Bottom = y - 0.017;
+                const double TextY = FitCaptionBox(TextPx(12), Top, Bottom);
+                DrawRect(Box.X, Top, Box.X + BoxW, Bottom, PendingFill);
+                DrawLine(Box.X, Top, Box.X + BoxW, Top, kBorder, 1.0);
+                DrawLine(Box.X, Bottom, Box.X + BoxW, Bottom, kBorder, 1.0);
+                NoteField(Number, false, Box.X, Top, Box.X + BoxW, Bottom);
+                DrawText(Number, Box.X + 0.006, TextY, 12, kDim);
             } else {
                 DrawRect(Box.X, y + 0.017, Box.X + BoxW, y - 0.017, ValueFill);
                 DrawButton(Number, Box.X, y + 0.017, Box.X + BoxW, y - 0.017, Box.What, 0);
@@ -465,8 +469,11 @@ void SpringLobbyView::DrawRoom(double x1, double yTop, double x2, double yBottom
                                  : std::min(0.18 * k, std::max(0.12 * k, 0.16 * A));
     const double q = bStandalone ? std::max(0.0035 * sx, 0.0025) : std::max(0.002 * sx, 0.0015);
     const double e = bStandalone ? std::max(0.003 * sx, 0.002) : std::max(0.0018 * sx, 0.0012);
-    const double nw = bStandalone ? std::max(MeasureTextAdvance("16", 13) + 0.01 * k, 0.031 * k)
-                                  : std::max(MeasureTextAdvance("16", 14) + 0.01 * k, 0.026 * k);
+    // The team and ally fields hold their widest value, "16", at the size their caption is
+    // drawn after the caption's 0.006 inset, its ink clear of the right edge.
+    const double nw = std::max({MeasureTextAdvance("16", 20) + 0.007,
+                                bStandalone ? std::max(MeasureTextAdvance("16", 13) + 0.01 * k, 0.031 * k)
+                                            : std::max(MeasureTextAdvance("16", 14) + 0.01 * k, 0.026 * k)});
     const double fw = bStandalone ? 0.062 * k
                                   : std::max(MeasureTextAdvance(LocalSideLabel, 12) + 0.025 * k + 0.008 * k, 0.05 * k);
     const std::vector<std::string> SpecLabels =
@@ -493,10 +500,13 @@ void SpringLobbyView::DrawRoom(double x1, double yTop, double x2, double yBottom
         x += MeasureTextAdvance(Label, 13) + e;
         const std::string Text = std::to_string(static_cast<long long>(Value) + 1);
         if (Win.PendingTeamAllyEdit) {
-            DrawRect(x, ct, x + Width, cb, PendingFill);
-            DrawLine(x, ct, x + Width, ct, kBorder, 1.0);
-            DrawLine(x, cb, x + Width, cb, kBorder, 1.0);
-            DrawText(Text, x + 0.005 * k, Mid + 0.006, 13, kDim);
+            double Top = ct, Bottom = cb;
+            const double TextY = FitCaptionBox(TextPx(13), Top, Bottom);
+            DrawRect(x, Top, x + Width, Bottom, PendingFill);
+            DrawLine(x, Top, x + Width, Top, kBorder, 1.0);
+            DrawLine(x, Bottom, x + Width, Bottom, kBorder, 1.0);
+            NoteField(Text, false, x, Top, x + Width, Bottom);
+            DrawText(Text, x + 0.005 * k, TextY, 13, kDim);
         } else {
             DrawRect(x, ct, x + Width, cb, ValueFill);
             DrawButton(Text, x, ct, x + Width, cb, What, 0);

@@ -1,5 +1,5 @@
-// The asset library's own 2D interface in the states its users meet, at 1280 x 800 and
-// 1920 x 1080: the catalogue's cards under long names (also scrolled), a loaded model in the
+// The asset library's own 2D interface in the states its users meet, at 1280 x 800,
+// 1440 x 900 and 1920 x 1080: the catalogue's cards under long names (also scrolled), a loaded model in the
 // preview, 2 x 2 viewports, the inspector, the delete question, a model that failed to load,
 // a path typed in the search field's place and two models alike but for their middle. Every text the frame queues is checked against
 // every other and against its clip, the window and the images drawn over it (images go after
@@ -111,6 +111,22 @@ std::vector<std::string> AuditAssetFrame(const Ui::FrameLog& Frame, float W, flo
         for (const UiRect& Image : Frame.images)
             if (OverlapX(V, Image) > 3.0f && OverlapY(V, Image) > 3.0f)
                 Problems.push_back(Name(T) + " lies under an image drawn over it");
+        // A text starts inside a box it belongs to (a field, button, panel) or beside it,
+        // never across its border.
+        for (const UiRect& Box : Frame.outlines) {
+            if (OverlapX(V, Box) <= Slack || OverlapY(V, Box) <= Slack)
+                continue;
+            const bool bInside = V.x1 >= Box.x1 - Slack && V.x2 <= Box.x2 + Slack && V.y1 >= Box.y1 - Slack &&
+                                 V.y2 <= Box.y2 + Slack;
+            const bool bAround = V.x1 <= Box.x1 + Slack && V.x2 >= Box.x2 - Slack && V.y1 <= Box.y1 + Slack &&
+                                 V.y2 >= Box.y2 - Slack;
+            if (!bInside && !bAround) {
+                std::ostringstream Out;
+                Out << Name(T) << " runs over the border of the box [" << Box.x1 << ", " << Box.y1 << " .. "
+                    << Box.x2 << ", " << Box.y2 << "]";
+                Problems.push_back(Out.str());
+            }
+        }
     }
     return Problems;
 }
@@ -138,6 +154,10 @@ TEST(audit, EachRuleFailsOnACraftedCut)
         {"middle elision of a path",
          {"packs/a-rather-long-pack-name/Rusted ...", {10, 10, 290, 26}, false, {}, Role::List},
          {"packs/a-rath...model-10.glb", {10, 10, 200, 26}, false, {}, Role::List}, "elides in the middle"},
+        {"box border", {"0 triangles/sec", {10, 10, 130, 26}, false, {}, Role::Plain},
+         {"0 triangles/sec", {10, 4, 130, 20}, false, {}, Role::Plain}, "over the border of the box"},
+        {"field border", {"16", {40, 30, 70, 46}, false, {}, Role::Field},
+         {"16", {40, 30, 64, 46}, false, {}, Role::Field}, "over the border of the box"},
         {"fallback glyph", {"日本", {10, 10, 42, 26}, false, {}, Role::List, 2},
          {"日本", {10, 10, 42, 26}, false, {}, Role::List, 0}, "no font has"},
     };
@@ -145,6 +165,13 @@ TEST(audit, EachRuleFailsOnACraftedCut)
         Ui::FrameLog Cut, Whole;
         Cut.texts = {c.cut};
         Whole.texts = {c.whole};
+        // A panel below the text: the cut one runs onto its top border, the whole one ends
+        // above it.
+        if (std::string(c.rule) == "box border")
+            Cut.outlines = Whole.outlines = {{4, 22, 300, 80}};
+        // A number field narrower than its digits.
+        if (std::string(c.rule) == "field border")
+            Cut.outlines = Whole.outlines = {{36, 26, 66, 50}};
         const std::vector<std::string> Found = AuditAssetFrame(Cut, 400.0f, 300.0f);
         ASSERT_EQ(Found.size(), 1u) << c.rule;
         EXPECT_NE(Found[0].find(c.says), std::string::npos) << c.rule << ": " << Found[0];
@@ -282,6 +309,27 @@ TEST_P(states, TextIsLegible)
              Access::Benchmark(app).enabled = true;
              Access::Benchmark(app).showStats = true;
          }},
+        // The benchmark's performance lines above the viewport control, with 2 x 2 tiles.
+        {"benchmark-viewports",
+         [&] {
+             SelectAndLoad(4);
+             Access::SetViewportCountNow(app, 4);
+             Access::Benchmark(app).enabled = true;
+             Access::Benchmark(app).showStats = true;
+         }},
+        // The same with both warnings above the lines: a forced LOD the model lacks and the
+        // workload paused after a slow frame (as on a software renderer).
+        {"benchmark-paused",
+         [&] {
+             SelectAndLoad(4);
+             Access::SetViewportCountNow(app, 4);
+             Access::Benchmark(app).enabled = true;
+             Access::Benchmark(app).showStats = true;
+             Access::Benchmark(app).lod = tarvik::asset_library::AssetLODLevel::LOD3;
+             Access::BenchmarkLODAvailable(app)[3] = false;
+             Access::BenchmarkPaused(app) = true;
+             Access::BenchmarkPauseReason(app) = tarvik::asset_library::BenchmarkPauseReason::SlowFrame;
+         }},
         {"path-entry",
          [&] {
              SelectAndLoad(0);
@@ -392,8 +440,8 @@ std::vector<Case> AllCases()
     std::vector<Case> Cases;
     for (const char* State :
          {"cards", "cards-scrolled", "preview", "viewports", "delete-question", "failed-model", "failed-tile",
-          "long-status", "benchmark", "path-entry", "alike-cards"})
-        for (const auto& [W, H] : {std::pair{1280, 800}, std::pair{1920, 1080}})
+          "long-status", "benchmark", "benchmark-viewports", "benchmark-paused", "path-entry", "alike-cards"})
+        for (const auto& [W, H] : {std::pair{1280, 800}, std::pair{1440, 900}, std::pair{1920, 1080}})
             Cases.push_back({State, W, H});
     return Cases;
 }

@@ -188,6 +188,11 @@ public:
     bool WaitForMore(const std::string& Text, std::size_t Times,
                      std::chrono::milliseconds Limit = std::chrono::seconds(20)) const;
 
+    // True once the desktop drew Count more frames than when asked (its own frame count,
+    // AskFrameCount), however slowly a loaded machine draws them; false at Limit. A test
+    // that waits for motion or a blink waits by this, not by the clock.
+    bool WaitForFrames(unsigned long long Count, std::chrono::milliseconds Limit = std::chrono::seconds(30)) const;
+
     // Sends Signal and waits; the exit status, or -1 for a crash or a hang.
     int Stop(int Signal = SIGTERM);
 

@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 
 namespace tarvik_test {
 
-FakeSystemTree::FakeSystemTree()
+FakeSystemTree::FakeSystemTree() : Previous(CurrentSystemRoots())
 {
     SystemRoots Roots;
     Roots.Proc = Proc();
@@ -27,7 +27,7 @@ FakeSystemTree::FakeSystemTree()
 
 FakeSystemTree::~FakeSystemTree()
 {
-    SetSystemRoots({});
+    SetSystemRoots(Previous);
 }
 
 void FakeSystemTree::Write(const std::string& Path, const std::string& Content) const

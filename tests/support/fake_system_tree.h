@@ -4,10 +4,12 @@
 // lifetime (no test machine has a GPU, powercap, thermal zones, cpufreq or a visible
 // debugfs). /proc files (stat, meminfo, loadavg, uptime, diskstats, net/dev, mounts) are
 // written with Write(Proc("stat"), ...); tests rewrite files between passes the same way.
+// A tree made while another is installed puts that one back when it goes.
 
 #include <cstdint>
 #include <string>
 
+#include "services/system_roots.h"
 #include "temp_dir.h"
 
 namespace tarvik_test {
@@ -71,6 +73,7 @@ private:
         return Relative.empty() ? Folder / Top : Folder / (Top + "/" + Relative);
     }
 
+    SystemRoots Previous;
     TempDir Folder{"fake-system"};
 };
 

@@ -138,6 +138,8 @@ const char* KindName(WidgetBox::Kind What)
         return "list";
     case WidgetBox::Kind::Paragraph:
         return "paragraph";
+    case WidgetBox::Kind::Column:
+        return "column";
     }
     return "widget";
 }
@@ -363,12 +365,21 @@ std::vector<std::string> AuditTextLayout(const FrameText& Frame, const PixelRect
                 << " glyph(s) no font has (a missing-glyph box in place of a character)";
             Problems.push_back(Out.str());
         }
-        const WidgetBox* Holder = HoldingBox(Frame, Run, Slack,
-                                             {WidgetBox::Kind::Caption, WidgetBox::Kind::Field, WidgetBox::Kind::List});
+        const WidgetBox* Holder = HoldingBox(
+            Frame, Run, Slack,
+            {WidgetBox::Kind::Caption, WidgetBox::Kind::Field, WidgetBox::Kind::List, WidgetBox::Kind::Column});
         const bool bInList = Holder && Holder->What == WidgetBox::Kind::List;
-        if (ElisionCutsNumber(Run.Text, !bInList))
+        const bool bInColumn = Holder && Holder->What == WidgetBox::Kind::Column;
+        // A column that cuts its texts at their end cuts whatever stands there, a figure too.
+        const bool bColumnCut = bInColumn && std::any_of(Holder->Texts.begin(), Holder->Texts.end(),
+                                                         [&](const std::string& Text) {
+                                                             return CouldBeCutFrom(Run.Text, Text);
+                                                         });
+        if (!bColumnCut && ElisionCutsNumber(Run.Text, !bInList))
             Problems.push_back(Describe(Run) + " elides a number: a size, time, count or percentage shows whole");
-        if (Holder && Holder->What != WidgetBox::Kind::List && HasElisionMark(Run.Text)) {
+        if (bInColumn && HasElisionMark(Run.Text) && !bColumnCut)
+            Problems.push_back(Describe(Run) + " is no start of a text of its " + DescribeBox(*Holder));
+        if (Holder && !bInList && !bInColumn && HasElisionMark(Run.Text)) {
             const bool bOwnMark = std::any_of(Holder->Texts.begin(), Holder->Texts.end(),
                                               [](const std::string& Text) { return HasElisionMark(Text); });
             if (!bOwnMark)
@@ -378,7 +389,7 @@ std::vector<std::string> AuditTextLayout(const FrameText& Frame, const PixelRect
             Problems.push_back(Describe(Run) + " is a cut " + DescribeBox(*Holder) + ": a caption shows whole");
         }
         const int ThemePx = Holder && Holder->TextPx > 0 ? Holder->TextPx : Frame.ThemeTextPx;
-        if (Holder && !bInList && ThemePx > 0 && Run.PixelHeight > 0 && Run.PixelHeight < ThemePx) {
+        if (Holder && !bInList && !bInColumn && ThemePx > 0 && Run.PixelHeight > 0 && Run.PixelHeight < ThemePx) {
             std::ostringstream Out;
             Out << Describe(Run) << " is drawn at " << Run.PixelHeight << " px in a " << DescribeBox(*Holder)
                 << ": a caption keeps the theme's " << ThemePx << " px";
@@ -484,11 +495,12 @@ public:
         const float T = (1 - std::max(YTop, YBottom)) * 0.5f * H, B = (1 - std::min(YTop, YBottom)) * 0.5f * H;
         if (R - L < 1.0f || B - T < 1.0f)
             return;
-        const WidgetBox::Kind What = Kind == ControlKind::Caption ? WidgetBox::Kind::Caption
-                                     : Kind == ControlKind::List  ? WidgetBox::Kind::List
-                                                                  : WidgetBox::Kind::Field;
+        const WidgetBox::Kind What = Kind == ControlKind::Caption  ? WidgetBox::Kind::Caption
+                                     : Kind == ControlKind::List   ? WidgetBox::Kind::List
+                                     : Kind == ControlKind::Column ? WidgetBox::Kind::Column
+                                                                   : WidgetBox::Kind::Field;
         std::vector<std::string> Texts;
-        if (What == WidgetBox::Kind::List) {
+        if (What == WidgetBox::Kind::List || What == WidgetBox::Kind::Column) {
             std::istringstream Lines(Text);
             for (std::string Line; std::getline(Lines, Line);)
                 Texts.push_back(Line);

@@ -88,6 +88,9 @@ struct WidgetBox
         Field,
         List,
         Paragraph,
+        // A table column that cuts its texts at their end (Rend::ControlKind::Column): a run
+        // that is a start of one of Texts ends in the column's mark, whatever it cuts.
+        Column,
     };
     Kind What = Kind::Caption;
     float Left = 0, Top = 0, Right = 0, Bottom = 0;

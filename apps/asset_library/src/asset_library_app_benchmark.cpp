@@ -147,12 +147,22 @@ void AssetLibraryApp::RenderBenchmarkInspector(const UiRect& inspector, const As
     if (!benchmarkSettings.showStats)
         return;
     RefreshBenchmarkStatsText();
-    ui.Text("PERFORMANCE", x0, y, 14, 0.55f, 0.76f, 0.94f, 1.0f);
-    ui.Text(benchmarkStatsText.fps, x0, y + 26.0f, 14, 0.88f, 0.9f, 0.96f, 1.0f);
-    ui.Text(benchmarkStatsText.frame, x0, y + 51.0f, 13, 0.88f, 0.9f, 0.96f, 1.0f);
-    ui.Text(benchmarkStatsText.instances, x0, y + 75.0f, 13, 0.88f, 0.9f, 0.96f, 1.0f);
-    ui.Text(benchmarkStatsText.triangles, x0, y + 99.0f, 13, 0.88f, 0.9f, 0.96f, 1.0f);
-    ui.Text(benchmarkStatsText.throughput, x0, y + 123.0f, 13, 0.62f, 0.78f, 0.92f, 1.0f);
+    // The lines end above the controls below the inspector (viewports, cinema, frame limit):
+    // where the warnings above leave too little room they close up (down to 17 pixels apart),
+    // and a line that still would reach the controls is left out rather than drawn over them.
+    const float bottom = ViewportPanelRect().y1 - 2.0f;
+    const float lineHeight = ui.TextHeight(benchmarkStatsText.throughput, 13);
+    const float step = std::clamp((bottom - (y + 27.0f + lineHeight)) / 4.0f, 17.0f, 24.0f);
+    const auto line = [&](const std::string& text, float top, int size, float r, float g, float b) {
+        if (top + ui.TextHeight(text, size) <= bottom)
+            ui.Text(text, x0, top, size, r, g, b, 1.0f);
+    };
+    line("PERFORMANCE", y, 14, 0.55f, 0.76f, 0.94f);
+    line(benchmarkStatsText.fps, y + 26.0f, 14, 0.88f, 0.9f, 0.96f);
+    line(benchmarkStatsText.frame, y + 27.0f + step, 13, 0.88f, 0.9f, 0.96f);
+    line(benchmarkStatsText.instances, y + 27.0f + 2.0f * step, 13, 0.88f, 0.9f, 0.96f);
+    line(benchmarkStatsText.triangles, y + 27.0f + 3.0f * step, 13, 0.88f, 0.9f, 0.96f);
+    line(benchmarkStatsText.throughput, y + 27.0f + 4.0f * step, 13, 0.62f, 0.78f, 0.92f);
 }
 
 // The hit rows from the presets down lie 2 px below the drawn ones, and the column takes

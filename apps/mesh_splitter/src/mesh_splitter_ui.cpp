@@ -380,6 +380,17 @@ void MeshSplitterUI::Rect(const UiRect& rect, float r, float g, float b, float a
 void MeshSplitterUI::Outline(const UiRect& rect, float r, float g, float b, float a, float thickness)
 {
     const float t = thickness;
+    // What shows of it: a box scrolled partly out of its list is cut at the list's edge.
+    if (pFrameLog) {
+        UiRect shown = rect;
+        if (!clipStack.empty()) {
+            const UiRect& clip = clipStack.back();
+            shown = {std::max(shown.x1, clip.x1), std::max(shown.y1, clip.y1), std::min(shown.x2, clip.x2),
+                     std::min(shown.y2, clip.y2)};
+        }
+        if (shown.x2 > shown.x1 && shown.y2 > shown.y1)
+            pFrameLog->outlines.push_back(shown);
+    }
     Rect({rect.x1, rect.y1, rect.x2, rect.y1 + t}, r, g, b, a);
     Rect({rect.x1, rect.y2 - t, rect.x2, rect.y2}, r, g, b, a);
     Rect({rect.x1, rect.y1, rect.x1 + t, rect.y2}, r, g, b, a);

@@ -136,7 +136,8 @@ public:
 
     // ---- Inspection (read-only) ----------------------------------------------------------
     // What a frame queued, for a layout check: each text with its texture's box and the clip
-    // in force, each image's rectangle. Recorded while pFrameLog is set; Begin clears it.
+    // in force, each image's rectangle and each outlined box (a field's, a button's, a
+    // panel's border). Recorded while pFrameLog is set; Begin clears it.
     struct QueuedText
     {
         std::string text;
@@ -151,6 +152,7 @@ public:
     {
         std::vector<QueuedText> texts;
         std::vector<UiRect> images;
+        std::vector<UiRect> outlines;
     };
     FrameLog* pFrameLog = nullptr;
     std::size_t TextTextureCount() const { return textTextures.size(); }

@@ -373,5 +373,23 @@ const bool kSettingsRefusedAdded = AddLobbyState("settings-refused", [](WindowPr
         Refuse(Probe, *W);
     }
 });
+// The tester in the last team and ally of 16: the team and ally fields hold "16" in the
+// player's row and in the controls below the table; the same while the host has not yet
+// confirmed an edit (the fields shown, not clickable).
+void FillRoomLastTeam(SpringLobbyWindow &W, bool bPending)
+{
+    FillRoom(W);
+    W.SetLocalTeamFromServer(15);
+    W.SetLocalAllyTeamFromServer(15);
+    W.PendingTeamAllyEdit = bPending;
+}
+const bool kRoomLastTeamAdded = AddLobbyState("room-team-16", [](WindowProbe &, GLWindow &Window) {
+    if (SpringLobbyWindow *W = Lobby(Window))
+        FillRoomLastTeam(*W, false);
+});
+const bool kRoomTeamPendingAdded = AddLobbyState("room-team-pending", [](WindowProbe &, GLWindow &Window) {
+    if (SpringLobbyWindow *W = Lobby(Window))
+        FillRoomLastTeam(*W, true);
+});
 
 } // namespace

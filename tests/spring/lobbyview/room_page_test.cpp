@@ -83,9 +83,10 @@ TEST_F(room_page, ControlsRowFollowsTheSizeTablesAndTheStandaloneFlow)
     const Case Cases[] = {
         // The toggles as wide as their indicator, gaps and whole caption, Start as its caption
         // and 0.006 either side, the selector's segments each its caption and 0.008 either side.
-        {"normal: flowed, summary after Start", false, 0.9, {-0.8357, -0.79825}, {-0.73195, -0.6945},
-         {-0.6282, -0.560865}, {-0.558865, -0.370615}, {-0.368615, -0.23049}, {-0.22849, -0.10599},
-         {-0.10399, -0.013865}, true, {-0.011865, 0.346}},
+        // The team and ally fields hold "16" after the caption's 0.006 inset and 0.001 of room.
+        {"normal: flowed, summary after Start", false, 0.9, {-0.8357, -0.79745}, {-0.73115, -0.6929},
+         {-0.6266, -0.559265}, {-0.557265, -0.369015}, {-0.367015, -0.22889}, {-0.22689, -0.10439},
+         {-0.10239, -0.012265}, true, {-0.010265, 0.346}},
         {"standalone wide: right-aligned before the summary", true, 0.9, {-0.8345, -0.79505}, {-0.72605, -0.6866},
          {-0.6176, -0.56676}, {-0.56326, -0.51201}, {-0.19395, -0.055825}, {-0.052325, 0.070175},
          {0.073675, 0.1638}, true, {0.1738, 0.346}},

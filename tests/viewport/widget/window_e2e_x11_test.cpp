@@ -139,7 +139,8 @@ TEST_F(window_e2e, TheRotateToggleStopsAndRestartsTheMapsTurn)
     };
     auto Turned = [&](const char* First, const char* Second) {
         const std::vector<int> A = Outline(First);
-        std::this_thread::sleep_for(1s);
+        // Frames drawn, not time: a loaded machine may draw none in a second.
+        EXPECT_TRUE(Desktop.WaitForFrames(20)) << "the desktop draws no frames";
         const std::vector<int> B = Outline(Second);
         int Most = 0;
         for (std::size_t I = 0; I < A.size(); ++I)
