@@ -54,6 +54,10 @@ bool SpringLobbyWindow::Init()
     DefaultHeightPx = 720.0;
 
     Settings = springlobby::Settings::LoadDefaults();
+    // A settings file this run may not write over: the window works on, from memory.
+    const std::string SettingsNotice = springlobby::SettingsFileNotice();
+    if (!SettingsNotice.empty())
+        AddLog(SettingsNotice);
 
     RejoinTarget.Restore(Settings.LastBattleHost);
     LegacyRestoreBattleID = RejoinTarget.Enabled ? -1 : Settings.LastBattleID;
@@ -74,7 +78,9 @@ bool SpringLobbyWindow::Init()
     LocalReady = Settings.LastReady;
     LocalSpectator = Settings.LastSpectator;
 
-    SetStatusBarText("Vantrel: connect, login, scan local content, inspect battles, join/launch when synced.");
+    SetStatusBarText(SettingsNotice.empty()
+                         ? "Vantrel: connect, login, scan local content, inspect battles, join/launch when synced."
+                         : SettingsNotice);
 
     pView = EmplaceChild<SpringLobbyView>(kViewChildKey, this);
     pView->SX1 = 0.0;
