@@ -55,7 +55,7 @@ bool SpringLobbyWindow::Init()
 
     Settings = springlobby::Settings::LoadDefaults();
     // A settings file this run may not write over: the window works on, from memory.
-    const std::string SettingsNotice = springlobby::SettingsFileNotice();
+    SettingsNotice = springlobby::SettingsFileNotice();
     if (!SettingsNotice.empty())
         AddLog(SettingsNotice);
 
@@ -184,7 +184,9 @@ void SpringLobbyWindow::BackgroundTick()
         const springlobby::LocalEngine* Engine = springlobby::ResolveDisplayedEngine(Settings, ContentDb);
         const std::string EngineVersion =
             Engine && !Engine->version.empty() ? " (" + Engine->version + ")" : std::string();
-        SetStatusBarText(GetConnectionStatusText() + " | battles " + std::to_string(State.Battles.size())
+        // A held settings file stays in view beside the connection.
+        SetStatusBarText(GetConnectionStatusText() + (SettingsNotice.empty() ? "" : " | " + SettingsNotice)
+                         + " | battles " + std::to_string(State.Battles.size())
                          + " | engines " + std::to_string(ContentDb.Engines.size()) + EngineVersion + " maps "
                          + std::to_string(ContentDb.Maps.size()) + " games " + std::to_string(ContentDb.Games.size()));
     }

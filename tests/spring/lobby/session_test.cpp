@@ -367,7 +367,11 @@ TEST_F(session, AnUnreadableSettingsFileIsNeverWrittenOver)
     W.ToggleUnreadyOnGameEnd();
     for (int i = 0; i < 20; ++i)
         W.BackgroundTick();
+    gLobbyWinTicks += 600;
+    W.BackgroundTick();
     EXPECT_EQ(LogCount(Notice), 1) << "said once";
+    EXPECT_NE(W.sStatusBarText.find("disconnected | " + Notice + " | battles 0"), std::string::npos)
+        << "kept in the status line: " << W.sStatusBarText;
     W.Destroy();
     Window.reset();
 
