@@ -53,6 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     static LobbyFuzzHome Home;
     if (Home.Path.empty())
         return 0;
+    // Each input is a run of its own.
+    springlobby::StartSettingsRun();
     const std::filesystem::path File = springlobby::ConfigPath();
     {
         std::ofstream Out(File, std::ios::binary | std::ios::trunc);

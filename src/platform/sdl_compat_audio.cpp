@@ -1,8 +1,12 @@
 #include "platform/sdl_compat_audio.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <limits>
+#include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include <SDL.h>
 
@@ -61,6 +65,51 @@ AudioCaptureDeviceLister& CaptureLister()
     return *Lister;
 }
 
+// Under AudioLock.
+std::function<int()>& SubsystemStarter()
+{
+    static std::function<int()>* Starter = new std::function<int()>;
+    return *Starter;
+}
+
+constexpr const char* kNotOpenInTime = "the audio device did not open in time";
+
+// One open on its thread; shared with the caller, who may stop waiting for it.
+struct PendingOpen
+{
+    std::mutex Lock;
+    std::condition_variable Finished;
+    bool bFinished = false;
+    bool bAbandoned = false;
+    AudioStream Stream;
+    std::string Error;
+};
+
+// The open a caller gave up on, while it may still run. Never destroyed, as AudioLock.
+std::mutex& AbandonedLock()
+{
+    static std::mutex* Lock = new std::mutex;
+    return *Lock;
+}
+std::shared_ptr<PendingOpen>& Abandoned()
+{
+    static auto* Open = new std::shared_ptr<PendingOpen>;
+    return *Open;
+}
+
+bool AbandonedOpenRuns()
+{
+    std::lock_guard<std::mutex> Guard(AbandonedLock());
+    std::shared_ptr<PendingOpen>& Open = Abandoned();
+    if (!Open)
+        return false;
+    std::lock_guard<std::mutex> OpenGuard(Open->Lock);
+    if (!Open->bFinished)
+        return true;
+    Open.reset();
+    return false;
+}
+
 } // namespace
 
 bool InitAudio(std::string* Error)
@@ -69,7 +118,8 @@ bool InitAudio(std::string* Error)
     std::lock_guard<std::mutex> Guard(AudioLock());
     if (SDL_WasInit(SDL_INIT_AUDIO) != 0)
         return true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    const int Started = SubsystemStarter() ? SubsystemStarter()() : SDL_InitSubSystem(SDL_INIT_AUDIO);
+    if (Started != 0) {
         SetError(Error, std::string("cannot start SDL audio: ") + SDL_GetError());
         return false;
     }
@@ -81,6 +131,52 @@ void ShutdownAudio()
     std::lock_guard<std::mutex> Guard(AudioLock());
     if (SDL_WasInit(SDL_INIT_AUDIO) != 0)
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SetAudioSubsystemStarterForTesting(std::function<int()> Starter)
+{
+    std::lock_guard<std::mutex> Guard(AudioLock());
+    SubsystemStarter() = std::move(Starter);
+}
+
+AudioStream OpenPlaybackStreamWithin(std::chrono::milliseconds Wait, PlaybackStreamOpener Open, std::string* Error)
+{
+    if (AbandonedOpenRuns()) {
+        SetError(Error, kNotOpenInTime);
+        return {};
+    }
+    auto Pending = std::make_shared<PendingOpen>();
+    try {
+        std::thread([Pending, Open = std::move(Open)] {
+            std::string Reason;
+            AudioStream Stream = Open ? Open(Reason) : AudioStream{};
+            std::unique_lock<std::mutex> Guard(Pending->Lock);
+            Pending->bFinished = true;
+            if (Pending->bAbandoned) {
+                Guard.unlock();
+                DestroyAudioStream(Stream);
+                return;
+            }
+            Pending->Stream = Stream;
+            Pending->Error = std::move(Reason);
+            Pending->Finished.notify_all();
+        }).detach();
+    } catch (const std::system_error& Failure) {
+        SetError(Error, std::string("cannot start the audio device's thread: ") + Failure.what());
+        return {};
+    }
+    std::unique_lock<std::mutex> Guard(Pending->Lock);
+    if (!Pending->Finished.wait_for(Guard, Wait, [&Pending] { return Pending->bFinished; })) {
+        Pending->bAbandoned = true;
+        Guard.unlock();
+        std::lock_guard<std::mutex> AbandonedGuard(AbandonedLock());
+        Abandoned() = Pending;
+        SetError(Error, kNotOpenInTime);
+        return {};
+    }
+    if (!Pending->Stream)
+        SetError(Error, Pending->Error);
+    return Pending->Stream;
 }
 
 std::uint64_t WavSound::BytesPerSecond() const

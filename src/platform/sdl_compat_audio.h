@@ -9,6 +9,7 @@
 // be called from any thread. A program that also pumps SDL events should call InitAudio on
 // its main thread at start-up, before any worker can.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -23,6 +24,10 @@ bool InitAudio(std::string* Error = nullptr);
 // Stops the audio subsystem; streams still open are closed by SDL and their later Destroy
 // calls do nothing.
 void ShutdownAudio();
+// Replaces SDL's start of the audio subsystem for tests: called where InitAudio would call
+// SDL_InitSubSystem, under the same lock, returning what it returns (0 started). An empty
+// function restores SDL's.
+void SetAudioSubsystemStarterForTesting(std::function<int()> Starter);
 
 // Sample formats, SDL3's values (SDL2 uses the same numbers for these).
 using SDL_AudioFormat = std::uint16_t;
@@ -68,6 +73,16 @@ AudioStream OpenPlaybackStream(int SampleRate, int Channels, std::string* Error 
 // the bytes of a WavSound can be queued unchanged. SDL's error text in Error on failure.
 AudioStream OpenPlaybackStreamInFormat(SDL_AudioFormat Format, int SampleRate, int Channels,
                                        std::string* Error = nullptr);
+// Runs Open (which starts audio and opens a stream, saying why in its argument when it
+// cannot) on a thread of its own and waits at most Wait for it, so a caller that draws is
+// never held by SDL's start: that can stall for good (its D-Bus connection forks a helper,
+// which can hang in a process whose other threads allocate). A stream not open by then is
+// given up ("the audio device did not open in time" in Error) and closed should it open
+// later; while that open still runs, every call gives up at once the same way and starts no
+// thread. Open runs under no lock of the caller's.
+using PlaybackStreamOpener = std::function<AudioStream(std::string& Error)>;
+AudioStream OpenPlaybackStreamWithin(std::chrono::milliseconds Wait, PlaybackStreamOpener Open,
+                                     std::string* Error = nullptr);
 // Queues Bytes bytes of samples behind what is queued already. False when the stream is
 // closed or SDL refuses them.
 bool PutAudioStreamData(const AudioStream& Stream, const void* Data, std::size_t Bytes);

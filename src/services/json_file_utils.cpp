@@ -212,6 +212,40 @@ bool WriteJsonAtomically(const std::string& Path, const nlohmann::json& Root, mo
     return WriteFileAtomically(Path, Text.data(), Text.size(), Mode);
 }
 
+FileReadResult ReadExistingFile(const std::string& Path, std::string& Text, std::string& Error,
+                                int (*Open)(const char* Path))
+{
+    const int Fd = Open ? Open(Path.c_str()) : ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (Fd < 0) {
+        const int Code = errno;
+        if (Code == ENOENT)
+            return FileReadResult::Missing;
+        Error = std::strerror(Code);
+        return FileReadResult::Unreadable;
+    }
+    struct stat Info{};
+    if (::fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode)) {
+        Error = "not a regular file";
+        ::close(Fd);
+        return FileReadResult::Unreadable;
+    }
+    char Buffer[16384];
+    for (;;) {
+        const ssize_t Got = ::read(Fd, Buffer, sizeof Buffer);
+        if (Got > 0) {
+            Text.append(Buffer, size_t(Got));
+            continue;
+        }
+        if (Got < 0 && errno == EINTR)
+            continue;
+        if (Got < 0)
+            Error = std::strerror(errno);
+        break;
+    }
+    ::close(Fd);
+    return Error.empty() ? FileReadResult::Read : FileReadResult::Unreadable;
+}
+
 std::string AsideFileName(const std::string& Path, int Number)
 {
     return Number == 0 ? Path + ".bad" : Path + "." + std::to_string(Number) + ".bad";

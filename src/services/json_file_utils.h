@@ -75,6 +75,22 @@ std::string JsonFileText(const nlohmann::json& Root);
 // followed by one newline, through WriteFileAtomically with Mode.
 bool WriteJsonAtomically(const std::string& Path, const nlohmann::json& Root, mode_t Mode = 0666);
 
+// What ReadExistingFile found.
+enum class FileReadResult
+{
+    Read,
+    Missing,    // no file by that name (ENOENT)
+    Unreadable, // there, but not a regular file, or opening or reading it failed
+};
+
+// Reads the whole file at Path into Text (appended). Open opens it with ::open's contract (a
+// descriptor, or -1 and errno); null opens it read-only and non-blocking, so a FIFO in its
+// place never hangs the reader. Error holds the system's reason when the file is Unreadable:
+// a store that finds its file Unreadable must not write over it, since it never saw what the
+// file holds.
+FileReadResult ReadExistingFile(const std::string& Path, std::string& Text, std::string& Error,
+                                int (*Open)(const char* Path) = nullptr);
+
 // Keeps a damaged file for a person to look at: moves Path to "<Path>.bad", or to the first
 // free "<Path>.N.bad" (N from 1) when an earlier one is there, so an earlier copy is never
 // replaced. The name taken; empty with Error set to the system's reason when the file could

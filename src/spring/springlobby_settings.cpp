@@ -5,10 +5,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <mutex>
-#include <sstream>
+#include <optional>
 
 #include <unistd.h>
 
@@ -120,18 +118,16 @@ void ApplyJson(Settings& S, const json& Root)
     TakeStringList(Root, "lobby_top_buttons", S.LobbyTopButtons);
 }
 
-bool ReadWholeFile(const fs::path& Path, std::string& Text)
+bool ReadWholeFile(const fs::path& Path, std::string& Text, int (*Open)(const char*) = nullptr)
 {
-    std::ifstream In(Path, std::ios::binary);
-    if (!In)
-        return false;
-    Text.assign(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
-    return true;
+    std::string Error;
+    return tarvik_io::ReadExistingFile(Path.string(), Text, Error, Open) == tarvik_io::FileReadResult::Read;
 }
 
 // The copy holds the passwords, so it is as private as the file; the log line names no value.
-// It never replaces an earlier copy, and the same damage read again is kept once.
-void KeepDamagedSettingsCopy(const fs::path& Path, const std::string& Text)
+// It never replaces an earlier copy, and the same damage read again is kept once. False when
+// no copy is kept.
+bool KeepDamagedSettingsCopy(const fs::path& Path, const std::string& Text, std::string& Error)
 {
     const std::string Target = Path.string();
     for (int Number = 0;; ++Number) {
@@ -140,20 +136,44 @@ void KeepDamagedSettingsCopy(const fs::path& Path, const std::string& Text)
         if (!ReadWholeFile(Kept, KeptText))
             break;
         if (KeptText == Text)
-            return;
+            return true;
     }
     const std::string Temporary = tarvik_io::TemporaryPathBeside(Target);
-    std::string Error = "cannot write it";
+    Error = "cannot write it";
     std::string Copy;
     if (tarvik_io::WriteFileAtomically(Temporary, Text.data(), Text.size(), 0600))
         Copy = tarvik_io::MoveFileAside(Temporary, Target, Error);
     if (!Copy.empty()) {
         Log::Get().Write(LogLevel::Warning, "lobby", "settings file could not be read in full; kept a copy as " + Copy);
-        return;
+        return true;
     }
     std::error_code Ignored;
     fs::remove(Temporary, Ignored);
-    Log::Get().Write(LogLevel::Warning, "lobby", "settings file could not be read in full; no copy kept (" + Error + ")");
+    return false;
+}
+
+int (*gOpenSettingsFile)(const char* Path) = nullptr;
+
+// A settings file this run may not write: it could not be read, or it was damaged and no copy
+// of it could be kept. What the window saves stays here.
+struct HeldSettings
+{
+    fs::path Path;
+    std::optional<Settings> Saved;
+    std::string Notice;
+};
+std::mutex HeldSettingsLock;
+std::optional<HeldSettings> gHeldSettings;
+
+// Said once in the log, with the system's reason; the window shows the notice.
+void HoldSettingsFile(const fs::path& Path, const std::string& Why, const std::string& Status,
+                      const std::string& Error)
+{
+    Log::Get().Write(LogLevel::Warning, "lobby",
+                     "settings file '" + Path.string() + "' " + Why + " (" + Error +
+                         "); this run keeps the settings in memory and leaves the file as it is");
+    std::lock_guard<std::mutex> Guard(HeldSettingsLock);
+    gHeldSettings = HeldSettings{Path, std::nullopt, "Settings kept in memory: " + Status + "."};
 }
 
 // std::stoi's reading: leading blanks and a sign, trailing characters ignored.
@@ -261,17 +281,34 @@ fs::path ConfigPath() { return SettingsBaseDir() / "vantrel.json"; }
 
 Settings Settings::LoadDefaults()
 {
-    Settings S;
-
     const fs::path Current = ConfigPath();
-    std::string Text;
-    bool bCurrentFile = ReadWholeFile(Current, Text);
-    if (bCurrentFile || ReadWholeFile(SettingsBaseDir() / "spring_lobby.json", Text)) {
+    bool bHeld = false;
+    {
+        std::lock_guard<std::mutex> Guard(HeldSettingsLock);
+        if (gHeldSettings && gHeldSettings->Path == Current) {
+            if (gHeldSettings->Saved)
+                return *gHeldSettings->Saved;
+            bHeld = true;
+        }
+    }
+
+    Settings S;
+    std::string Text, Error;
+    const tarvik_io::FileReadResult Read =
+        bHeld ? tarvik_io::FileReadResult::Unreadable
+              : tarvik_io::ReadExistingFile(Current.string(), Text, Error, gOpenSettingsFile);
+    if (Read == tarvik_io::FileReadResult::Unreadable && !bHeld)
+        HoldSettingsFile(Current, "cannot be read", "the settings file cannot be read", Error);
+    const bool bCurrentFile = Read == tarvik_io::FileReadResult::Read;
+    // The older file stands in only for a settings file that is not there.
+    if (bCurrentFile || (Read == tarvik_io::FileReadResult::Missing &&
+                         ReadWholeFile(SettingsBaseDir() / "spring_lobby.json", Text, gOpenSettingsFile))) {
         try {
             ApplyJson(S, json::parse(Text));
         } catch (const std::exception&) {
-            if (bCurrentFile)
-                KeepDamagedSettingsCopy(Current, Text);
+            if (bCurrentFile && !KeepDamagedSettingsCopy(Current, Text, Error))
+                HoldSettingsFile(Current, "could not be read in full and no copy of it can be kept",
+                                 "the damaged settings file cannot be kept aside", Error);
         }
     }
 
@@ -330,6 +367,13 @@ Settings Settings::LoadDefaults()
 bool Settings::Save() const
 {
     const fs::path Path = ConfigPath();
+    {
+        std::lock_guard<std::mutex> Guard(HeldSettingsLock);
+        if (gHeldSettings && gHeldSettings->Path == Path) {
+            gHeldSettings->Saved = *this;
+            return false;
+        }
+    }
     std::error_code Ignored;
     fs::create_directories(Path.parent_path(), Ignored);
 
@@ -362,6 +406,23 @@ bool Settings::Save() const
     Root["content_paths"] = std::move(Paths);
     Root["lobby_top_buttons"] = json(LobbyTopButtons.empty() ? json::array() : json(LobbyTopButtons));
     return tarvik_io::WriteJsonAtomically(Path.string(), Root, 0600);
+}
+
+std::string SettingsFileNotice()
+{
+    std::lock_guard<std::mutex> Guard(HeldSettingsLock);
+    return gHeldSettings && gHeldSettings->Path == ConfigPath() ? gHeldSettings->Notice : std::string();
+}
+
+void SetSettingsFileOpener(int (*Open)(const char* Path))
+{
+    gOpenSettingsFile = Open;
+}
+
+void StartSettingsRun()
+{
+    std::lock_guard<std::mutex> Guard(HeldSettingsLock);
+    gHeldSettings.reset();
 }
 
 } // namespace springlobby

@@ -49,9 +49,13 @@ struct Settings
 
     // Defaults, then the settings file, then the environment, then normalisation. Never
     // fails and never writes the settings file; a damaged one is copied to "vantrel.json.bad"
-    // (the first free "vantrel.json.N.bad" beside earlier copies; the same damage once).
+    // (the first free "vantrel.json.N.bad" beside earlier copies; the same damage once). A
+    // file that exists but cannot be read, or a damaged one no copy of which can be kept, is
+    // held: this run never writes over it (said once in the log, SettingsFileNotice says
+    // why), starts from the defaults and keeps what Save is given in memory.
     static Settings LoadDefaults();
-    // Writes the settings file atomically, owner-only. False on any write error.
+    // Writes the settings file atomically, owner-only. False on any write error, and for a
+    // held file, which keeps these settings in memory for the next LoadDefaults instead.
     bool Save() const;
 
     bool operator==(const Settings&) const = default;
@@ -65,6 +69,15 @@ std::filesystem::path SettingsBaseDir();
 // user first. Empty when it cannot be made.
 std::filesystem::path SettingsDataDir();
 std::filesystem::path ConfigPath();
+
+// Why this run keeps the settings in memory, as a sentence for a status line; empty while the
+// file is used.
+std::string SettingsFileNotice();
+// What opens the settings files for reading, with ::open's contract (a descriptor, or -1 and
+// errno); null: ::open. Tests give one that fails as a file its user may not read.
+void SetSettingsFileOpener(int (*Open)(const char* Path));
+// A new run: settings held in memory by the last one are forgotten and the file read again.
+void StartSettingsRun();
 
 // The eight page names in their default order.
 const std::vector<std::string>& DefaultLobbyTopButtons();

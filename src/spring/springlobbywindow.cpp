@@ -54,6 +54,10 @@ bool SpringLobbyWindow::Init()
     DefaultHeightPx = 720.0;
 
     Settings = springlobby::Settings::LoadDefaults();
+    // A settings file this run may not write over: the window works on, from memory.
+    SettingsNotice = springlobby::SettingsFileNotice();
+    if (!SettingsNotice.empty())
+        AddLog(SettingsNotice);
 
     RejoinTarget.Restore(Settings.LastBattleHost);
     LegacyRestoreBattleID = RejoinTarget.Enabled ? -1 : Settings.LastBattleID;
@@ -74,7 +78,9 @@ bool SpringLobbyWindow::Init()
     LocalReady = Settings.LastReady;
     LocalSpectator = Settings.LastSpectator;
 
-    SetStatusBarText("Vantrel: connect, login, scan local content, inspect battles, join/launch when synced.");
+    SetStatusBarText(SettingsNotice.empty()
+                         ? "Vantrel: connect, login, scan local content, inspect battles, join/launch when synced."
+                         : SettingsNotice);
 
     pView = EmplaceChild<SpringLobbyView>(kViewChildKey, this);
     pView->SX1 = 0.0;
@@ -178,7 +184,9 @@ void SpringLobbyWindow::BackgroundTick()
         const springlobby::LocalEngine* Engine = springlobby::ResolveDisplayedEngine(Settings, ContentDb);
         const std::string EngineVersion =
             Engine && !Engine->version.empty() ? " (" + Engine->version + ")" : std::string();
-        SetStatusBarText(GetConnectionStatusText() + " | battles " + std::to_string(State.Battles.size())
+        // A held settings file stays in view beside the connection.
+        SetStatusBarText(GetConnectionStatusText() + (SettingsNotice.empty() ? "" : " | " + SettingsNotice)
+                         + " | battles " + std::to_string(State.Battles.size())
                          + " | engines " + std::to_string(ContentDb.Engines.size()) + EngineVersion + " maps "
                          + std::to_string(ContentDb.Maps.size()) + " games " + std::to_string(ContentDb.Games.size()));
     }

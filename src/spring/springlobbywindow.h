@@ -314,6 +314,8 @@ public:
     // [SECTION] Owned components
     std::function<void(const std::string&)> OnOpenUrlInBrowser;
     springlobby::Settings Settings;
+    // Why this run keeps Settings in memory (the file is not written); shown in the status line.
+    std::string SettingsNotice;
     springlobby::LobbyClient Client;
     springlobby::LobbyState State;
     springlobby::BattleListModel Battles;

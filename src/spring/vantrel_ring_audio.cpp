@@ -37,17 +37,25 @@ std::vector<float> BuildVantrelRingSamples(int SampleRate)
 bool VantrelRingAudio::Play(std::string& Error)
 {
     Error.clear();
-    if (!sdl_compat::InitAudio()) {
-        Error = "audio initialization failed: " + sdl_compat::AudioErrorText();
-        return false;
-    }
     if (!Stream) {
-        std::string Reason;
-        Stream = sdl_compat::OpenPlaybackStreamInFormat(sdl_compat::SDL_AUDIO_F32LE, kVantrelRingSampleRate, 1, &Reason);
-        if (!Stream) {
-            Error = "device open failed: " + Reason;
+        // Off this thread: it draws the window, and SDL's start may never come back.
+        Stream = sdl_compat::OpenPlaybackStreamWithin(
+            kVantrelRingOpenWait,
+            [](std::string& Why) {
+                if (!sdl_compat::InitAudio()) {
+                    Why = "audio initialization failed: " + sdl_compat::AudioErrorText();
+                    return sdl_compat::AudioStream{};
+                }
+                std::string Reason;
+                sdl_compat::AudioStream Opened = sdl_compat::OpenPlaybackStreamInFormat(
+                    sdl_compat::SDL_AUDIO_F32LE, kVantrelRingSampleRate, 1, &Reason);
+                if (!Opened)
+                    Why = "device open failed: " + Reason;
+                return Opened;
+            },
+            &Error);
+        if (!Stream)
             return false;
-        }
     }
     if (!sdl_compat::ClearAudioStream(Stream)) {
         Error = "stream clear failed: " + sdl_compat::AudioErrorText();

@@ -1,10 +1,14 @@
 // Keeping a damaged file aside: it takes "<file>.bad" or the first free "<file>.N.bad", an
 // earlier kept copy is never replaced, and a move that cannot be made says so and leaves the
-// file where it was.
+// file where it was. Reading a store's file tells a missing file from one that is there but
+// cannot be read.
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +106,47 @@ TEST(aside, DamagedFileTakesTheFirstFreeNameAndEarlierCopiesStay)
         for (const std::string& What : Unset)
             Rows += (Rows.empty() ? "" : ", ") + What;
         GTEST_SKIP() << "this file system cannot lock a folder, so these rows did not run: " << Rows;
+    }
+}
+
+int AsideOpenFailsWith(int Code)
+{
+    errno = Code;
+    return -1;
+}
+int AsideOpenDenied(const char*) { return AsideOpenFailsWith(EACCES); }
+int AsideOpenIoError(const char*) { return AsideOpenFailsWith(EIO); }
+
+TEST(aside, ReadingTellsAMissingFileFromOneThatCannotBeRead)
+{
+    TempDir Dir{"tarvik-read-existing"};
+    WriteFile(Dir / "sound.json", std::string("{\"a\": 1}\0tail", 14));
+    fs::create_directory(Dir / "folder");
+    ASSERT_EQ(::mkfifo((Dir / "fifo").c_str(), 0600), 0);
+    WriteFile(Dir / "not-a-folder", "x");
+    using tarvik_io::FileReadResult;
+    const struct
+    {
+        const char* What;
+        std::string Path;
+        int (*Open)(const char*);
+        FileReadResult Expected;
+        const char* Bytes;
+    } Cases[] = {
+        {"a regular file, bytes whole", Dir / "sound.json", nullptr, FileReadResult::Read, nullptr},
+        {"no such file", Dir / "missing.json", nullptr, FileReadResult::Missing, ""},
+        {"a folder", Dir / "folder", nullptr, FileReadResult::Unreadable, ""},
+        {"a FIFO with no writer (never waited on)", Dir / "fifo", nullptr, FileReadResult::Unreadable, ""},
+        {"a file in a path's folder place", Dir / "not-a-folder/x.json", nullptr, FileReadResult::Unreadable, ""},
+        {"no permission", Dir / "sound.json", AsideOpenDenied, FileReadResult::Unreadable, ""},
+        {"an I/O error", Dir / "sound.json", AsideOpenIoError, FileReadResult::Unreadable, ""},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.What);
+        std::string Text, Error;
+        EXPECT_EQ(tarvik_io::ReadExistingFile(Case.Path, Text, Error, Case.Open), Case.Expected);
+        EXPECT_EQ(Text, Case.Bytes ? std::string(Case.Bytes) : ReadFile(Dir / "sound.json"));
+        EXPECT_EQ(Error.empty(), Case.Expected != FileReadResult::Unreadable) << Error;
     }
 }
 

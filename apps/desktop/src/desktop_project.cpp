@@ -90,47 +90,6 @@ void PutEntry(nlohmann::json& Root, const std::string& Name, nlohmann::json Stat
 
 int (*gOpenProjectFile)(const char* Path) = nullptr;
 
-enum class FileRead
-{
-    Read,
-    Missing,
-    Unreadable,
-};
-
-// The file's bytes in Text; Error says why it could not be read.
-FileRead ReadProjectBytes(const std::string& Path, std::string& Text, std::string& Error)
-{
-    const int Fd = gOpenProjectFile ? gOpenProjectFile(Path.c_str()) : ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (Fd < 0) {
-        const int Code = errno;
-        if (Code == ENOENT)
-            return FileRead::Missing;
-        Error = std::strerror(Code);
-        return FileRead::Unreadable;
-    }
-    struct stat Info{};
-    if (::fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode)) {
-        Error = "not a regular file";
-        ::close(Fd);
-        return FileRead::Unreadable;
-    }
-    char Buffer[16384];
-    for (;;) {
-        const ssize_t Got = ::read(Fd, Buffer, sizeof Buffer);
-        if (Got > 0) {
-            Text.append(Buffer, size_t(Got));
-            continue;
-        }
-        if (Got < 0 && errno == EINTR)
-            continue;
-        if (Got < 0)
-            Error = std::strerror(errno);
-        break;
-    }
-    ::close(Fd);
-    return Error.empty() ? FileRead::Read : FileRead::Unreadable;
-}
-
 // A project this run may not write: the file could not be read, or was damaged and could not
 // be moved aside. The run keeps its lists here, and the file stays as it is.
 struct HeldProject
@@ -213,12 +172,12 @@ nlohmann::json LoadDesktopProject()
     if (const HeldProject* Project = HeldFor(Path))
         return Project->Root;
     std::string Text, Error;
-    switch (ReadProjectBytes(Path, Text, Error)) {
-    case FileRead::Missing:
+    switch (tarvik_io::ReadExistingFile(Path, Text, Error, gOpenProjectFile)) {
+    case tarvik_io::FileReadResult::Missing:
         return nlohmann::json::object();
-    case FileRead::Unreadable:
+    case tarvik_io::FileReadResult::Unreadable:
         return HoldInMemory(Path, "cannot be read", "the project file cannot be read", Error);
-    case FileRead::Read:
+    case tarvik_io::FileReadResult::Read:
         break;
     }
     nlohmann::json Root = nlohmann::json::parse(Text, nullptr, false);

@@ -391,5 +391,12 @@ const bool kRoomTeamPendingAdded = AddLobbyState("room-team-pending", [](WindowP
     if (SpringLobbyWindow *W = Lobby(Window))
         FillRoomLastTeam(*W, true);
 });
+// The status line of a run that keeps its settings in memory, with the longer of its notices.
+const bool kSettingsHeldAdded = AddLobbyState("settings-held", [](WindowProbe &, GLWindow &Window) {
+    if (SpringLobbyWindow *W = Lobby(Window)) {
+        W->SettingsNotice = "Settings kept in memory: the damaged settings file cannot be kept aside.";
+        W->SetActiveTab(0);
+    }
+});
 
 } // namespace

@@ -1,9 +1,11 @@
 // Received user, channel and chat lines: one rank query per identity for the window's life,
 // the ranks of "USERINFO", "FAILED" and "CLIENTSTATUS" reaching users and battle records,
 // channel membership, channel lines of battle channels copied to "battle", the ring word rule
-// of chat lines and the 2 s gap of rings. Bad server data (huge, empty or punctuation-only
-// names, invalid UTF-8, 5,000 members) is taken without harm.
+// of chat lines and the 2 s gap of rings, and rings whose audio start hangs. Bad server data
+// (huge, empty or punctuation-only names, invalid UTF-8, 5,000 members) is taken without harm.
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lobbychat_fixture.h"
@@ -310,6 +312,51 @@ TEST_F(chat_lines, WithoutAToneRingsStillNotify)
     EXPECT_EQ(Notes().size(), 1u);
     EXPECT_TRUE(LoggedPrefix("private message sound unavailable: audio initialization failed: "));
     EXPECT_EQ(W.LastRingSoundSeconds, 0.0) << "no tone played, so no gap begins";
+}
+
+// With SDL's audio start hanging, the ring still notifies, its tone is given up with the log's
+// line for an unavailable sound, and the window goes on taking lines and ticking meanwhile,
+// starting no second open; once the start ends, a later ring sounds.
+TEST_F(chat_lines, ARingWhoseAudioStartHangsStillNotifies)
+{
+    lobbywin_test::HeldAudioStart Held;
+    const std::string GivenUp = "private message sound unavailable: the audio device did not open in time";
+
+    SpringLobbyWindow& W = Offline();
+    W.State.Username = "alice";
+    W.ApplyProtocolLine("RING bob");
+    EXPECT_EQ(LogCount(GivenUp), 1);
+    EXPECT_FALSE(W.RingAudio.IsOpen());
+    EXPECT_EQ(W.LastRingSoundSeconds, 0.0) << "no tone played, so no gap begins";
+    const std::vector<Tarvik::Notification> Rung = Notes();
+    ASSERT_EQ(Rung.size(), 1u);
+    EXPECT_EQ(Rung[0].Text, "bob rang you");
+
+    // The start still hangs: rings and private messages are taken at once and the window ticks.
+    W.ApplyProtocolLine("RING carol");
+    EXPECT_EQ(Notes().size(), 1u);
+    EXPECT_EQ(LogCount(GivenUp), 2);
+    W.ActiveTab = 3;
+    W.ApplyProtocolLine("SAIDPRIVATE bob are you there");
+    EXPECT_EQ(Notes().size(), 1u);
+    EXPECT_TRUE(W.ShouldFlashChatButton());
+    EXPECT_EQ(LogCount(GivenUp), 3);
+    for (int i = 0; i < 20; ++i)
+        W.BackgroundTick();
+    EXPECT_EQ(Held.Starts(), 1) << "one start at a time";
+
+    // Let go, the start fails; the next ring starts audio afresh and sounds.
+    Held.LetGo();
+    bool bSounded = false;
+    for (int Try = 0; Try < 100 && !bSounded; ++Try) {
+        gLobbyWinTicks += 2000;
+        W.ApplyProtocolLine("RING bob");
+        bSounded = W.RingAudio.IsOpen();
+        if (!bSounded)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(bSounded) << LogTexts().back();
+    EXPECT_NE(W.LastRingSoundSeconds, 0.0);
 }
 
 TEST_F(chat_lines, BadChatDataIsTakenWithoutHarm)

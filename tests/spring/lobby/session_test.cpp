@@ -1,15 +1,23 @@
 // The lobby window's life cycle and connection bookkeeping without a server, or against a
 // port nothing listens on: the server source parser, the status text on the stepped clock,
 // the log forms of sent and received lines, the global keys, the page and rate limits, the
-// status bar's refresh rate, Init with and without a stored password, Destroy run once, and
-// the desktop's registration of the window and its link opener.
+// status bar's refresh rate, Init with and without a stored password, a settings file that
+// cannot be read, Destroy run once, and the desktop's registration of the window and its link
+// opener.
+#include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "desktop_windows.h"
 #include "build_paths.h"
 #include "lobbywindow_fixture.h"
 #include "shell/window_registry.h"
+#include "spring/springlobby_settings.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -318,6 +326,67 @@ TEST_F(session, InitConnectsOnlyWithAStoredPassword)
             EXPECT_EQ(W.GetConnectionStatusText(), "disconnected");
         }
     }
+}
+
+// Root reads a file of mode 000: the open fails as it does for its user.
+static int SessionSettingsOpenDenied(const char*)
+{
+    errno = EACCES;
+    return -1;
+}
+
+// The window says once why it keeps its settings in memory, its changes live through closing
+// and reopening, and neither a change nor the quit writes over the file.
+TEST_F(session, AnUnreadableSettingsFileIsNeverWrittenOver)
+{
+    // The defaults' map mirror is on the internet; this one refuses at once.
+    tarvik_test::ScopedEnv Mirror("SPRING_MAP_MIRROR_URL", "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/maps");
+    WriteSettings(ClosedPort(), "ann", "");
+    const std::string Bytes = tarvik_test::ReadFile(SettingsPath());
+    if (::geteuid() == 0)
+        springlobby::SetSettingsFileOpener(SessionSettingsOpenDenied);
+    else
+        ASSERT_EQ(::chmod(SettingsPath().c_str(), 0), 0);
+    struct Restore
+    {
+        ~Restore()
+        {
+            springlobby::SetSettingsFileOpener(nullptr);
+            springlobby::StartSettingsRun();
+        }
+    } Restored;
+    const std::string Notice = "Settings kept in memory: the settings file cannot be read.";
+
+    SpringLobbyWindow& W = Make();
+    ASSERT_TRUE(W.Init());
+    EXPECT_EQ(W.sStatusBarText, Notice);
+    EXPECT_EQ(LogCount(Notice), 1) << "said once";
+    EXPECT_EQ(W.Settings.Username, "guest");
+    const bool bAutoLaunch = W.Settings.AutoLaunchOnStart, bUnready = W.Settings.UnreadyOnGameEnd;
+    W.ToggleAutoLaunchOnStart();
+    W.ToggleUnreadyOnGameEnd();
+    for (int i = 0; i < 20; ++i)
+        W.BackgroundTick();
+    gLobbyWinTicks += 600;
+    W.BackgroundTick();
+    EXPECT_EQ(LogCount(Notice), 1) << "said once";
+    EXPECT_NE(W.sStatusBarText.find("disconnected | " + Notice + " | battles 0"), std::string::npos)
+        << "kept in the status line: " << W.sStatusBarText;
+    W.Destroy();
+    Window.reset();
+
+    SpringLobbyWindow& Again = Make();
+    ASSERT_TRUE(Again.Init());
+    EXPECT_EQ(Again.Settings.AutoLaunchOnStart, !bAutoLaunch) << "kept in memory";
+    EXPECT_EQ(Again.Settings.UnreadyOnGameEnd, !bUnready);
+    EXPECT_EQ(Again.sStatusBarText, Notice);
+    Again.Destroy();
+    Window.reset();
+
+    springlobby::SetSettingsFileOpener(nullptr);
+    ::chmod(SettingsPath().c_str(), 0600);
+    EXPECT_EQ(tarvik_test::ReadFile(SettingsPath()), Bytes) << "the file is as it was";
+    EXPECT_TRUE(tarvik_test::EntriesStartingWith(SettingsPath().parent_path().string(), "vantrel.json.").empty());
 }
 
 TEST_F(session, DestroyRunsOnceAndInOrder)

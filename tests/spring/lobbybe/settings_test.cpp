@@ -1,6 +1,8 @@
 // The lobby settings in a temporary home: defaults, the file with its damaged forms, the
-// environment, both rule sets, saves that are atomic and owner-only, and the private data
-// folder that no other user can have made first.
+// environment, both rule sets, saves that are atomic and owner-only, a file that cannot be
+// read or kept aside and is never written over, and the private data folder that no other
+// user can have made first.
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "locked_folder.h"
 #include "spring/runtime_platform.h"
 #include "spring/springlobby_settings.h"
 #include "temp_dir.h"
@@ -59,7 +62,12 @@ protected:
             Set(Name, std::nullopt);
         springlobby::SetForceWindowsRulesOverride(false);
     }
-    void TearDown() override { springlobby::SetForceWindowsRulesOverride(std::nullopt); }
+    void TearDown() override
+    {
+        springlobby::SetForceWindowsRulesOverride(std::nullopt);
+        springlobby::SetSettingsFileOpener(nullptr);
+        springlobby::StartSettingsRun();
+    }
 
     void Set(const std::string& Name, const std::optional<std::string>& Value)
     {
@@ -405,6 +413,108 @@ TEST_F(settings, UnwritableFolderGivesFalse)
     tarvik_test::WriteFile(Dir / "home/.config/tarvik", "not a folder");
     Settings S;
     EXPECT_FALSE(S.Save());
+}
+
+// Root reads a file of mode 000; these fail the open as the system would.
+int LobbySettingsOpenDenied(const char*)
+{
+    errno = EACCES;
+    return -1;
+}
+int LobbySettingsOpenFailsWithIoError(const char*)
+{
+    errno = EIO;
+    return -1;
+}
+
+// A file the run never saw whole is never written over: the run starts from the defaults,
+// says why once, keeps every save in memory (the next load returns it), and leaves the file
+// as it was, also once it could be read or written again; the next run reads it.
+TEST_F(settings, AFileThatCannotBeReadOrKeptAsideIsNeverWrittenOver)
+{
+    const std::string Sound = R"({"username": "ann", "password": "secret", "server_port": 8301})";
+    const std::string Damaged = R"({"username": "ann", "password": )";
+    enum class Fault
+    {
+        Denied,
+        IoError,
+        Fifo,
+        DamagedInLockedFolder,
+    };
+    const struct
+    {
+        const char* What;
+        Fault Kind;
+        const char* Said;
+    } Cases[] = {
+        {"no permission", Fault::Denied, "cannot be read"},
+        {"an I/O error", Fault::IoError, "cannot be read"},
+        {"a FIFO in its place", Fault::Fifo, "cannot be read"},
+        {"damaged, in a folder that takes no new names", Fault::DamagedInLockedFolder, "cannot be kept aside"},
+    };
+    const std::string Folder = Dir / "home/.config/tarvik";
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.What);
+        springlobby::StartSettingsRun();
+        fs::remove(ConfigFile());
+        const std::string Bytes = Case.Kind == Fault::DamagedInLockedFolder ? Damaged : Sound;
+        std::optional<tarvik_test::LockedFolder> Lock;
+        switch (Case.Kind) {
+        case Fault::Denied:
+            WriteConfig(Bytes);
+            if (::geteuid() == 0)
+                springlobby::SetSettingsFileOpener(LobbySettingsOpenDenied);
+            else
+                ASSERT_EQ(::chmod(ConfigFile().c_str(), 0), 0);
+            break;
+        case Fault::IoError:
+            WriteConfig(Bytes);
+            springlobby::SetSettingsFileOpener(LobbySettingsOpenFailsWithIoError);
+            break;
+        case Fault::Fifo:
+            fs::create_directories(Folder);
+            ASSERT_EQ(::mkfifo(ConfigFile().c_str(), 0600), 0);
+            break;
+        case Fault::DamagedInLockedFolder:
+            WriteConfig(Bytes);
+            Lock.emplace(Folder);
+            if (!Lock->Locked())
+                GTEST_SKIP() << "this file system cannot lock a folder";
+            break;
+        }
+
+        Settings S = Settings::LoadDefaults();
+        EXPECT_EQ(S.Username, "guest") << "the defaults";
+        EXPECT_EQ(S.Password, "");
+        EXPECT_NE(springlobby::SettingsFileNotice().find(Case.Said), std::string::npos)
+            << springlobby::SettingsFileNotice();
+        S.Username = "bob";
+        S.AutoLaunchOnStart = false;
+        EXPECT_FALSE(S.Save()) << "nothing written";
+        const Settings Again = Settings::LoadDefaults();
+        EXPECT_EQ(Again, S) << "kept in memory";
+
+        // Readable and writable again, within the same run: still never written over.
+        Lock.reset();
+        springlobby::SetSettingsFileOpener(nullptr);
+        ::chmod(ConfigFile().c_str(), 0600);
+        S.Username = "carol";
+        EXPECT_FALSE(S.Save());
+        EXPECT_EQ(Settings::LoadDefaults().Username, "carol");
+        if (Case.Kind == Fault::Fifo) {
+            EXPECT_EQ(fs::status(ConfigFile()).type(), fs::file_type::fifo) << "the FIFO is left in its place";
+            fs::remove(ConfigFile());
+        } else {
+            EXPECT_EQ(tarvik_test::ReadFile(ConfigFile()), Bytes) << "the file is as it was";
+        }
+        EXPECT_TRUE(tarvik_test::EntriesStartingWith(Folder, "vantrel.json.").empty()) << "no copy, no temporary";
+
+        // The next run reads the file again.
+        springlobby::StartSettingsRun();
+        EXPECT_EQ(springlobby::SettingsFileNotice(), "");
+        if (Case.Kind == Fault::Denied || Case.Kind == Fault::IoError)
+            EXPECT_EQ(Settings::LoadDefaults().Username, "ann");
+    }
 }
 
 TEST_F(settings, InvalidUtf8IsWrittenAsReplacementCharacter)

@@ -1,7 +1,8 @@
 // The lobby view's frame on the recording renderer without a font (text measured as the
 // theme's pixel size per byte): the layout scale from the view screens, the tab strip's
-// captions, widths and end, the chat tab's flash on the stepped clock, an ActiveTab without
-// a page, the hits of each frame and the preview state reset off the room page.
+// captions, widths and end, the chat tab's flash on the stepped clock (also while the tone's
+// audio start hangs), an ActiveTab without a page, the hits of each frame and the preview
+// state reset off the room page.
 #include <cmath>
 #include <memory>
 #include <string>
@@ -131,6 +132,34 @@ TEST_F(frame, ChatTabFlashAlternatesEvery260Milliseconds)
     gLobbyWinTicks = 104000;
     Draw();
     EXPECT_TRUE(CallsIn("drawRect", SpringLobbyView::kRed).empty());
+}
+
+// A private message whose tone cannot start (SDL's audio start hangs) reports its damage and
+// the next frames draw the chat tab flashing, while the start still hangs.
+TEST_F(frame, APrivateMessageFlashesWhileItsToneCannotStart)
+{
+    lobbywin_test::HeldAudioStart Held;
+    Window->State.Username = "alice";
+    Window->ActiveTab = 3;
+    Rend.Clear();
+    Window->ApplyProtocolLine("SAIDPRIVATE bob are you there");
+    EXPECT_TRUE(Logged("private message sound unavailable: the audio device did not open in time"));
+    EXPECT_FALSE(Rend.CallsNamed("invalidateRectNDC").empty()) << "the window asks to be drawn";
+    bool bRed = false, bIdle = false;
+    for (const std::uint64_t Step : {0, 260}) {
+        gLobbyWinTicks += Step;
+        Window->BackgroundTick();
+        Draw();
+        const Hit ChatTab = HitsOf(Action::Tab).at(2);
+        bool bRedNow = false;
+        for (const RendCall& Call : CallsIn("drawRect", SpringLobbyView::kRed))
+            bRedNow = bRedNow || (std::fabs(Call.Args[0] - float(ChatTab.X1)) < 1e-5f &&
+                                  std::fabs(Call.Args[2] - float(ChatTab.X2)) < 1e-5f);
+        bRed = bRed || bRedNow;
+        bIdle = bIdle || !bRedNow;
+    }
+    EXPECT_TRUE(bRed && bIdle) << "the tab flashes frame by frame";
+    EXPECT_EQ(Held.Starts(), 1);
 }
 
 TEST_F(frame, ActiveTabOutsideThePagesDrawsTabsWithNoneActive)
