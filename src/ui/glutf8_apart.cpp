@@ -120,9 +120,10 @@ std::optional<std::string> KeepWhole(const std::string& text, int maxColumns, in
     keepEnd = std::max(keepEnd, CharsOn(text, keepBegin, 3));
     keepBegin = std::min(keepBegin, CharsBack(text, keepEnd, 3, 0));
     const int Head = std::min(PrefixEnd(text, Side), keepBegin);
-    if (DisplayWidth(text, keepBegin, keepEnd) > Avail - 2 * Side)
+    const int Span = Avail - 2 * Side;
+    if (DisplayWidth(text, keepBegin, keepEnd) > Span)
         return std::nullopt;
-    const int SpanEnd = keepEnd;
+    const int SpanEnd = keepBegin + PrefixEnd(text.substr(static_cast<size_t>(keepBegin)), Span);
     const int Tail = SuffixStart(text, Avail - DisplayWidth(text, 0, Head) - DisplayWidth(text, keepBegin, SpanEnd),
                                  SpanEnd);
     if (Tail <= SpanEnd)
@@ -328,10 +329,11 @@ std::vector<std::string> ElideMiddleApart(std::span<const std::string> texts, in
     // texts first differ to where their common end starts. Those that still read alike (they
     // differ further on than the room shows) form a smaller group with a longer common start
     // next round, so the rounds end.
-    for (int Round = 0; Round < 8; ++Round) {
-        std::unordered_map<std::string_view, std::vector<size_t>> Alike;
+    for (int Round = 0; Round < 12; ++Round) {
+        std::unordered_map<std::string, std::vector<size_t>> Alike;
         for (size_t Index = 0; Index < Shown.size(); ++Index)
             Alike[Shown[Index]].push_back(Index);
+
         std::vector<std::pair<size_t, std::string>> Changes;
         for (const auto& [Reads, Rows] : Alike) {
             if (Rows.size() < 2)
@@ -393,8 +395,13 @@ std::vector<std::string> ElideMiddleApart(std::span<const std::string> texts, in
             for (std::string_view Mark : {kDots, kEllipsis})
                 if (!Apart)
                     Apart = KeepDifference(texts, G, maxColumns, Mark);
-            if (!Apart)
-                continue;
+            // No room for the difference with either mark: the rows whose word fits keep it.
+            if (!Apart) {
+                for (size_t k = 0; k < Rows.size(); ++k)
+                    if (Whole[k].empty())
+                        Whole[k] = Shown[Rows[k]];
+                Apart = std::move(Whole);
+            }
             for (size_t k = 0; k < Rows.size(); ++k) {
                 std::string& Cut = (*Apart)[k];
                 if (DisplayWidth(texts[Rows[k]]) <= maxColumns)
@@ -412,10 +419,23 @@ std::vector<std::string> ElideMiddleApart(std::span<const std::string> texts, in
         const size_t Left = AlikeCount(texts, Shown);
         if (Left < Fewest)
             Fewest = Left, Best = Shown;
-        if (Left == 0)
-            break;
     }
     return Fewest == AlikeCount(texts, Shown) ? Shown : Best;
+}
+
+std::vector<std::string> ElideMiddleApart(std::span<const std::string> texts, std::span<const std::string> marks,
+                                          int maxColumns)
+{
+    if (marks.size() != texts.size())
+        return ElideMiddleApart(texts, maxColumns);
+    int Widest = 0;
+    for (const std::string& Mark : marks)
+        Widest = std::max(Widest, DisplayWidth(Mark));
+    std::vector<std::string> Shown = ElideMiddleApart(texts, std::max(maxColumns - Widest, 0));
+    for (size_t Row = 0; Row < texts.size(); ++Row)
+        Shown[Row] = DisplayWidth(texts[Row]) + DisplayWidth(marks[Row]) <= maxColumns ? texts[Row] + marks[Row]
+                                                                                      : Shown[Row] + marks[Row];
+    return Shown;
 }
 
 } // namespace GLUtf8
