@@ -1044,20 +1044,41 @@ bool DIVazaduvudPanel::FitConflictDetails()
     constexpr int kLargestPx = 20, kSmallestPx = 10;
     const std::pair<GLLabel*, const std::string*> Sides[] = {{pConflictSourceLabel, &ConflictSourceText},
                                                              {pConflictDestinationLabel, &ConflictDestinationText}};
-    for (const auto& [Label, Full] : Sides) {
-        const std::vector<std::string> Lines = SplitLabelLines(*Full);
+    std::vector<std::string> Lines[2];
+    int Cells[2] = {};
+    for (int Side = 0; Side < 2; ++Side) {
+        GLLabel* Label = Sides[Side].first;
+        Lines[Side] = SplitLabelLines(*Sides[Side].second);
         const double Room = std::fabs(Label->LY1 - Label->LY2) * H / 2.0 - 2.0 * Label->PaddingPx;
         int Px = kLargestPx;
-        while (Px > kSmallestPx && 1.15 * Font->GetCellHeight(Px) * double(Lines.size()) > Room)
+        while (Px > kSmallestPx && 1.15 * Font->GetCellHeight(Px) * double(Lines[Side].size()) > Room)
             --Px;
         Label->FontPx = Px;
         const double Across = std::fabs(Label->LX2 - Label->LX1) * W / 2.0 - 2.0 * Label->PaddingPx;
-        const int Cells = int(std::floor(Across / std::max(Font->GetCellWidth(Px), 1)));
-        std::string Text;
-        for (const std::string& Line : Lines)
-            Text += (Text.empty() ? "" : "\n") + GLUtf8::ElideMiddle(Line, Cells);
-        Label->sText = Text;
+        Cells[Side] = int(std::floor(Across / std::max(Font->GetCellWidth(Px), 1)));
     }
+    // The two sides are read against each other: a line that either must cut is cut together
+    // with its fellow, so two paths alike but for a folder keep that folder.
+    std::string Text[2];
+    for (size_t Line = 0; Line < std::max(Lines[0].size(), Lines[1].size()); ++Line) {
+        std::string Shown[2];
+        for (int Side = 0; Side < 2; ++Side)
+            if (Line < Lines[Side].size())
+                Shown[Side] = GLUtf8::ElideMiddle(Lines[Side][Line], Cells[Side]);
+        if (Line < Lines[0].size() && Line < Lines[1].size() &&
+            (Shown[0] != Lines[0][Line] || Shown[1] != Lines[1][Line])) {
+            const std::string Pair[2] = {Lines[0][Line], Lines[1][Line]};
+            const std::vector<std::string> Apart = GLUtf8::ElideMiddleApart(Pair, std::min(Cells[0], Cells[1]));
+            for (int Side = 0; Side < 2; ++Side)
+                if (Shown[Side] != Lines[Side][Line])
+                    Shown[Side] = Apart[size_t(Side)];
+        }
+        for (int Side = 0; Side < 2; ++Side)
+            if (Line < Lines[Side].size())
+                Text[Side] += (Line == 0 ? "" : "\n") + Shown[Side];
+    }
+    for (int Side = 0; Side < 2; ++Side)
+        Sides[Side].first->sText = Text[Side];
     return true;
 }
 

@@ -74,18 +74,22 @@ void SpringLobbyView::ShareBattleColumns(const double (&Need)[7], const double (
         Room -= Need[i];
     }
     // The name columns share the rest. Where it holds all their texts, what is left over
-    // goes to them as their usual widths divide it; otherwise the narrower ones show whole and
-    // the others get one width alike (the level below), none narrower than its heading.
+    // goes to them as their usual widths divide it. Otherwise the host and map, which tell
+    // battles apart, are served first: each column gets its widest value up to a level, the
+    // game and engine up to three quarters of it (the level below), none narrower than its heading, so a
+    // short name still shows whole.
     double Wanted = 0.0, Usual = 0.0;
     for (int i = 1; i <= 4; ++i)
         Wanted += Fill[i], Usual += kDefault[i];
-    const auto Given = [&](int i, double Level) { return std::max(Need[i], std::min(Fill[i], Level)); };
     if (Wanted <= Room) {
         for (int i = 1; i <= 4; ++i)
             Widths[i] = Fill[i] + (Room - Wanted) * kDefault[i] / Usual;
         return;
     }
-    double Lo = 0.0, Hi = 1.0;
+    const auto Given = [&](int i, double Level) {
+        return std::max(Need[i], std::min(Fill[i], i <= 2 ? Level : Level * 0.75));
+    };
+    double Lo = 0.0, Hi = 2.0;
     for (int Step = 0; Step < 50; ++Step) {
         const double Mid = (Lo + Hi) / 2.0;
         double Sum = 0.0;

@@ -21,6 +21,7 @@
 
 #include "spring/springlobbywindow.h"
 #include "spring/springlobbywindow_text.h"
+#include "ui/glutf8.h"
 #include "text/glcolor.h"
 #include "ui/glutf8.h"
 
@@ -258,19 +259,25 @@ void SpringLobbyView::DrawChat(double x1, double yTop, double x2, double yBottom
     // Its names are cut to the roster, so a long name stops short of the messages, one section
     // at a time, judged over the section's rows in sight: names alike but for their ends lose
     // their middle, names alike but for their middle keep it.
+    // A user's marks (" game", " away") are left out when the names are compared, so a user
+    // in a game is cut together with the others.
     struct RosterEntry
     {
         std::string Text, Target;
         const GLColor* Colour;
         bool bSelected;
+        std::string Mark = {};
     };
     std::vector<RosterEntry> Section;
     const auto DrawSection = [&](int Px, double BandX2) {
-        std::vector<std::string> Texts;
-        for (const RosterEntry& Entry : Section)
+        std::vector<std::string> Texts, Marks;
+        for (const RosterEntry& Entry : Section) {
             Texts.push_back(Entry.Text);
-        RosterTexts.insert(RosterTexts.end(), Texts.begin(), Texts.end());
-        const std::vector<std::string> Shown = FitTextsMiddleApart(Texts, BandX2 - x1 - 0.012, Px);
+            Marks.push_back(Entry.Mark);
+            RosterTexts.push_back(Entry.Text + Entry.Mark);
+        }
+        const std::vector<std::string> Shown =
+            GLUtf8::ElideMiddleApart(Texts, Marks, FitColumns(BandX2 - x1 - 0.012, Px));
         for (std::size_t k = 0; k < Section.size(); ++k) {
             const RosterEntry& Entry = Section[k];
             if (Entry.bSelected)
@@ -300,12 +307,12 @@ void SpringLobbyView::DrawChat(double x1, double yTop, double x2, double yBottom
     for (double Below = y; Shown < State.Users.size() && Shown < 10 && Below - yBottom >= UserStop;
          ++Shown, Below -= RowH) {
         const springlobby::UserInfo& User = State.Users[Shown];
-        std::string Text = User.Name;
+        std::string Mark;
         if (User.InGame)
-            Text += " game";
+            Mark += " game";
         if (User.Away)
-            Text += " away";
-        Section.push_back({Text, "pm:" + User.Name, User.Away ? &kDim : &kText, false});
+            Mark += " away";
+        Section.push_back({User.Name, "pm:" + User.Name, User.Away ? &kDim : &kText, false, Mark});
     }
     DrawSection(13, rosterX2 - 0.012);
     if (Shown < State.Users.size()) {

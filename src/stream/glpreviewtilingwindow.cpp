@@ -191,13 +191,14 @@ void GLPreviewTilingWindow::BuildPreviewPanes(const std::vector<PreviewPaneSourc
         Pane->StaticPreviewFrameSec = 30.0;
         Pane->ControlsHeightPx = 36.0;
         Pane->Title = PreviewTileTitle(Index, {});
-        // "Preview A: " stays whole; the names of the tiles in sight lose their middles
-        // together, so clips alike but for their middle show where they differ.
+        // "Preview A: " stays whole; the names of every tile's clip, in sight or not, lose
+        // their middles together, so clips alike but for their middle show where they differ
+        // even in a tile shown alone.
         Pane->TitleLeadBytes = PreviewTileTitle(Index, "x").size() - 1;
         Pane->TitlesInSight = [this] {
             std::vector<std::string> Names;
             for (const GLVideoPane* Tile : PreviewPanes)
-                if (Tile && Tile->bVisible)
+                if (Tile)
                     Names.push_back(Tile->Title.substr(std::min(Tile->TitleLeadBytes, Tile->Title.size())));
             return Names;
         };

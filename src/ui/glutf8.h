@@ -265,4 +265,10 @@ std::string ElideMiddleKeeping(const std::string& text, int maxColumns, int keep
 // which share one width.
 std::vector<std::string> ElideMiddleApart(std::span<const std::string> texts, int maxColumns);
 
+// Each text followed by its mark (" game", " away", a bot's tag), shown whole where both fit
+// and otherwise cut as above without the marks, so that a marked name is cut together with
+// its neighbours, then given its mark back whole. marks holds one per text, or is empty.
+std::vector<std::string> ElideMiddleApart(std::span<const std::string> texts, std::span<const std::string> marks,
+                                          int maxColumns);
+
 } // namespace GLUtf8

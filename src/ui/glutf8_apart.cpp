@@ -1,6 +1,7 @@
 // Middle elision that keeps rows apart: names alike but for their middle ("Clip 01 ... for
 // the columns", "Clip 02 ...") would all read "Clip 0...columns" when cut in the middle.
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -8,6 +9,10 @@
 
 namespace GLUtf8 {
 namespace {
+
+// The usual mark, and the one-cell mark taken where "..." leaves the difference no room.
+constexpr std::string_view kDots = "...";
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
 
 // Forward to the end of the character that holds the byte before index.
 int CharEnd(const std::string& text, int index)
@@ -31,7 +36,7 @@ int WordStart(const std::string& text, int index)
             return Start;
         Start = Before;
     }
-    return CharStart(text, index);
+    return Start == 0 ? 0 : CharStart(text, index);
 }
 
 // On from index to the end of its word, at most a few characters on.
@@ -53,17 +58,40 @@ std::string Piece(const std::string& text, int begin, int end)
     return text.substr(static_cast<size_t>(begin), static_cast<size_t>(std::max(end - begin, 0)));
 }
 
-} // namespace
-
-std::string ElideMiddleKeeping(const std::string& text, int maxColumns, int keepBegin, int keepEnd)
+// The index after the longest run from `from` that takes at most `cells`, never past limit.
+int RunEnd(const std::string& text, int from, int cells, int limit)
 {
-    if ((maxColumns > 0 && text.size() <= static_cast<size_t>(maxColumns)) || DisplayWidth(text) <= maxColumns)
-        return text;
-    if (maxColumns <= 3)
-        return TruncateToWidth(text, maxColumns, false);
+    int Index = from, Width = 0;
+    while (Index < limit) {
+        const int Cells = CellWidth(DecodeCodepoint(text, Index, limit));
+        if (Width + Cells > cells)
+            break;
+        Width += Cells;
+        Index = NextIndex(text, Index, limit);
+    }
+    return Index;
+}
+
+int CharsOn(const std::string& text, int from, int count)
+{
     const int End = static_cast<int>(text.size());
-    keepBegin = CharStart(text, std::clamp(keepBegin, 0, End));
-    keepEnd = std::max(CharEnd(text, keepEnd), keepBegin);
+    for (; count > 0 && from < End; --count)
+        from = NextIndex(text, from, End);
+    return from;
+}
+
+int CharsBack(const std::string& text, int from, int count, int floor)
+{
+    for (; count > 0 && from > floor; --count)
+        from = PrevCharIndex(text, from);
+    return std::max(from, floor);
+}
+
+// The part kept whole near the start, near the end or in the middle with "..." marks; none
+// when it does not fit.
+std::optional<std::string> KeepWhole(const std::string& text, int maxColumns, int keepBegin, int keepEnd)
+{
+    const int End = static_cast<int>(text.size());
     const int Room = maxColumns - 3;
     // Each end keeps a little, so that no cut text starts or ends in its mark.
     const int Least = std::clamp(Room / 5, 1, 3);
@@ -85,20 +113,205 @@ std::string ElideMiddleKeeping(const std::string& text, int maxColumns, int keep
     // the end, with a mark on either side of the kept part.
     const int Avail = maxColumns - 6;
     if (Avail < 5)
-        return ElideMiddle(text, maxColumns);
+        return std::nullopt;
     const int Side = std::max(1, Avail / 5);
+    // Between two marks a kept part reads as a word: three characters at least, on into what
+    // follows ("00n" of "player_00name") or back before it.
+    keepEnd = std::max(keepEnd, CharsOn(text, keepBegin, 3));
+    keepBegin = std::min(keepBegin, CharsBack(text, keepEnd, 3, 0));
     const int Head = std::min(PrefixEnd(text, Side), keepBegin);
-    // A kept part longer than the room keeps its end, where the difference lies ("a12" of
-    // "Alpha12" beside "a16" of "Alpha16").
     const int Span = Avail - 2 * Side;
     if (DisplayWidth(text, keepBegin, keepEnd) > Span)
-        keepBegin = std::max(keepBegin, SuffixStart(text.substr(0, static_cast<size_t>(keepEnd)), Span, keepBegin));
+        return std::nullopt;
     const int SpanEnd = keepBegin + PrefixEnd(text.substr(static_cast<size_t>(keepBegin)), Span);
     const int Tail = SuffixStart(text, Avail - DisplayWidth(text, 0, Head) - DisplayWidth(text, keepBegin, SpanEnd),
                                  SpanEnd);
     if (Tail <= SpanEnd)
         return Piece(text, 0, Head) + "..." + Piece(text, keepBegin, End);
     return Piece(text, 0, Head) + "..." + Piece(text, keepBegin, SpanEnd) + "..." + Piece(text, Tail, End);
+}
+
+// Rows that read alike, with what they share: the same bytes before Differ (a character's
+// start in every row), where the word of the difference starts, and per row where the part
+// that tells it apart ends and where the common end starts.
+struct AlikeRows
+{
+    std::vector<size_t> Rows;
+    int Differ = 0;
+    int Word = 0;
+    std::vector<int> KeepEnd, SameEnd;
+};
+
+// The start, a mark, the kept part from `begin` to `end` and, past a second mark, the end
+// from `tail`. A start that reaches the kept part runs into it; a kept part that reaches the
+// end runs on to it.
+std::string Compose(const std::string& text, int head, int begin, int end, int tail, std::string_view mark)
+{
+    std::string Out = head >= begin ? Piece(text, 0, end) : Piece(text, 0, head) + std::string(mark) + Piece(text, begin, end);
+    if (end < tail)
+        Out += mark;
+    return Out + Piece(text, std::max(end, tail), static_cast<int>(text.size()));
+}
+
+// Every row of the group cut to keep the characters of its difference with as much of their
+// word as fits: through the start ("player01...x"), from the kept part to the end, or in the
+// middle ("p...r01...xx"). The start and where the kept part begins are the same in every
+// row, so rows whose kept parts differ read apart. None when even three characters of the
+// difference do not fit with this mark.
+std::optional<std::vector<std::string>> KeepDifference(std::span<const std::string> texts, const AlikeRows& G,
+                                                       int maxColumns, std::string_view mark)
+{
+    const int Mark = DisplayWidth(std::string(mark));
+    const std::string& First = texts[G.Rows.front()];
+    const int P = G.Differ;
+    // A kept part reads as a word: three cells of the difference, or fewer and those before
+    // it that make three, or those after it.
+    int DiffCells = 1;
+    for (size_t k = 0; k < G.Rows.size(); ++k)
+        DiffCells = std::max(DiffCells, DisplayWidth(texts[G.Rows[k]], P, RunEnd(texts[G.Rows[k]], P, 3, G.KeepEnd[k])));
+    int CoreBegin = P;
+    while (CoreBegin > 0 && DisplayWidth(First, PrevCharIndex(First, CoreBegin), P) <= 3 - DiffCells)
+        CoreBegin = PrevCharIndex(First, CoreBegin);
+    std::vector<int> CoreEnd(G.Rows.size());
+    for (size_t k = 0; k < G.Rows.size(); ++k) {
+        const std::string& Text = texts[G.Rows[k]];
+        CoreEnd[k] = CharsOn(Text, P, 1);
+        while (CoreEnd[k] < static_cast<int>(Text.size()) && DisplayWidth(Text, CoreBegin, CoreEnd[k]) < 3 &&
+               DisplayWidth(Text, CoreBegin, CharsOn(Text, CoreEnd[k], 1)) <= 3)
+            CoreEnd[k] = CharsOn(Text, CoreEnd[k], 1);
+    }
+    const auto Each = [&](auto&& Test) {
+        for (size_t k = 0; k < G.Rows.size(); ++k)
+            if (!Test(texts[G.Rows[k]], k))
+                return false;
+        return true;
+    };
+    const auto LastWidth = [](const std::string& Text) {
+        return DisplayWidth(Text, PrevCharIndex(Text, static_cast<int>(Text.size())), -1);
+    };
+    const int FirstWidth = DisplayWidth(First, 0, CharsOn(First, 0, 1));
+    std::vector<std::string> Out(G.Rows.size());
+
+    // Through the start, one mark, a little of the end.
+    if (Each([&](const std::string& Text, size_t k) {
+            return DisplayWidth(Text, 0, CoreEnd[k]) + Mark + LastWidth(Text) <= maxColumns;
+        })) {
+        for (size_t k = 0; k < G.Rows.size(); ++k) {
+            const std::string& Text = texts[G.Rows[k]];
+            const int Room = maxColumns - Mark - LastWidth(Text);
+            const int Want = std::min(Room, std::max(DisplayWidth(Text, 0, G.KeepEnd[k]), (maxColumns - Mark) / 3));
+            const int Head = std::max(CoreEnd[k], RunEnd(Text, 0, Want, static_cast<int>(Text.size())));
+            const int Tail = SuffixStart(Text, maxColumns - Mark - DisplayWidth(Text, 0, Head), Head);
+            Out[k] = Compose(Text, Head, Head, Head, Tail, mark);
+        }
+        return Out;
+    }
+    // A little of the start, one mark, the end from the kept part on: the kept part starts
+    // as early in its word as the room allows, the start taking a third at most.
+    const auto EndFrom = [&](int Begin) {
+        int Widest = 0;
+        for (size_t k = 0; k < G.Rows.size(); ++k)
+            Widest = std::max(Widest, DisplayWidth(texts[G.Rows[k]], Begin, -1));
+        return Widest;
+    };
+    if (FirstWidth + Mark + EndFrom(CoreBegin) <= maxColumns) {
+        const int Room = maxColumns - Mark - std::max(FirstWidth, (maxColumns - Mark) / 3);
+        int Begin = CoreBegin;
+        while (Begin > G.Word && EndFrom(PrevCharIndex(First, Begin)) <= Room)
+            Begin = PrevCharIndex(First, Begin);
+        const int Head = RunEnd(First, 0, maxColumns - Mark - EndFrom(Begin), Begin);
+        for (size_t k = 0; k < G.Rows.size(); ++k) {
+            const std::string& Text = texts[G.Rows[k]];
+            Out[k] = Compose(Text, Head, Begin, static_cast<int>(Text.size()), static_cast<int>(Text.size()), mark);
+        }
+        return Out;
+    }
+    // In the middle: the ends keep a fifth of the room each, down to a character, while the
+    // kept part needs it.
+    const int Avail = maxColumns - 2 * Mark;
+    int WordWidth = 0, CoreWidth = 0;
+    for (size_t k = 0; k < G.Rows.size(); ++k) {
+        WordWidth = std::max(WordWidth, DisplayWidth(texts[G.Rows[k]], G.Word, G.KeepEnd[k]));
+        CoreWidth = std::max(CoreWidth, DisplayWidth(texts[G.Rows[k]], CoreBegin, CoreEnd[k]));
+    }
+    int Side = std::max(1, Avail / 5);
+    while (Side > 1 && Avail - 2 * Side < WordWidth)
+        --Side;
+    const int Head = std::min(std::max(RunEnd(First, 0, Side, P), CharsOn(First, 0, 1)), CoreBegin);
+    if (Head <= 0)
+        return std::nullopt;
+    std::vector<int> Tail(G.Rows.size());
+    int Window = maxColumns;
+    for (size_t k = 0; k < G.Rows.size(); ++k) {
+        const std::string& Text = texts[G.Rows[k]];
+        const int End = static_cast<int>(Text.size());
+        Tail[k] = SuffixStart(Text, std::max(Side, LastWidth(Text)), CoreEnd[k]);
+        if (Tail[k] >= End)
+            return std::nullopt;
+        Window = std::min(Window, maxColumns - DisplayWidth(First, 0, Head) - 2 * Mark - DisplayWidth(Text, Tail[k], -1));
+    }
+    if (Window < CoreWidth)
+        return std::nullopt;
+    // More of the word before the difference, once the end has two cells.
+    const int Context = Window - (Side == 1 && Window > CoreWidth ? 1 : 0);
+    int Begin = CoreBegin;
+    while (Begin > std::max(G.Word, Head)) {
+        const int Earlier = PrevCharIndex(First, Begin);
+        if (!Each([&](const std::string& Text, size_t k) {
+                return DisplayWidth(Text, Earlier, std::max(G.KeepEnd[k], CoreEnd[k])) <= Context;
+            }))
+            break;
+        Begin = Earlier;
+    }
+    for (size_t k = 0; k < G.Rows.size(); ++k) {
+        const std::string& Text = texts[G.Rows[k]];
+        // The kept part as far as the word goes; the end takes what is left.
+        const int Room = maxColumns - DisplayWidth(First, 0, Head) - 2 * Mark - DisplayWidth(Text, Tail[k], -1);
+        const int Want = std::max(G.KeepEnd[k], CoreEnd[k]);
+        const int End = std::max(RunEnd(Text, Begin, Room, std::min(Tail[k], Want)), CoreEnd[k]);
+        const int Rest = maxColumns - DisplayWidth(First, 0, Head) - 2 * Mark - DisplayWidth(Text, Begin, End);
+        Out[k] = Compose(Text, Head, Begin, End, SuffixStart(Text, Rest, End), mark);
+    }
+    return Out;
+}
+
+// How many rows read like another row whose text differs.
+size_t AlikeCount(std::span<const std::string> texts, const std::vector<std::string>& shown)
+{
+    std::unordered_map<std::string_view, size_t> FirstOf;
+    std::vector<bool> bAlike(shown.size(), false);
+    for (size_t Row = 0; Row < shown.size(); ++Row) {
+        const auto [At, bNew] = FirstOf.emplace(shown[Row], Row);
+        if (!bNew && texts[At->second] != texts[Row])
+            bAlike[Row] = bAlike[At->second] = true;
+    }
+    return size_t(std::count(bAlike.begin(), bAlike.end(), true));
+}
+
+} // namespace
+
+std::string ElideMiddleKeeping(const std::string& text, int maxColumns, int keepBegin, int keepEnd)
+{
+    if ((maxColumns > 0 && text.size() <= static_cast<size_t>(maxColumns)) || DisplayWidth(text) <= maxColumns)
+        return text;
+    if (maxColumns <= 3)
+        return TruncateToWidth(text, maxColumns, false);
+    const int End = static_cast<int>(text.size());
+    keepBegin = CharStart(text, std::clamp(keepBegin, 0, End));
+    keepEnd = std::max(CharEnd(text, keepEnd), keepBegin);
+    if (std::optional<std::string> Whole = KeepWhole(text, maxColumns, keepBegin, keepEnd))
+        return *Whole;
+    // Too wide to keep whole: as much of it from its start as fits.
+    const std::string Texts[1] = {text};
+    AlikeRows One;
+    One.Rows = {0};
+    One.Differ = One.Word = keepBegin;
+    One.KeepEnd = {keepEnd};
+    One.SameEnd = {End};
+    for (std::string_view Mark : {kDots, kEllipsis})
+        if (std::optional<std::vector<std::string>> Kept = KeepDifference(Texts, One, maxColumns, Mark))
+            return Kept->front();
+    return ElideMiddle(text, maxColumns);
 }
 
 std::vector<std::string> ElideMiddleApart(std::span<const std::string> texts, int maxColumns)
@@ -110,14 +323,17 @@ std::vector<std::string> ElideMiddleApart(std::span<const std::string> texts, in
     if (texts.size() < 2 || maxColumns <= 3)
         return Shown;
 
+    size_t Fewest = AlikeCount(texts, Shown);
+    std::vector<std::string> Best = Shown;
     // Rows that read alike are taken as a group: each keeps the part from where the group's
     // texts first differ to where their common end starts. Those that still read alike (they
     // differ further on than the room shows) form a smaller group with a longer common start
     // next round, so the rounds end.
-    for (int Round = 0; Round < 8; ++Round) {
-        std::unordered_map<std::string_view, std::vector<size_t>> Alike;
+    for (int Round = 0; Round < 12; ++Round) {
+        std::unordered_map<std::string, std::vector<size_t>> Alike;
         for (size_t Index = 0; Index < Shown.size(); ++Index)
             Alike[Shown[Index]].push_back(Index);
+
         std::vector<std::pair<size_t, std::string>> Changes;
         for (const auto& [Reads, Rows] : Alike) {
             if (Rows.size() < 2)
@@ -140,24 +356,85 @@ std::vector<std::string> ElideMiddleApart(std::span<const std::string> texts, in
             }
             if (!bDiffer)
                 continue;
+            // Whole characters: "Ü" and "Ö" share their first byte.
+            AlikeRows G;
+            G.Differ = CharStart(First, static_cast<int>(Prefix));
+            G.Word = WordStart(First, G.Differ);
+            std::vector<std::string> Whole;
+            bool bAllWhole = true;
             for (size_t Row : Rows) {
                 const std::string& Text = texts[Row];
-                const int First = static_cast<int>(std::min(Prefix, Text.size()));
-                const int Begin = WordStart(Text, First);
+                const int Size = static_cast<int>(Text.size());
+                const int First = G.Differ;
+                int SameEnd = std::max(First, Size - static_cast<int>(std::min(Suffix, Text.size())));
+                while (SameEnd < Size && detail::IsContinuation(detail::ByteAt(Text, SameEnd)))
+                    ++SameEnd;
                 // Through the word of the first difference: that tells these rows apart; rows
                 // alike there too meet again next round with a longer common start.
-                const int Differ = std::max(First + 1, static_cast<int>(Text.size() - std::min(Suffix, Text.size() - First)));
-                const int Keep = std::min(Differ, WordEnd(Text, First));
-                std::string Apart = ElideMiddleKeeping(Text, maxColumns, Begin, Keep);
-                if (Apart != Shown[Row])
-                    Changes.emplace_back(Row, std::move(Apart));
+                const int Keep = std::min(std::max(CharEnd(Text, First + 1), SameEnd), WordEnd(Text, First));
+                G.Rows.push_back(Row);
+                G.KeepEnd.push_back(Keep);
+                G.SameEnd.push_back(SameEnd);
+                if (DisplayWidth(Text) <= maxColumns) {
+                    Whole.push_back(Text);
+                    continue;
+                }
+                // A kept part reads as a word: three characters at least, on into the common
+                // end ("00n" of "player_00name") or back before the difference.
+                const int KeepBegin = WordStart(Text, First);
+                std::optional<std::string> Kept =
+                    KeepWhole(Text, maxColumns, KeepBegin, std::max(CharEnd(Text, Keep), KeepBegin));
+                bAllWhole = bAllWhole && Kept.has_value();
+                Whole.push_back(Kept.value_or(std::string()));
+            }
+            // Where the word does not fit, the characters of the difference with what of
+            // their word fits, in every row of the group alike.
+            std::optional<std::vector<std::string>> Apart;
+            if (bAllWhole)
+                Apart = std::move(Whole);
+            for (std::string_view Mark : {kDots, kEllipsis})
+                if (!Apart)
+                    Apart = KeepDifference(texts, G, maxColumns, Mark);
+            // No room for the difference with either mark: the rows whose word fits keep it.
+            if (!Apart) {
+                for (size_t k = 0; k < Rows.size(); ++k)
+                    if (Whole[k].empty())
+                        Whole[k] = Shown[Rows[k]];
+                Apart = std::move(Whole);
+            }
+            for (size_t k = 0; k < Rows.size(); ++k) {
+                std::string& Cut = (*Apart)[k];
+                if (DisplayWidth(texts[Rows[k]]) <= maxColumns)
+                    Cut = texts[Rows[k]];
+                if (Cut != Shown[Rows[k]])
+                    Changes.emplace_back(Rows[k], std::move(Cut));
             }
         }
         if (Changes.empty())
             break;
         for (auto& [Row, Apart] : Changes)
             Shown[Row] = std::move(Apart);
+        // Rows that differ in two places far apart can trade one reading for another from
+        // round to round: the fewest rows alike wins.
+        const size_t Left = AlikeCount(texts, Shown);
+        if (Left < Fewest)
+            Fewest = Left, Best = Shown;
     }
+    return Fewest == AlikeCount(texts, Shown) ? Shown : Best;
+}
+
+std::vector<std::string> ElideMiddleApart(std::span<const std::string> texts, std::span<const std::string> marks,
+                                          int maxColumns)
+{
+    if (marks.size() != texts.size())
+        return ElideMiddleApart(texts, maxColumns);
+    int Widest = 0;
+    for (const std::string& Mark : marks)
+        Widest = std::max(Widest, DisplayWidth(Mark));
+    std::vector<std::string> Shown = ElideMiddleApart(texts, std::max(maxColumns - Widest, 0));
+    for (size_t Row = 0; Row < texts.size(); ++Row)
+        Shown[Row] = DisplayWidth(texts[Row]) + DisplayWidth(marks[Row]) <= maxColumns ? texts[Row] + marks[Row]
+                                                                                      : Shown[Row] + marks[Row];
     return Shown;
 }
 

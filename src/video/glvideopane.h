@@ -107,9 +107,9 @@ public:
     // The start of Title that stays whole ("Preview A: "); the rest, a name, loses its middle
     // where the pane is too narrow for it.
     std::size_t TitleLeadBytes = 0;
-    // Where panes are shown side by side: the rest of each title in sight, this one's among
-    // them, so that names alike but for their middle keep the part where they differ
-    // (GLUtf8::ElideMiddleApart). Unset: the title is cut at its end.
+    // Where panes belong together: the rest of each title of the set, in sight or not, this
+    // one's among them, so that names alike but for their middle keep the part where they
+    // differ (GLUtf8::ElideMiddleApart). Unset: the title is cut at its end.
     std::function<std::vector<std::string>()> TitlesInSight;
     Signal<GLVideoPane*> SignalFocusRequested;
     Signal<GLVideoPane*, double, double> SignalContextMenuRequested;

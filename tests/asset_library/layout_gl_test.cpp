@@ -347,6 +347,20 @@ TEST_P(states, TextIsLegible)
              Access::RebuildFilter(app, false, false);
              Access::SelectFiltered(app, 2);
          }},
+        // The same two, named as a catalogue names its variants, one found alone by a search
+        // (the other left out of the rail) and selected.
+        {"alike-search",
+         [&] {
+             for (const int i : {0, 1}) {
+                 tarvik::asset_library::AssetRecord& Record = Access::Records(app)[std::size_t(i) + 2];
+                 Record.name = std::string("aaaa long model name for the catalogue ") + (i ? "bravo" : "alpha") +
+                               " then the same tail";
+             }
+             Access::Search(app) = "bravo";
+             Access::RebuildFilter(app, false, false);
+             ASSERT_EQ(Access::FilteredIndices(app).size(), 1u);
+             Access::SelectFiltered(app, 0);
+         }},
     };
     States.at(C.State)();
     if (HasFatalFailure())
@@ -416,6 +430,17 @@ TEST_P(states, TextIsLegible)
             EXPECT_NE(Second[i].find("omega"), std::string::npos) << Second[i];
         }
     }
+    if (C.State == "alike-search") {
+        // The lone card and the inspector's title keep part of "bravo", not only what the
+        // model left out shares with it.
+        std::vector<std::string> Names;
+        for (const Ui::QueuedText& T : Frame.texts)
+            if (T.text.starts_with("aa"))
+                Names.push_back(T.text);
+        ASSERT_GE(Names.size(), 2u) << testing::PrintToString(Names);
+        for (const std::string& Name : Names)
+            EXPECT_TRUE(Name.find("bra") != std::string::npos || Name.find("avo") != std::string::npos) << Name;
+    }
     // The question is a pass of its own over the dimmed interface.
     if (C.State == "delete-question") {
         Access::RenderDeleteConfirmation(app);
@@ -440,7 +465,8 @@ std::vector<Case> AllCases()
     std::vector<Case> Cases;
     for (const char* State :
          {"cards", "cards-scrolled", "preview", "viewports", "delete-question", "failed-model", "failed-tile",
-          "long-status", "benchmark", "benchmark-viewports", "benchmark-paused", "path-entry", "alike-cards"})
+          "long-status", "benchmark", "benchmark-viewports", "benchmark-paused", "path-entry", "alike-cards",
+          "alike-search"})
         for (const auto& [W, H] : {std::pair{1280, 800}, std::pair{1440, 900}, std::pair{1920, 1080}})
             Cases.push_back({State, W, H});
     return Cases;

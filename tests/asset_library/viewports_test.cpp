@@ -127,6 +127,27 @@ TEST_F(viewports, LabelNameGetsTheRoomThePrefixLeaves)
         EXPECT_EQ(ViewportLabelText(c.slot, c.selected, c.mode, c.name, c.width), c.label) << c.label;
 }
 
+// Two tiles of models alike but for their middle, read against each other (the catalogue's
+// names): their headers read apart at every tile width; a header whose name fits, or that has no alike name, is as before.
+TEST_F(viewports, HeadersOfModelsAlikeButForTheirMiddleReadApart)
+{
+    const std::string Alpha = "aaaa long model name for the catalogue alpha then the same tail";
+    const std::string Bravo = "aaaa long model name for the catalogue bravo then the same tail";
+    for (const float Width : {120.0f, 160.0f, 240.0f, 320.0f, 480.0f, 640.0f}) {
+        for (const bool bSelected : {false, true}) {
+            const std::string Second = ViewportLabelText(1, bSelected, "LIT", Alpha, Width, {Bravo, "Crate"});
+            const std::string Third = ViewportLabelText(2, bSelected, "LIT", Bravo, Width, {Alpha, "Crate"});
+            const std::string Lead2 = ViewportLabelText(1, bSelected, "LIT", "", Width);
+            const std::string Lead3 = ViewportLabelText(2, bSelected, "LIT", "", Width);
+            ASSERT_TRUE(Second.starts_with(Lead2) && Third.starts_with(Lead3)) << Second << " / " << Third;
+            const std::string Name2 = Second.substr(Lead2.size()), Name3 = Third.substr(Lead3.size());
+            EXPECT_NE(Name2, Name3) << Width;
+        }
+    }
+    EXPECT_EQ(ViewportLabelText(1, false, "LIT", "Oak tree", 120.0f, {"Oak trek"}), "2  LIT  Oak ...");
+    EXPECT_EQ(ViewportLabelText(1, true, "LIT", "Oak tree", 400.0f, {"Oak tree 2"}), "2  SELECTED  LIT  Oak tree");
+}
+
 TEST_F(viewports, OnlyTheTileMissingTheForcedLevelSaysSo)
 {
     Catalogue({"a", "b", "c"});

@@ -183,6 +183,120 @@ TEST(headers, ElideMiddleApart)
     }
 }
 
+// The pieces of a cut text between its marks ("..." or "…"), in order.
+std::vector<std::string> CutPieces(const std::string& Shown)
+{
+    std::vector<std::string> Pieces(1);
+    for (size_t At = 0; At < Shown.size();) {
+        if (Shown.compare(At, 3, "...") == 0 || Shown.compare(At, 3, "\xE2\x80\xA6") == 0) {
+            Pieces.emplace_back();
+            At += 3;
+        } else {
+            Pieces.back() += Shown[At++];
+        }
+    }
+    return Pieces;
+}
+
+// Families of names alike but for one or more places (the start, the middle or the end of a
+// word, with and without separators around it, ASCII and not), cut together at every room
+// from 8 to 40 cells: no two rows read alike, each fits its room, keeps its two ends, is made
+// of pieces of its text in their order, and a piece kept between two marks reads as a word.
+TEST(headers, ElideMiddleApartAtEveryRoom)
+{
+    const auto Family = [](int Count, auto&& Name) {
+        std::vector<std::string> Names;
+        for (int I = 0; I < Count; ++I)
+            Names.push_back(Name(I));
+        return Names;
+    };
+    const auto Two = [](int I) { return std::string(I < 10 ? "0" : "") + std::to_string(I); };
+    const auto Word = [](int I) {
+        static const char* const Words[] = {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot"};
+        return std::string(Words[I % 6]);
+    };
+    const std::string Uni = "\xC3\x9cn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9";   // Ünïcødé
+    const std::string Wide = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";       // three wide letters
+    struct Case
+    {
+        const char* Name;
+        std::vector<std::string> Texts;
+        int Least = 8; // the narrowest room tried
+    };
+    const Case Cases[] = {
+        {"inside the first word, no separator",
+         Family(60, [&](int I) { return "player" + Two(I + 1) + "name_xx"; })},
+        {"inside the first word, long tail",
+         Family(20, [&](int I) { return "player" + Two(I) + "name_of_the_northern_front_xx"; })},
+        {"at the start of a word after a separator",
+         Family(20, [&](int I) { return "player_" + Two(I) + "name_of_the_northern_front_xx"; })},
+        {"at the end of a word",
+         Family(12, [&](int I) { return "The_Cold_Place_of_the_Acid" + Two(I) + "_and_more_text_xx"; })},
+        {"whole words differ in the middle",
+         Family(6, [&](int I) { return "aaaa long model name for the catalogue " + Word(I) + " then the same tail"; })},
+        {"words that differ after a shared start",
+         Family(6, [&](int I) { return "/home/user/projects/render_" + Word(I) + "_scenes/out/frame.png"; })},
+        {"the very end", Family(15, [&](int I) { return "a_long_recording_of_the_camera_" + Two(I); })},
+        {"the very start", Family(15, [&](int I) { return Two(I) + "_a_long_recording_of_the_camera.mp4"; })},
+        {"two places in one word", Family(16, [&](int I) {
+             return "the_long_folder_name_set" + std::to_string(I % 4) + "x" + std::to_string(I / 4) + "_take.wav";
+         })},
+        // Sixteen rows whose two differences lie far apart need both kept: "set0...e0.wav".
+        {"two places far apart", Family(16, [&](int I) {
+             return "set" + std::to_string(I % 4) + "_of_the_long_folder_name_take" + std::to_string(I / 4) + ".wav";
+         }), 12},
+        {"several digits and lengths",
+         Family(30, [&](int I) { return "track" + std::to_string(I * 7) + "mix_for_the_long_album_name.flac"; })},
+        {"non-ASCII names alike but for their middle",
+         Family(12, [&](int I) { return Uni + "_" + Word(I) + Two(I) + "_of_the_northern_front_Indeed"; })},
+        {"non-ASCII letters differ", {Uni + "_long_name_Ö_of_the_front", Uni + "_long_name_Ü_of_the_front",
+                                      Uni + "_long_name_É_of_the_front"}},
+        {"inside a non-ASCII word",
+         Family(12, [&](int I) { return Uni + Two(I) + Uni + "_and_the_same_long_end"; })},
+        {"wide letters", Family(10, [&](int I) { return Wide + Wide + Two(I) + Wide + "_the_same_long_end"; })},
+        {"a name and the same name longer",
+         {"folder_of_the_project_name_1", "folder_of_the_project_name_10", "folder_of_the_project_name_100"}},
+    };
+    for (const Case& C : Cases) {
+        for (int Room = C.Least; Room <= 40; ++Room) {
+            const std::vector<std::string> Shown = GLUtf8::ElideMiddleApart(C.Texts, Room);
+            ASSERT_EQ(Shown.size(), C.Texts.size()) << C.Name;
+            std::map<std::string, std::string> FullOf;
+            for (size_t I = 0; I < Shown.size(); ++I) {
+                const std::string At = std::string(C.Name) + " at " + std::to_string(Room) + ": \"" + Shown[I] + "\"";
+                EXPECT_LE(GLUtf8::DisplayWidth(Shown[I]), Room) << At;
+                EXPECT_EQ(GLUtf8::ValidPrefixLength(Shown[I], int(Shown[I].size())), int(Shown[I].size()))
+                    << At << " cuts a character";
+                const auto [Seen, bNew] = FullOf.emplace(Shown[I], C.Texts[I]);
+                EXPECT_TRUE(bNew || Seen->second == C.Texts[I])
+                    << At << " reads as \"" << C.Texts[I] << "\" and \"" << Seen->second << "\" both";
+                if (Shown[I] == C.Texts[I])
+                    continue;
+                const std::vector<std::string> Pieces = CutPieces(Shown[I]);
+                ASSERT_GE(Pieces.size(), 2u) << At << " cut without a mark";
+                EXPECT_FALSE(Pieces.front().empty() || Pieces.back().empty()) << At << " leaves out an end";
+                EXPECT_TRUE(C.Texts[I].starts_with(Pieces.front()) && C.Texts[I].ends_with(Pieces.back())) << At;
+                size_t From = Pieces.front().size();
+                for (size_t K = 1; K + 1 < Pieces.size(); ++K) {
+                    const size_t Found = C.Texts[I].find(Pieces[K], From);
+                    EXPECT_NE(Found, std::string::npos) << At << ": \"" << Pieces[K] << "\" out of its place";
+                    if (Found == std::string::npos)
+                        continue;
+                    From = Found + Pieces[K].size();
+                    // Three cells, or as many as two wide letters around it leave.
+                    const int Before = GLUtf8::PrevCharIndex(C.Texts[I], int(Found));
+                    const bool bWideAround =
+                        GLUtf8::DisplayWidth(C.Texts[I], Before, int(Found)) == 2 &&
+                        GLUtf8::DisplayWidth(C.Texts[I], int(From), GLUtf8::NextCharIndex(C.Texts[I], int(From))) == 2;
+                    EXPECT_TRUE(GLUtf8::DisplayWidth(Pieces[K]) >= 3 || bWideAround)
+                        << At << ": a kept part of fewer than three";
+                }
+                EXPECT_LE(From, C.Texts[I].size() - Pieces.back().size()) << At;
+            }
+        }
+    }
+}
+
 TEST(headers, DecodingRules)
 {
     EXPECT_EQ(GLUtf8::DecodeCodepoint(kEmoji, 0, 4), 0x1F600u);

@@ -10,6 +10,7 @@
 #include "asset_library_ui_format.h"
 #include "platform/sdl_compat_window.h"
 #include "services/fallback_fonts.h"
+#include "ui/glutf8.h"
 
 namespace tarvik::asset_library_app {
 
@@ -81,6 +82,40 @@ std::string ViewportLabelText(std::size_t slot, bool selected, const std::string
     const std::string prefix = std::to_string(slot + 1) + (selected ? "  SELECTED  " : "  ") + mode + "  ";
     const std::size_t room = static_cast<std::size_t>(std::max(8.0f, tileWidth * 0.125f));
     return prefix + Shorten(name, prefix.size() < room ? room - prefix.size() : 4);
+}
+
+std::string ViewportLabelText(std::size_t slot, bool selected, const std::string& mode, const std::string& name,
+                              float tileWidth, const std::vector<std::string>& others)
+{
+    const std::string plain = ViewportLabelText(slot, selected, mode, name, tileWidth);
+    const std::vector<std::string> alike = WithAlikeTexts({name}, others.size(), [&](std::size_t i) -> const std::string& {
+        return others[i];
+    });
+    if (alike.size() < 2 || plain.ends_with(name))
+        return plain;
+    const std::string prefix = std::to_string(slot + 1) + (selected ? "  SELECTED  " : "  ") + mode + "  ";
+    const std::size_t room = static_cast<std::size_t>(std::max(8.0f, tileWidth * 0.125f));
+    const int columns = static_cast<int>(prefix.size() < room ? room - prefix.size() : 4);
+    return prefix + GLUtf8::ElideMiddleApart(alike, std::max(columns, 8)).front();
+}
+
+std::vector<std::string> WithAlikeTexts(std::vector<std::string> shown, std::size_t count,
+                                        const std::function<const std::string&(std::size_t)>& textAt)
+{
+    const std::size_t own = shown.size();
+    const auto alike = [](const std::string& a, const std::string& b) {
+        constexpr std::size_t n = 4;
+        return a != b && a.size() >= n && b.size() >= n && a.compare(0, n, b, 0, n) == 0 &&
+               a.compare(a.size() - n, n, b, b.size() - n, n) == 0;
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string& text = textAt(i);
+        const auto end = shown.begin() + static_cast<std::ptrdiff_t>(own);
+        if (std::find(shown.begin(), shown.end(), text) == shown.end() &&
+            std::any_of(shown.begin(), end, [&](const std::string& s) { return alike(s, text); }))
+            shown.push_back(text);
+    }
+    return shown;
 }
 
 float ScanProgressFraction(std::uint64_t entriesScanned, bool resultReady)
@@ -267,13 +302,20 @@ void AssetLibraryApp::RenderUI()
     // and end, and two alike but for their middle keep the part where they differ.
     constexpr float cardWidth = 152.0f;
     const float textRoom = cardWidth - 14.0f;
+    // The catalogue's names alike to one in sight are cut with them, so a lone search result
+    // reads apart from the models the search left out.
     std::vector<std::string> names, categories;
     for (std::size_t position = first; position < end; ++position) {
         names.push_back(records[filteredIndices[position]].name);
         categories.push_back(records[filteredIndices[position]].category);
     }
-    const std::vector<std::string> shownNames = ui.FitTextMiddleApart(names, 12, textRoom);
-    const std::vector<std::string> shownCategories = ui.FitTextMiddleApart(categories, 10, textRoom);
+    const auto catalogue = [&](std::string AssetRecord::*field, std::vector<std::string> shown) {
+        return WithAlikeTexts(std::move(shown), records.size(),
+                              [&](std::size_t i) -> const std::string& { return records[i].*field; });
+    };
+    const std::vector<std::string> shownNames = ui.FitTextMiddleApart(catalogue(&AssetRecord::name, names), 12, textRoom);
+    const std::vector<std::string> shownCategories =
+        ui.FitTextMiddleApart(catalogue(&AssetRecord::category, categories), 10, textRoom);
     const std::size_t firstCard = first, endCard = end;
     for (std::size_t position = first; position < end; ++position) {
         const std::uint64_t recordIndex = filteredIndices[position];
@@ -373,8 +415,8 @@ void AssetLibraryApp::RenderUI()
         };
         // A name, a category or a path loses its middle, so that its end shows; what follows
         // it on the line (a size) shows whole. It is cut together with the same line of the
-        // cards in sight: a model alike but for its middle to one of them keeps the part
-        // where they differ.
+        // cards in sight and of the catalogue's models alike to it: a model alike but for its
+        // middle to one of them keeps the part where they differ, scrolled away or not.
         const auto nameLine = [&](std::string AssetRecord::*field, const std::string& after, float y, int size,
                                   const Colour& c) {
             if (!fits(y, size))
@@ -383,6 +425,8 @@ void AssetLibraryApp::RenderUI()
             for (std::size_t position = firstCard; position < endCard; ++position)
                 if (const AssetRecord& card = records[filteredIndices[position]]; &card != &s)
                     lines.push_back(card.*field);
+            lines = WithAlikeTexts(std::move(lines), records.size(),
+                                   [&](std::size_t i) -> const std::string& { return records[i].*field; });
             const float room = textRight - x0 - ui.TextWidth(after, size);
             ui.Text(ui.FitTextMiddleApart(lines, size, room).front() + after, x0, y, size, c.r, c.g, c.b, c.a,
                     Ui::TextRole::List);

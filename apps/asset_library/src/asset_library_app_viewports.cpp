@@ -368,7 +368,16 @@ void AssetLibraryApp::RenderViewportLabels(const std::vector<PreviewRect>& tiles
         ui.Rect(UiRect{tile.x1 + 3.0f, tile.y1 + 3.0f, std::min(tile.x1 + std::max(88.0f, tileWidth - 6.0f), tile.x2 - 3.0f),
                        tile.y1 + 24.0f},
                 0.025f, 0.04f, 0.065f, 0.86f);
-        ui.Text(ViewportLabelText(slot, selected, ViewportModeText(slot), record->name, tileWidth), tile.x1 + 8.0f,
+        // Read against the catalogue: two tiles of models alike but for their middle, or one
+        // such tile alone, show where the name differs.
+        const std::vector<AssetRecord>& records = index.Records();
+        std::vector<std::string> others;
+        for (const AssetRecord& other : records)
+            if (&other != record && other.name.size() >= 4 && record->name.size() >= 4 &&
+                other.name.compare(0, 4, record->name, 0, 4) == 0)
+                others.push_back(other.name);
+        ui.Text(ViewportLabelText(slot, selected, ViewportModeText(slot), record->name, tileWidth, others),
+                tile.x1 + 8.0f,
                 tile.y1 + 7.0f, 10, 0.82f, 0.9f, 0.98f, 1.0f);
     }
     ui.End();

@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace tarvik::asset_library_app {
 
@@ -22,6 +24,17 @@ std::string Shorten(const std::string& text, std::size_t maxLength);
 // room for one character per 8 pixels (at least 8) and a name for at least 4.
 std::string ViewportLabelText(std::size_t slot, bool selected, const std::string& mode, const std::string& name,
                               float tileWidth);
+// The same, with the names of the models it is read against (the catalogue's, the other
+// tiles'): a name that would then read like one of them loses its middle together with
+// theirs and keeps the part where they differ.
+std::string ViewportLabelText(std::size_t slot, bool selected, const std::string& mode, const std::string& name,
+                              float tileWidth, const std::vector<std::string>& others);
+// shown, followed by the texts of a list (count of them, each through textAt) that could read
+// like one of shown once cut: those that share its first and last four bytes without being
+// it. A name shown alone is cut together with these, so it reads apart from its list, not only
+// from what is in sight.
+std::vector<std::string> WithAlikeTexts(std::vector<std::string> shown, std::size_t count,
+                                        const std::function<const std::string&(std::size_t)>& textAt);
 // The scan bar: e / (e + 512) of the entries visited, at most 0.94, while the walk runs; 1
 // once its result waits.
 float ScanProgressFraction(std::uint64_t entriesScanned, bool resultReady);

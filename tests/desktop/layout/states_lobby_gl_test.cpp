@@ -360,6 +360,39 @@ const bool kBattlesAlikeAdded = AddLobbyState("battles-alike", [](WindowProbe &,
         W->SetActiveTab(3);
     }
 });
+// Hosts whose names differ only in two digits inside their first word, with no separator
+// before them: "player01name_xx" ... "player60name_xx".
+std::string InWordHost(int Index)
+{
+    return "player" + std::string(Index < 9 ? "0" : "") + std::to_string(Index + 1) + "name_xx";
+}
+const bool kBattlesInWordAdded = AddLobbyState("battles-alike-inside-a-word", [](WindowProbe &, GLWindow &Window) {
+    if (SpringLobbyWindow *W = Lobby(Window)) {
+        LogIn(*W, InWordHost);
+        W->SetActiveTab(3);
+    }
+});
+// Chat users alike but for a number, one of them in a game and one away: their marks are
+// not what tells them apart.
+std::string NumberedName(int Index)
+{
+    return "\xc3\x9cn\xc3\xaf" "c\xc3\xb8" "d\xc3\xa9" + std::string(Index < 10 ? "0" : "") + std::to_string(Index)
+           + "_With_the_same_long_end_Indeed";
+}
+const bool kChatInGameAdded = AddLobbyState("chat-alike-in-game", [](WindowProbe &, GLWindow &Window) {
+    if (SpringLobbyWindow *W = Lobby(Window)) {
+        LogIn(*W, NumberedName);
+        std::vector<std::string> Lines = {"JOIN main"};
+        for (int i = 0; i < 12; ++i)
+            Lines.push_back("JOINED main " + NumberedName(i));
+        Lines.push_back("CLIENTSTATUS " + NumberedName(2) + " 1");
+        Lines.push_back("CLIENTSTATUS " + NumberedName(5) + " 2");
+        for (int i = 0; i < 24; ++i)
+            Lines.push_back("SAID main " + NumberedName(i % 12) + " message " + std::to_string(i));
+        Receive(*W, Lines);
+        W->SelectChannel("main");
+    }
+});
 const bool kLoginRefusedAdded = AddLobbyState("login-refused", [](WindowProbe &Probe, GLWindow &Window) {
     if (SpringLobbyWindow *W = Lobby(Window)) {
         W->Settings.Username = "Commander_of_the_northern_front";

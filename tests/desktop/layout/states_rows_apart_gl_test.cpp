@@ -13,12 +13,16 @@
 #include <nlohmann/json.hpp>
 
 #include "../../video/video_files.h"
+#include "commander/commander_window.h"
+#include "commander/divazaduvudpanel.h"
+#include "commander/divazaduvudtransfer.h"
 #include "files/glfiledialogpanel.h"
 #include "platform/sdl_compat_desktop_events.h"
 #include "shell/desktop_tarvik.h"
 #include "stream/glpreviewtilingwindow.h"
 #include "video/glvideopane.h"
 #include "viewport/glviewportwindow.h"
+#include "widgets/gllabel.h"
 #include "window_states.h"
 
 namespace rows_apart_states {
@@ -102,6 +106,41 @@ void OpenTilingDialog(WindowProbe& Probe, GLWindow& Window)
 const bool kTilingDialog = layout_test::AddDialogStateAndMaximized("Video Tiling", "file-dialog-alike-clips",
                                                                    OpenTilingDialog, TilingDialog);
 
+// A copy of a file onto a folder that holds the same name, the two folders alike but for
+// their middle: the question's two paths.
+std::pair<std::string, std::string> AlikeFolderPaths(WindowProbe& Probe)
+{
+    const std::string Root = Probe.Home() + "/Projects/";
+    const std::string Name = "/a_long_file_name_that_goes_on_and_on_1.txt";
+    return {Root + "renders_of_the_harbour_scene_alpha_kept_for_the_client_review" + Name,
+            Root + "renders_of_the_harbour_scene_bravo_kept_for_the_client_review" + Name};
+}
+
+void OpenAlikeConflict(WindowProbe& Probe, GLWindow& Window)
+{
+    const auto [Source, Destination] = AlikeFolderPaths(Probe);
+    for (const std::string& Path : {Source, Destination}) {
+        fs::create_directories(fs::path(Path).parent_path());
+        std::ofstream(Path) << "text";
+    }
+    DIVazaduvudPanel& Panel = *dynamic_cast<CommanderWindow&>(Window).GetPanel();
+    Panel.NavigateToPath(DIVazaduvudPanel::PaneLeft, fs::path(Source).parent_path().string(), false,
+                         DIVazaduvudPanel::DirectoryNavigation::Default);
+    DIVazaduvudTransferConflict Conflict;
+    Conflict.Kind = DIVazaduvudTransferConflictKind::File;
+    Conflict.SourcePath = Source;
+    Conflict.DestinationPath = Destination;
+    Conflict.SourceDate = "2026-12-28 20:19:02";
+    Conflict.DestinationDate = "2025-01-03 07:45:59";
+    Conflict.bSourceHasSize = Conflict.bDestinationHasSize = true;
+    Conflict.SourceSizeBytes = Conflict.DestinationSizeBytes = 4;
+    Panel.OpenTransferConflictPrompt(Conflict);
+    ASSERT_EQ(Panel.ActivePrompt, DIVazaduvudPromptMode::TransferFileConflict);
+}
+
+const bool kCommanderAlikeConflict =
+    layout_test::AddStateAndMaximized("Commander", "conflict-folders-alike", OpenAlikeConflict);
+
 // The texts drawn inside Area that hold Part.
 std::vector<std::string> RunsWith(const tarvik_test::FrameText& Frame, const tarvik_test::PixelRectF& Area,
                                   const std::string& Part)
@@ -169,6 +208,42 @@ TEST(rows_apart, TileTitlesAlikeButForTheirMiddleReadApart)
                                     [&](const std::string& Title) { return Title.find(Middle) != std::string::npos; }))
                 << Middle << " is not shown: " << testing::PrintToString(Titles);
     }
+}
+
+// The conflict question's SOURCE and DESTINATION paths, in folders alike but for their
+// middle, are cut together: each keeps the part of the folder where they differ, at the
+// Commander's default size and maximised, on the narrowest and widest screen.
+TEST(rows_apart, AConflictsTwoPathsShowWhereTheyDiffer)
+{
+    for (const auto& [W, H] : {std::pair{1280, 800}, std::pair{1920, 1080}})
+        for (const bool bMaximized : {false, true}) {
+            SCOPED_TRACE(std::to_string(W) + " x " + std::to_string(H) + (bMaximized ? " maximized" : ""));
+            WindowProbe Probe(W, H);
+            ASSERT_TRUE(Probe.Ok()) << Probe.ErrorText();
+            GLWindow* Window = Probe.Open("Commander");
+            ASSERT_NE(Window, nullptr);
+            Probe.Settle();
+            OpenAlikeConflict(Probe, *Window);
+            if (HasFatalFailure())
+                return;
+            if (bMaximized)
+                layout_test::Maximize(*Window);
+            Probe.Settle();
+            Probe.Draw();
+            DIVazaduvudPanel& Panel = *dynamic_cast<CommanderWindow&>(*Window).GetPanel();
+            const auto PathLine = [](const std::string& Text) {
+                const size_t At = Text.find("\nPath:");
+                return At == std::string::npos ? std::string() : Text.substr(At + 6, Text.find('\n', At + 1) - At - 6);
+            };
+            const std::string Source = PathLine(Panel.pConflictSourceLabel->sText);
+            const std::string Destination = PathLine(Panel.pConflictDestinationLabel->sText);
+            ASSERT_FALSE(Source.empty() || Destination.empty()) << Panel.pConflictSourceLabel->sText;
+            EXPECT_NE(Source, Destination);
+            EXPECT_TRUE(Source.find("alp") != std::string::npos || Source.find("pha") != std::string::npos) << Source;
+            EXPECT_TRUE(Destination.find("bra") != std::string::npos || Destination.find("avo") != std::string::npos)
+                << Destination;
+            EXPECT_TRUE(Source.ends_with("_1.txt") && Destination.ends_with("_1.txt")) << Source << " / " << Destination;
+        }
 }
 
 // A press on a file dialog's maximise control fills the screen's usable area with it, where

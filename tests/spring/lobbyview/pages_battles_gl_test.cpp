@@ -247,7 +247,7 @@ TEST_F(pages_battles, ColumnsShareTheTableByTheirTextsUntilADividerIsDragged)
     EXPECT_TRUE(Drew("TechA 1.0")) << "a short name shows whole while others are cut";
     EXPECT_GE(Narrow[6] * W, 16 * Cell);
     EXPECT_NEAR(Narrow[1], Narrow[2], 1e-9) << "the cut columns alike wide";
-    EXPECT_NEAR(Narrow[1], Narrow[4], 1e-9);
+    EXPECT_GT(Narrow[1], Narrow[4]) << "the host and map, which tell battles apart, get their width first";
     double Sum = 0.0;
     for (const double Width : Narrow)
         Sum += Width;
