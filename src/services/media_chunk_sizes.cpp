@@ -86,63 +86,55 @@ std::optional<OversizedChunk> WalkWaveOrAiff(const ByteReader& Read, std::uint64
     return std::nullopt;
 }
 
-// An AVI's list type, or zeros when the list is too short to hold one.
-void ListType(const ByteReader& Read, std::uint64_t At, std::uint32_t Size, std::uint8_t* Out)
-{
-    std::fill(Out, Out + 4, std::uint8_t(0));
-    if (Size >= 4)
-        (void)Read(At + 8, Out, 4);
-}
-
-// Every chunk of an AVI list other than "movi" is header the demuxer reads: stream headers,
-// their format and data (taken whole into the codec's extradata), names and INFO entries (each
-// allocated by its size, checked only against the list's declared size). All of it must lie
-// within the file.
-std::optional<OversizedChunk> WalkAviList(const ByteReader& Read, std::uint64_t FileSize, std::uint64_t Begin,
-                                          std::uint64_t End, int Depth)
-{
-    std::uint8_t Chunk[8], Type[4];
-    for (std::uint64_t At = Begin; At + 8 <= End && At + 8 <= FileSize && Read(At, Chunk, 8);) {
-        const std::uint32_t Size = LittleEndian32(Chunk + 4);
-        if (Size > FileSize - At - 8)
-            return Oversized(Chunk, Size);
-        if (Is(Chunk, "LIST") && Depth < 8) {
-            ListType(Read, At, Size, Type);
-            if (!Is(Type, "movi"))
-                if (auto Found = WalkAviList(Read, FileSize, At + 12, At + 8 + Size, Depth + 1))
-                    return Found;
-        }
-        At += 8 + std::uint64_t(Size) + (Size & 1);
-    }
-    return std::nullopt;
-}
-
+// The AVI demuxer reads its header as one run of chunks: a list other than "movi" and "INFO"
+// is entered right after its type, whatever size it declares. It takes whole the stream data
+// and names, and every INFO entry, checking an entry only against its list's declared size
+// (less 4 for the type, wrapping below 4). After the "movi" list it reads the index and a
+// trailing INFO list the same way.
 std::optional<OversizedChunk> WalkAvi(const ByteReader& Read, std::uint64_t FileSize)
 {
-    // Chunks the demuxer takes whole wherever it meets them.
     static constexpr const char* kReadWhole[] = {"strf", "strd", "strn", "vedt"};
     std::uint64_t At = 12;
-    std::uint8_t Chunk[8], Type[4];
+    std::uint8_t Chunk[12];
     while (At + 8 <= FileSize && Read(At, Chunk, 8)) {
         const std::uint32_t Size = LittleEndian32(Chunk + 4);
-        // An OpenDML file goes on in "RIFF" "AVIX" parts, each holding more lists.
+        const std::uint64_t Left = FileSize - At - 8;
+        // An OpenDML file goes on in "RIFF" "AVIX" parts.
         if (Is(Chunk, "RIFF")) {
             At += 12;
             continue;
         }
-        const bool bList = Is(Chunk, "LIST");
-        if (bList)
-            ListType(Read, At, Size, Type);
-        const bool bMovi = bList && Is(Type, "movi");
-        if (Size > FileSize - At - 8) {
-            if (bList ? !bMovi : std::any_of(std::begin(kReadWhole), std::end(kReadWhole),
-                                             [&Chunk](const char* Id) { return Is(Chunk, Id); }))
+        if (Is(Chunk, "LIST")) {
+            std::fill(Chunk + 8, Chunk + 12, std::uint8_t(0)); // a type cut by the end reads as zeros
+            (void)Read(At + 8, Chunk + 8, std::size_t(std::min<std::uint64_t>(4, Left)));
+            if (Is(Chunk + 8, "movi")) {
+                if (Size == 0 || Size > Left)
+                    break; // the frames run to the end, or are cut off
+                At += 8 + std::uint64_t(Size) + (Size & 1);
+                continue;
+            }
+            if (!Is(Chunk + 8, "INFO")) {
+                At += 12;
+                continue;
+            }
+            if (Size > Left)
                 return Oversized(Chunk, Size);
-            break; // the frames cut off, or a cut index or chunk after them
+            const std::uint64_t End = std::min(At + 12 + std::uint32_t(Size - 4), FileSize);
+            for (std::uint64_t Sub = At + 12; Sub + 8 <= End && Read(Sub, Chunk + 4, 8);) {
+                const std::uint32_t SubSize = LittleEndian32(Chunk + 8);
+                if (SubSize > FileSize - Sub - 8)
+                    return Oversized(Chunk + 4, SubSize);
+                Sub += 8 + std::uint64_t(SubSize) + (SubSize & 1);
+            }
+            At += 8 + std::uint64_t(Size) + (Size & 1);
+            continue;
         }
-        if (bList && !bMovi)
-            if (auto Found = WalkAviList(Read, FileSize, At + 12, At + 8 + Size, 1))
-                return Found;
+        if (Size > Left) {
+            if (std::any_of(std::begin(kReadWhole), std::end(kReadWhole),
+                            [&Chunk](const char* Id) { return Is(Chunk, Id); }))
+                return Oversized(Chunk, Size);
+            break; // a cut index, junk, or a header chunk the demuxer skips
+        }
         At += 8 + std::uint64_t(Size) + (Size & 1);
     }
     return std::nullopt;

@@ -96,8 +96,16 @@ TEST(media_chunks, ClaimsBeyondTheFileAreFoundInEveryHeaderList)
          Riff("AVI ", Whole("LIST", "hdrl" + Avih + Whole("LIST", "strl" + Strh + Strf + Chunk("strd", 0x30000000u,
                                                                                               "data")))),
          "strd 805306368"},
+        // The demuxer reads its header lists as one run of chunks, whatever size they declare.
+        {"AVI INFO after header lists that declare nothing",
+         Riff("AVI ", std::string(56, '\0') + Chunk("LIST", 0, "hdrl") + BigEntry), "INAM 1879048192"},
+        {"AVI INFO list declaring less than its type", Riff("AVI ", Hdrl + Chunk("LIST", 2, "INFO") +
+                                                                        Chunk("INAM", 0x70000000u, Title)),
+         "INAM 1879048192"},
         {"AVI stream list past the end",
-         Riff("AVI ", Whole("LIST", "hdrl" + Avih + Chunk("LIST", 0x40000000u, "strl" + Strh))), "LIST 1073741824"},
+         Riff("AVI ", Whole("LIST", "hdrl" + Avih + Chunk("LIST", 0x40000000u, "strl" + Strh))), "none"},
+        {"AVI frames to the end of the file",
+         Riff("AVI ", Hdrl + Chunk("LIST", 0, "movi") + Frames + Chunk("strn", 0x01000000u, "")), "none"},
         {"AVI INFO in an OpenDML part", Riff("AVI ", Hdrl + Movi) + Riff("AVIX", BigEntry), "INAM 1879048192"},
         {"AVI stream name at the top past the end", Riff("AVI ", Hdrl + Movi + Chunk("strn", 0x01000000u, "name")),
          "strn 16777216"},
