@@ -86,56 +86,58 @@ std::optional<OversizedChunk> WalkWaveOrAiff(const ByteReader& Read, std::uint64
     return std::nullopt;
 }
 
-// The AVI demuxer reads its header as one run of chunks: a list other than "movi" and "INFO"
-// is entered right after its type, whatever size it declares. It takes whole the stream data
-// and names, and every INFO entry, checking an entry only against its list's declared size
-// (less 4 for the type, wrapping below 4). After the "movi" list it reads the index and a
-// trailing INFO list the same way.
+// The AVI demuxer reads its header as one run of chunks up to the "movi" list: a list other
+// than "INFO" is entered right after its type, whatever size it declares, any other chunk
+// skipped by its size, and the stream data and names taken whole. After the frames it reads the
+// index and a trailing INFO list, skipping the rest by size. Every INFO entry is allocated by
+// its size, checked only against its list's declared size (less 4 for the type, wrapping
+// below 4).
 std::optional<OversizedChunk> WalkAvi(const ByteReader& Read, std::uint64_t FileSize)
 {
     static constexpr const char* kReadWhole[] = {"strf", "strd", "strn", "vedt"};
+    bool bHeader = true;
     std::uint64_t At = 12;
     std::uint8_t Chunk[12];
     while (At + 8 <= FileSize && Read(At, Chunk, 8)) {
         const std::uint32_t Size = LittleEndian32(Chunk + 4);
         const std::uint64_t Left = FileSize - At - 8;
-        // An OpenDML file goes on in "RIFF" "AVIX" parts.
-        if (Is(Chunk, "RIFF")) {
-            At += 12;
-            continue;
-        }
+        const std::uint64_t Next = At + 8 + std::uint64_t(Size) + (Size & 1);
         if (Is(Chunk, "LIST")) {
             std::fill(Chunk + 8, Chunk + 12, std::uint8_t(0)); // a type cut by the end reads as zeros
             (void)Read(At + 8, Chunk + 8, std::size_t(std::min<std::uint64_t>(4, Left)));
-            if (Is(Chunk + 8, "movi")) {
-                if (Size == 0 || Size > Left)
-                    break; // the frames run to the end, or are cut off
-                At += 8 + std::uint64_t(Size) + (Size & 1);
+            if (Is(Chunk + 8, "INFO")) {
+                if (Size > Left)
+                    return Oversized(Chunk, Size);
+                const std::uint64_t End = std::min(At + 12 + std::uint32_t(Size - 4), FileSize);
+                for (std::uint64_t Sub = At + 12; Sub + 8 <= End && Read(Sub, Chunk + 4, 8);) {
+                    const std::uint32_t SubSize = LittleEndian32(Chunk + 8);
+                    if (SubSize > FileSize - Sub - 8)
+                        return Oversized(Chunk + 4, SubSize);
+                    Sub += 8 + std::uint64_t(SubSize) + (SubSize & 1);
+                }
+                if (Size < 4)
+                    break; // the demuxer read the entries to the end of the file
+                At = Next;
                 continue;
             }
-            if (!Is(Chunk + 8, "INFO")) {
+            if (bHeader && !Is(Chunk + 8, "movi")) {
                 At += 12;
                 continue;
             }
-            if (Size > Left)
-                return Oversized(Chunk, Size);
-            const std::uint64_t End = std::min(At + 12 + std::uint32_t(Size - 4), FileSize);
-            for (std::uint64_t Sub = At + 12; Sub + 8 <= End && Read(Sub, Chunk + 4, 8);) {
-                const std::uint32_t SubSize = LittleEndian32(Chunk + 8);
-                if (SubSize > FileSize - Sub - 8)
-                    return Oversized(Chunk + 4, SubSize);
-                Sub += 8 + std::uint64_t(SubSize) + (SubSize & 1);
-            }
-            At += 8 + std::uint64_t(Size) + (Size & 1);
+            // The frames (a size of 0 runs them to the end), or a list after them.
+            if (Size == 0 || Size > Left)
+                break;
+            bHeader = false;
+            At = Next;
             continue;
         }
         if (Size > Left) {
-            if (std::any_of(std::begin(kReadWhole), std::end(kReadWhole),
-                            [&Chunk](const char* Id) { return Is(Chunk, Id); }))
+            if (bHeader && std::any_of(std::begin(kReadWhole), std::end(kReadWhole),
+                                       [&Chunk](const char* Id) { return Is(Chunk, Id); }))
                 return Oversized(Chunk, Size);
             break; // a cut index, junk, or a header chunk the demuxer skips
         }
-        At += 8 + std::uint64_t(Size) + (Size & 1);
+        At = Next;
     }
     return std::nullopt;
 }

@@ -22,11 +22,11 @@ struct OversizedChunk
 };
 
 // The first chunk of a file of FileSize bytes that the demuxer allocates whole by its declared
-// size (WAVE/AIFF: the format, a "LIST" and its entries, tags, text; AVI: every chunk of its
-// header lists and INFO lists, the stream data and names) that declares more bytes than are
-// left of the file. Anything else that runs past the end (the samples of a cut-off or streamed
-// recording, an AVI's "movi" list, a tag footer or padding after them, an unknown or cut chunk)
-// ends the walk as it ends the demuxer's. Nothing for any other kind of file.
+// size (WAVE/AIFF: the format, a "LIST" and its entries, tags, text; AVI: an INFO list and its
+// entries, the stream format, data and names) that declares more bytes than are left of the
+// file. Anything else that runs past the end (the samples of a cut-off or streamed recording,
+// an AVI's frames, a tag footer or padding after them, an unknown or cut chunk) ends the walk
+// as it ends the demuxer's. Nothing for any other kind of file.
 std::optional<OversizedChunk> FindOversizedChunk(const ByteReader& Read, std::uint64_t FileSize);
 std::optional<OversizedChunk> FindOversizedChunk(const std::uint8_t* Bytes, std::size_t Size);
 // Over the file at Path; nothing when it is not a regular file or cannot be read (the

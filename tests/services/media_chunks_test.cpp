@@ -106,9 +106,15 @@ TEST(media_chunks, ClaimsBeyondTheFileAreFoundInEveryHeaderList)
          Riff("AVI ", Whole("LIST", "hdrl" + Avih + Chunk("LIST", 0x40000000u, "strl" + Strh))), "none"},
         {"AVI frames to the end of the file",
          Riff("AVI ", Hdrl + Chunk("LIST", 0, "movi") + Frames + Chunk("strn", 0x01000000u, "")), "none"},
-        {"AVI INFO in an OpenDML part", Riff("AVI ", Hdrl + Movi) + Riff("AVIX", BigEntry), "INAM 1879048192"},
-        {"AVI stream name at the top past the end", Riff("AVI ", Hdrl + Movi + Chunk("strn", 0x01000000u, "name")),
-         "strn 16777216"},
+        {"AVI INFO behind a RIFF chunk in the header, skipped by its size",
+         Riff("AVI ", Chunk("LIST", 0xfffffffau, "hdrl") + Whole("RIFF", "AVI " + Chunk("LIST", 0xb7b7b7b7u, "")) +
+                          BigEntry),
+         "INAM 1879048192"},
+        // After the frames the demuxer skips an OpenDML part whole, and reads no INFO in it.
+        {"AVI INFO in an OpenDML part", Riff("AVI ", Hdrl + Movi) + Riff("AVIX", BigEntry), "none"},
+        {"AVI stream name past the end", Riff("AVI ", Hdrl + Chunk("strn", 0x01000000u, "name")), "strn 16777216"},
+        {"AVI stream name past the end after the frames, which the demuxer does not read",
+         Riff("AVI ", Hdrl + Movi + Chunk("strn", 0x01000000u, "name")), "none"},
         {"AVI whole", Riff("AVI ", Hdrl + Info + Movi + Idx1), "none"},
         {"AVI frames cut off", Riff("AVI ", Hdrl + Info + Chunk("LIST", 100000, "movi" + Frames)), "none"},
         {"AVI index cut off", Riff("AVI ", Hdrl + Movi + Chunk("idx1", 4096, "00dc")), "none"},
