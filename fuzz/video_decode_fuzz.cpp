@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include "deck/diduro_audio_player_internal.h"
+#include "services/media_chunk_sizes.h"
 #include "video/glvideo.h"
 #include "quiet_ffmpeg.h"
 
@@ -37,6 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
 {
     QuietFfmpeg();
 
+    // GLVideo::Init refuses such a file before its demuxer opens it; so does this open.
+    if (MediaChunks::FindOversizedChunk(Data, Size))
+        return 0;
     da::CachedFileInput Cache;
     Cache.Bytes.assign(Data, Data + Size);
     if (!da::AttachCacheIo(Cache, nullptr))

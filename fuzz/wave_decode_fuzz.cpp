@@ -30,7 +30,7 @@ bool IsDecoderMessage(std::string_view Text)
     for (std::string_view Message : kMessages)
         if (Text == Message)
             return true;
-    return false;
+    return Text == "input claims more data than the file holds.";
 }
 
 } // namespace

@@ -35,7 +35,8 @@ seeds_of() {
 
 # run_target STEM SECONDS [libFuzzer flags...]: one run; its exit status is libFuzzer's.
 # An input that runs a minute is a finding (libFuzzer's own default is 20 minutes); so is one
-# allocation of a gigabyte, which no input of these parsers needs.
+# allocation of 256 MiB, which no input of these parsers needs: a reader that allocates what a
+# small input claims is found on a machine with memory to spare, before it costs a user's.
 run_target() {
   local stem=$1 secs=$2
   shift 2
@@ -44,7 +45,7 @@ run_target() {
   corpus="$ROOT/build-fuzz/corpus/$stem"
   mkdir -p "$corpus" "$ROOT/build-fuzz/artifacts"
   "$ROOT/build-fuzz/fuzz/fuzz_$stem" -max_total_time="$secs" -timeout=60 -rss_limit_mb=2048 \
-    -malloc_limit_mb=1024 -print_final_stats=1 -artifact_prefix="$ROOT/build-fuzz/artifacts/${stem}-" \
+    -malloc_limit_mb=256 -print_final_stats=1 -artifact_prefix="$ROOT/build-fuzz/artifacts/${stem}-" \
     "$@" "$corpus" "$seeds"
 }
 

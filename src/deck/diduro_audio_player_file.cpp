@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -28,6 +29,7 @@ extern "C" {
 #include "deck/diduro_audio_player.h"
 #include "deck/diduro_audio_player_internal.h"
 #include "deck/pipewire_player.h"
+#include "services/media_chunk_sizes.h"
 
 namespace DIDuroAudio {
 namespace {
@@ -226,112 +228,17 @@ bool CheckAudioClaims(int SampleRate, int Channels, int BytesPerSample, double D
     return true;
 }
 
-namespace {
-
-// The chunks the demuxer takes into memory whole, by their declared size: the format, tags and
-// text. A size past the end of the file would have it allocate that much before reading a byte.
-// Any other chunk it skips by seeking, and stops at one that runs past the end.
-bool IsReadWhole(const std::uint8_t* Id, bool bRiff)
-{
-    static constexpr const char* kRiff[] = {"fmt ", "LIST", "id3 ", "ID3 ", "bext", "iXML", "axml"};
-    static constexpr const char* kAiff[] = {"COMM", "NAME", "AUTH", "(c) ", "ANNO", "COMT",
-                                            "ID3 ", "id3 ", "wave", "APPL"};
-    const auto Listed = [Id](const auto& Ids) {
-        return std::any_of(std::begin(Ids), std::end(Ids), [Id](const char* C) { return std::memcmp(Id, C, 4) == 0; });
-    };
-    return bRiff ? Listed(kRiff) : Listed(kAiff);
-}
-
-} // namespace
-
-bool CheckChunkSizes(const ByteReader& Read, std::uint64_t FileSize, std::string* ErrorMessage)
-{
-    std::uint8_t Head[12];
-    if (FileSize < sizeof(Head) || !Read(0, Head, sizeof(Head)))
-        return true;
-    const auto Is = [](const std::uint8_t* At, const char* Id) { return std::memcmp(At, Id, 4) == 0; };
-    const bool bRiff = (Is(Head, "RIFF") || Is(Head, "RF64") || Is(Head, "BW64")) && Is(Head + 8, "WAVE");
-    const bool bAiff = Is(Head, "FORM") && (Is(Head + 8, "AIFF") || Is(Head + 8, "AIFC"));
-    if (!bRiff && !bAiff)
-        return true;
-    const auto Size32 = [bAiff](const std::uint8_t* At) {
-        return bAiff ? std::uint32_t(At[0]) << 24 | std::uint32_t(At[1]) << 16 | std::uint32_t(At[2]) << 8 | At[3]
-                     : std::uint32_t(At[3]) << 24 | std::uint32_t(At[2]) << 16 | std::uint32_t(At[1]) << 8 | At[0];
-    };
-    const auto Refuse = [&](const std::uint8_t* Id, std::uint32_t Size) {
-        std::string Name;
-        for (int i = 0; i < 4; ++i)
-            Name += Id[i] >= 0x20 && Id[i] < 0x7F ? char(Id[i]) : '?';
-        SetError(ErrorMessage, "Failed to open audio file: its \"" + Name + "\" chunk claims " + std::to_string(Size) +
-                                   " bytes, more than the file holds.");
-        return false;
-    };
-    // Chunks are padded to an even size. The walk ends where the demuxer's does: at a chunk
-    // that runs past the end, which it leaves unread unless it would take that chunk in.
-    std::uint64_t At = sizeof(Head);
-    std::uint8_t Chunk[12];
-    while (At + 8 <= FileSize && Read(At, Chunk, 8)) {
-        const std::uint32_t Size = Size32(Chunk + 4);
-        const std::uint64_t Left = FileSize - At - 8;
-        if (Size > Left) {
-            if (IsReadWhole(Chunk, bRiff))
-                return Refuse(Chunk, Size);
-            break; // the samples cut off, or what follows them: a tag footer, padding, a cut chunk
-        }
-        if (bRiff && Is(Chunk, "LIST")) {
-            const std::uint64_t End = At + 8 + Size;
-            for (std::uint64_t Sub = At + 12; Sub + 8 <= End && Read(Sub, Chunk + 4, 8);) {
-                const std::uint32_t SubSize = Size32(Chunk + 8);
-                if (SubSize > FileSize - Sub - 8)
-                    return Refuse(Chunk + 4, SubSize);
-                Sub += 8 + std::uint64_t(SubSize) + (SubSize & 1);
-            }
-        }
-        At += 8 + std::uint64_t(Size) + (Size & 1);
-    }
-    // A header cut by the end of the file: the demuxer reads the missing size bytes as zeros,
-    // and takes in a chunk of the size that leaves.
-    if (At + 4 <= FileSize && At + 8 > FileSize) {
-        std::fill(std::begin(Chunk), std::end(Chunk), std::uint8_t(0));
-        if (Read(At, Chunk, std::size_t(FileSize - At))) {
-            const std::uint32_t Size = Size32(Chunk + 4);
-            if (Size > 0 && IsReadWhole(Chunk, bRiff))
-                return Refuse(Chunk, Size);
-        }
-    }
-    return true;
-}
-
 bool CheckFileChunkSizes(const std::string& Path, const CachedFileInput* Cache, std::string* ErrorMessage)
 {
-    if (Cache && Cache->Avio) {
-        const std::vector<std::uint8_t>& Bytes = Cache->Bytes;
-        return CheckChunkSizes(
-            [&Bytes](std::uint64_t Offset, std::uint8_t* Out, std::size_t Count) {
-                if (Offset > Bytes.size() || Bytes.size() - Offset < Count)
-                    return false;
-                std::memcpy(Out, Bytes.data() + Offset, Count);
-                return true;
-            },
-            Bytes.size(), ErrorMessage);
-    }
     // A file too large for the preload (or one that could not be preloaded) is read in place.
-    // Only a regular file is opened here: a FIFO would block the open.
-    std::error_code Error;
-    const std::uintmax_t Size = std::filesystem::file_size(Path, Error);
-    if (Error)
-        return true; // the demuxer's open says why
-    std::ifstream In(Path, std::ios::binary);
-    if (!In)
+    const std::optional<MediaChunks::OversizedChunk> Found =
+        Cache && Cache->Avio ? MediaChunks::FindOversizedChunk(Cache->Bytes.data(), Cache->Bytes.size())
+                             : MediaChunks::FindOversizedChunkInFile(Path);
+    if (!Found)
         return true;
-    return CheckChunkSizes(
-        [&In](std::uint64_t Offset, std::uint8_t* Out, std::size_t Count) {
-            In.clear();
-            In.seekg(static_cast<std::streamoff>(Offset));
-            In.read(reinterpret_cast<char*>(Out), static_cast<std::streamsize>(Count));
-            return In.gcount() == static_cast<std::streamsize>(Count);
-        },
-        Size, ErrorMessage);
+    SetError(ErrorMessage, "Failed to open audio file: its \"" + Found->Id + "\" chunk claims " +
+                               std::to_string(Found->Size) + " bytes, more than the file holds.");
+    return false;
 }
 
 bool OpenDecoder(const std::string& Path, CachedFileInput* Cache, AVFormatContext** OutFormat,

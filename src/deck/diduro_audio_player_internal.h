@@ -124,16 +124,10 @@ std::string AvErrorText(int Code);
 // count, sample size or duration of 0 is not known yet and passes.
 bool CheckAudioClaims(int SampleRate, int Channels, int BytesPerSample, double DurationSec,
                       std::string* ErrorMessage);
-// Reads Count bytes at Offset of a file; false when they are not all there.
-using ByteReader = std::function<bool(std::uint64_t Offset, std::uint8_t* Out, std::size_t Count)>;
-// False, with the reason, for a RIFF/WAVE (RF64, BW64) or AIFF/AIFC file of FileSize bytes
-// with a chunk the demuxer allocates whole by its declared size (the format, a "LIST" and its
-// entries, tags, text) that declares more bytes than are left of the file. Anything else that
-// runs past the end (the samples of a cut-off or streamed recording, a tag footer or padding
-// after them, an unknown or cut chunk) ends the walk as it ends the demuxer's; other files pass.
-bool CheckChunkSizes(const ByteReader& Read, std::uint64_t FileSize, std::string* ErrorMessage);
-// CheckChunkSizes over the preloaded bytes of Cache when it holds them, else over the file at
-// Path (true when it cannot be read: the demuxer's open says why).
+// False, with the reason, for a file with a chunk the demuxer allocates whole by a declared
+// size larger than the file holds (MediaChunks::FindOversizedChunk), over the preloaded bytes
+// of Cache when it holds them, else over the file at Path (true when it cannot be read: the
+// demuxer's open says why).
 bool CheckFileChunkSizes(const std::string& Path, const CachedFileInput* Cache, std::string* ErrorMessage);
 // The best audio stream's demuxer and decoder; the stream's header claims are checked before
 // the decoder is made, a container's chunk sizes before the demuxer opens it.

@@ -445,6 +445,8 @@ std::string GLMediaBinPanel::RefusalFor(const std::string& Path)
     const std::string Name = GLUtf8::ReplaceInvalid(Probe.Name.empty() ? TrimCopy(Path) : Probe.Name);
     if (!Probe.bExists)
         return "Not added: " + Name + " does not exist.";
+    if (!Probe.Refusal.empty())
+        return "Not added: " + GLUtf8::ReplaceInvalid(Probe.Refusal) + ".";
     if (!Probe.bHasStreams)
         return "Not added: " + Name + " has no audio or video stream.";
     return "";

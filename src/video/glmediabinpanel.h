@@ -39,6 +39,7 @@ public:
         std::string CacheLabel;
         bool bExists = false; // at the last probe
         bool bHasStreams = false; // an audio or video stream, at the last probe
+        std::string Refusal;      // why the probe would not open the file; empty when it did
     };
 
     GLMediaBinPanel();

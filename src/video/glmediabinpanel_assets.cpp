@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include "files/glfiledialogpanel.h"
+#include "services/media_chunk_sizes.h"
 #include "video/glmediabinpanel.h"
 #include "video/glvideocache.h"
 
@@ -110,6 +111,7 @@ bool GLMediaBinPanel::ProbeMediaMetadata(MediaAsset& Asset)
     Asset.DurationLabel = "--:--";
     Asset.DurationSec = 0.0;
     Asset.bHasStreams = false;
+    Asset.Refusal.clear();
     Asset.bExists = !Asset.Path.empty() && MediaBinPathExists(Asset.Path);
     Asset.CacheLabel = BuildCacheLabel(Asset.Path, Asset.bExists);
     if (!Asset.bExists) {
@@ -119,6 +121,12 @@ bool GLMediaBinPanel::ProbeMediaMetadata(MediaAsset& Asset)
     // Only regular files are opened: a named pipe would block the main thread until some
     // writer came, a device could stream for ever. Anything else reads as unreadable.
     if (!MediaBinIsRegularFile(Asset.Path)) {
+        Asset.VideoLabel = "Unreadable";
+        return false;
+    }
+    // Before the demuxer: it would allocate what such a file claims.
+    Asset.Refusal = MediaChunks::RefusalForFile(Asset.Path);
+    if (!Asset.Refusal.empty()) {
         Asset.VideoLabel = "Unreadable";
         return false;
     }

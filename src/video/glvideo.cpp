@@ -30,6 +30,7 @@ extern "C" {
 #include "platform/sdl_compat.h"
 #include "platform/sdl_compat_image.h"
 #include "services/app_paths.h"
+#include "services/media_chunk_sizes.h"
 #include "services/numbered_file.h"
 #include "text/glcolor.h"
 #include "ui/glchild_tree.h"
@@ -213,6 +214,13 @@ GLVideo::~GLVideo()
 bool GLVideo::Init()
 {
     OpenError.clear();
+    // Before the demuxer: it would allocate what such a file claims.
+    if (MediaChunks::FindOversizedChunkInFile(pFilename)) {
+        Core::Info("Refused video file \"%s\": %s\n", pFilename.c_str(),
+                   MediaChunks::ClaimsMoreThanHeldText(pFilename).c_str());
+        OpenError = std::string("it ") + MediaChunks::kClaimsMoreThanHeld;
+        return false;
+    }
     if (avformat_open_input(&formatContext, pFilename.c_str(), nullptr, nullptr) < 0) {
         Core::Info("Could not open video file \"%s\"\n", pFilename.c_str());
         OpenError = "the file does not open";

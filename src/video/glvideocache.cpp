@@ -21,6 +21,7 @@ extern "C" {
 #include "core/core.h"
 #include "core/job_system.h"
 #include "core/rend.h"
+#include "services/media_chunk_sizes.h"
 #include "video/glvideo_internal.h"
 
 using GLVideoInternal::FramePtsUs;
@@ -368,6 +369,11 @@ struct DecodePass
 
     bool Open(const std::string& Path, AVMediaType Type)
     {
+        // The file may have changed since the video opened it.
+        if (MediaChunks::FindOversizedChunkInFile(Path)) {
+            Core::Info("Video preload: %s\n", MediaChunks::ClaimsMoreThanHeldText(Path).c_str());
+            return false;
+        }
         if (avformat_open_input(&Format, Path.c_str(), nullptr, nullptr) < 0 ||
             avformat_find_stream_info(Format, nullptr) < 0)
             return false;

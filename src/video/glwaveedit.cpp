@@ -26,6 +26,7 @@ extern "C" {
 #include "core/rend.h"
 #include "deck/diduro_audio_player.h"
 #include "deck/diduro_audio_player_internal.h"
+#include "services/media_chunk_sizes.h"
 #include "text/glcolor.h"
 #include "text/gltheme.h"
 #include "video/audio_codec_internal.h"
@@ -207,6 +208,9 @@ bool DecodeAudioFileToFloatStereo(const std::string& Path, std::vector<float>& O
     const double Bound = std::isfinite(MaxSeconds) ? std::clamp(MaxSeconds, 0.0, 1e9) : 0.0;
     const auto MaxFrames = static_cast<std::size_t>(Bound * kDecodeSampleRate);
 
+    // Before the demuxer: it would allocate what such a file claims.
+    if (const std::string Refusal = MediaChunks::RefusalForFile(Path); !Refusal.empty())
+        return Fail((Refusal + ".").c_str());
     WaveDecodePass Pass;
     int StreamIndex = -1;
     if (const char* Error = OpenWaveDecode(Path, Pass, StreamIndex))

@@ -272,8 +272,8 @@ std::string ApeTag()
 // demuxer opens it: FFmpeg checks an INFO entry only against its list's declared size and
 // allocates it whole (1.95 GB for the first case, 270 bytes). Anything else may run past the
 // end, as FFmpeg plays such files: the samples, and after them a tag footer (APEv2, ID3v1),
-// padding or a cut chunk, which decode to the same frames as the bare file. From memory and
-// from the path.
+// padding or a cut chunk, which decode to the same frames as the bare file. An AVI's INFO list
+// is read the same way. From memory and from the path.
 TEST_F(file_messages, ChunksLargerThanTheFileAreRefused)
 {
     const std::string Wav = ClaimingWav(44100, 2, 44); // 220 bytes, the data chunk last
@@ -323,6 +323,9 @@ TEST_F(file_messages, ChunksLargerThanTheFileAreRefused)
         {"AIFF note whose size the end cuts", std::string("FORM\x02\0\0\x36" "AIFF" "ANNO\x7d\0", 18),
          Claims("ANNO", 0x7d000000u)},
         {"WAV list whose size the end cuts", Wav + std::string("LIST\0\0\x40", 7), Claims("LIST", 0x400000u)},
+        {"AVI list of INFO entries past the end",
+         tarvik_test::ReadFile(tarvik_test::SourcePath("fuzz/seeds/deck_file_decode_fuzz/list_info_1800mb.avi")),
+         Claims("LIST", 0x7ffffff0u)},
     };
     ASSERT_EQ(Cases[0].Bytes.size(), 270u);
     ASSERT_EQ(Cases[0].Bytes, tarvik_test::ReadFile(tarvik_test::SourcePath("fuzz/seeds/deck_file_decode_fuzz/list_info_1950mb.wav")));

@@ -96,8 +96,9 @@ TEST(waveform_generate, UndecodableFilesFailWithZeros)
     }
 }
 
-// A WAV named like a track whose "LIST" entry claims 1.95 GB in 270 bytes is refused before
-// the demuxer would allocate it; the same samples with a tag footer after them are peaked.
+// A WAV named like a track whose "LIST" entry claims 1.95 GB in 270 bytes, and an AVI whose
+// INFO list claims 2 GB in 60, are refused before the demuxer would allocate it; the same
+// samples with a tag footer after them are peaked.
 TEST(waveform_generate, ChunksPastTheEndAreRefusedAndTagFootersPass)
 {
     TempDir Dir("waveform-generate");
@@ -105,11 +106,15 @@ TEST(waveform_generate, ChunksPastTheEndAreRefusedAndTagFootersPass)
         tarvik_test::ReadFile(tarvik_test::SourcePath("fuzz/seeds/deck_file_decode_fuzz/list_info_1950mb.wav"));
     ASSERT_EQ(Crafted.size(), 270u);
     WriteFile(Dir / "crafted.mp3", Crafted);
+    WriteFile(Dir / "crafted.ogg",
+              tarvik_test::ReadFile(tarvik_test::SourcePath("fuzz/seeds/deck_file_decode_fuzz/list_info_1800mb.avi")));
     ASSERT_TRUE(MakeTone(Dir / "tone.wav", "0.5", "0.5", 1.0, {"-c:a", "pcm_s16le", "-bitexact"}));
     WriteFile(Dir / "tagged.wav", tarvik_test::ReadFile(Dir / "tone.wav") + "TAG" + std::string(125, 'x'));
     std::vector<float> Peaks;
-    EXPECT_FALSE(dw::GenerateWaveform(Dir / "crafted.mp3", Peaks));
-    EXPECT_EQ(Peaks, std::vector<float>(kWaveformBins, 0.0f));
+    for (const std::string& Path : {Dir / "crafted.mp3", Dir / "crafted.ogg"}) {
+        EXPECT_FALSE(dw::GenerateWaveform(Path, Peaks)) << Path;
+        EXPECT_EQ(Peaks, std::vector<float>(kWaveformBins, 0.0f));
+    }
     ASSERT_TRUE(dw::GenerateWaveform(Dir / "tagged.wav", Peaks));
     ExpectBins(Peaks, 0, kWaveformBins - 1, 0.5f, 0.01f, "tagged");
 }

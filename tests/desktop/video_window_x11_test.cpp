@@ -79,6 +79,22 @@ int CountIn(const Image& Shot, int Left, int Top, int Right, int Bottom, Rgb C)
     return Count;
 }
 
+// With no video the picture area is black, with a sentence and the hint (light text) in its
+// middle.
+bool PictureAreaSaysWhy(const Image& S)
+{
+    const int AreaTop = VideoPxY(kVideoContentTop) + 4;
+    const int AreaBottom = VideoPxY(kVideoContentTop + 0.742 * (kVideoContentBottom - kVideoContentTop)) - 4;
+    int Light = 0;
+    for (int Y = AreaTop; Y <= AreaBottom; ++Y)
+        for (int X = VideoPxX(-0.85); X <= VideoPxX(0.85); ++X) {
+            const unsigned char* Px = &S.Rgb[(size_t(Y) * size_t(S.Width) + size_t(X)) * 3];
+            Light += Px[0] > 170 && Px[1] > 170 && Px[2] > 170;
+        }
+    return CountIn(S, VideoPxX(-0.85), AreaTop, VideoPxX(0.85), AreaBottom, kBlack) > (AreaBottom - AreaTop) * 400 &&
+           Light > 300;
+}
+
 // Where the window's parts lie in pixels, from the picture area: it spans the content's width
 // and its top 0.742.
 struct Layout
@@ -302,22 +318,7 @@ TEST_F(video_window, FileThatCannotPlayLeavesTheWindowUpSayingSo)
     ASSERT_TRUE(Run.WaitFor("Cannot play \"crafted.avi\": its video decoder does not open.", 20s)) << Run.Output();
 
     const int RowY = VideoTransportRowY();
-    const int AreaTop = VideoPxY(kVideoContentTop) + 4;
-    const int AreaBottom = VideoPxY(kVideoContentTop + 0.742 * (kVideoContentBottom - kVideoContentTop)) - 4;
-    // The picture area: black, with the sentence and the hint (light text) in its middle.
-    const auto Light = [&](const Image& S) {
-        int Count = 0;
-        for (int Y = AreaTop; Y <= AreaBottom; ++Y)
-            for (int X = VideoPxX(-0.85); X <= VideoPxX(0.85); ++X) {
-                const unsigned char* Px = &S.Rgb[(size_t(Y) * size_t(S.Width) + size_t(X)) * 3];
-                Count += Px[0] > 170 && Px[1] > 170 && Px[2] > 170;
-            }
-        return Count;
-    };
-    const auto Said = [&](const Image& S) {
-        return CountIn(S, VideoPxX(-0.85), AreaTop, VideoPxX(0.85), AreaBottom, kBlack) > (AreaBottom - AreaTop) * 400 &&
-               Light(S) > 300;
-    };
+    const auto Said = [](const Image& S) { return PictureAreaSaysWhy(S); };
     const std::optional<Image> Shown = ShotUntil("desktop_video_cannot_play", Said);
     ASSERT_TRUE(Shown && Said(*Shown)) << Run.Output();
     EXPECT_GT(CountIn(*Shown, VideoPxX(-0.3), RowY - 8, VideoPxX(0.3), RowY + 8, kPlayIcon), 40) << "the transport row stands";
@@ -327,6 +328,26 @@ TEST_F(video_window, FileThatCannotPlayLeavesTheWindowUpSayingSo)
     MoveTo(VideoPxX(0.3), VideoPxY(0.2));
     const std::optional<Image> After = ShotUntil("desktop_video_cannot_play_after", Said, 20s);
     ASSERT_TRUE(After && Said(*After));
+    EXPECT_EQ(Run.Stop(SIGTERM), 0) << Run.Output();
+}
+
+// A 144-byte WAV whose INFO entry claims 1.8 GB, which the demuxer would allocate and clear
+// before reading it: the window refuses it at once and says why in its picture area.
+TEST_F(video_window, FileClaimingMoreThanItHoldsIsRefusedSayingWhy)
+{
+    const std::string Claiming = Sandbox.Dir / "claim.wav";
+    std::filesystem::copy_file(tarvik_test::SourcePath("fuzz/seeds/video_decode_fuzz/list_info_1800mb.wav"), Claiming);
+    SaveVideoSession();
+
+    tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
+                                tarvik_test::WindowsArgs("Video", kScreenWidth, kScreenHeight, {"--video", Claiming}));
+    Window = tarvik_test::DesktopWindow(Run.WaitForFirstWindow(), Sandbox.Dir, true);
+    ASSERT_TRUE(Window.Ok()) << Run.Output();
+    ASSERT_TRUE(Run.WaitFor("Cannot play \"claim.wav\": it claims more data than the file holds.", 20s))
+        << Run.Output();
+    const auto Said = [](const Image& S) { return PictureAreaSaysWhy(S); };
+    const std::optional<Image> Shown = ShotUntil("desktop_video_claims_more", Said);
+    ASSERT_TRUE(Shown && Said(*Shown)) << Run.Output();
     EXPECT_EQ(Run.Stop(SIGTERM), 0) << Run.Output();
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "build_paths.h"
 #include "media_bin_env.h"
 #include "services/app_paths.h"
 #include "video/glvideo.h"
@@ -39,6 +40,7 @@ protected:
                 video_test::MakeQuadrants(Dir + "/other.mp4", 1.0, true) &&
                 video_test::MakeQuadrants(Dir + "/third.mp4", 1.0, true);
         tarvik_test::WriteFile(Dir + "/notes.txt", "words, not pictures\n");
+        fs::copy_file(tarvik_test::SourcePath("fuzz/seeds/media_probe_fuzz/list_info_1800mb.wav"), Dir + "/claim.wav");
         fs::create_directories(Dir + "/sub");
     }
     static void TearDownTestSuite()
@@ -178,6 +180,8 @@ TEST_F(media_bin_actions, RefusesWhatDoesNotPlayAndNamesIt)
         {" ghost.mp4 ", "Not added: ghost.mp4 does not exist."},
         {File("notes.txt"), "Not added: notes.txt has no audio or video stream."},
         {File("sub"), "Not added: sub has no audio or video stream."},
+        // An INFO entry claims 1.8 GB, which the demuxer would allocate before reading it.
+        {File("claim.wav"), "Not added: claim.wav claims more data than the file holds."},
     };
     for (const auto& C : Cases) {
         Add(C.Typed);

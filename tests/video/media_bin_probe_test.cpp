@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "build_paths.h"
 #include "media_bin_env.h"
 #include "services/app_paths.h"
 #include "video/glmediabinpanel.h"
@@ -113,6 +114,9 @@ protected:
                                        "sine=frequency=440:sample_rate=48000:duration=65", "-c:v", "mpeg4", "-q:v",
                                        "31", "-c:a", "aac", Dir + "/minute.mkv"});
         tarvik_test::WriteFile(Dir + "/notes.txt", "not a media file, only words\n");
+        // Header lists whose INFO entry claims 1.8 GB, which the demuxer would allocate.
+        for (const std::string Name : {"list_info_1800mb.wav", "list_info_1800mb.avi"})
+            fs::copy_file(tarvik_test::SourcePath(("fuzz/seeds/media_probe_fuzz/" + Name).c_str()), Dir + "/" + Name);
         fs::create_directories(Dir + "/folder.mkv");
     }
     static void TearDownTestSuite()
@@ -281,6 +285,7 @@ TEST_F(media_bin_probe, WhatIsNotMediaGetsALabel)
         std::vector<std::string> Video; // any of these
         bool bExists;
         std::string Cache;
+        std::string Refusal = "";
     } Cases[] = {
         {File("notes.txt"), {"Unreadable", "Unknown"}, true, "-"},
         {File("folder.mkv"), {"Unreadable", "Unknown"}, true, "-"},
@@ -289,6 +294,10 @@ TEST_F(media_bin_probe, WhatIsNotMediaGetsALabel)
         // Opening a pipe without a writer would wait for ever; a device could stream for ever.
         {Cache / "pipe.mkv", {"Unreadable"}, true, "-"},
         {"/dev/zero", {"Unreadable"}, true, "-"},
+        {File("list_info_1800mb.wav"), {"Unreadable"}, true, "-",
+         "list_info_1800mb.wav claims more data than the file holds"},
+        {File("list_info_1800mb.avi"), {"Unreadable"}, true, "-",
+         "list_info_1800mb.avi claims more data than the file holds"},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Path);
@@ -301,6 +310,7 @@ TEST_F(media_bin_probe, WhatIsNotMediaGetsALabel)
         EXPECT_EQ(A.DurationLabel, "--:--");
         EXPECT_EQ(A.DurationSec, 0.0);
         EXPECT_EQ(A.CacheLabel, C.Cache);
+        EXPECT_EQ(A.Refusal, C.Refusal);
     }
     // What ffprobe reads of the text file: nothing with a length.
     EXPECT_EQ(FfprobeOf(File("notes.txt")).DurationSec, 0.0);

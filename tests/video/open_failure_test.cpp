@@ -49,6 +49,27 @@ const UnopenableCase kUnopenable[] = {
 
 } // namespace
 
+// A file whose header lists claim more than it holds (a 144-byte WAV and a 60-byte AVI whose
+// INFO entry claims 1.8 GB, which the demuxer would allocate and clear before reading) is
+// refused before its demuxer opens, with the reason the window shows.
+TEST(open_failure, FileClaimingMoreThanItHoldsIsRefusedBeforeItsDemuxer)
+{
+    video_test::NoPipeWire Silent;
+    tarvik_test::TempDir Dir("tarvik-video-open-claims");
+    for (const std::string Name : {"list_info_1800mb.wav", "list_info_1800mb.avi"}) {
+        SCOPED_TRACE(Name);
+        const std::string Path = Dir / Name;
+        std::filesystem::copy_file(tarvik_test::SourcePath(("fuzz/seeds/video_decode_fuzz/" + Name).c_str()), Path);
+        GLVideo Video;
+        Video.pFilename = Path;
+        EXPECT_FALSE(Video.Init());
+        EXPECT_EQ(Video.OpenError, "it claims more data than the file holds");
+        EXPECT_EQ(Video.formatContext, nullptr);
+        EXPECT_EQ(Video.AudioEnvelopeBuckets.Held(), 0u);
+        Video.Destroy();
+    }
+}
+
 TEST(open_failure, InitFailsWithAReasonAndEveryTeardownCopes)
 {
     video_test::NoPipeWire Silent;

@@ -17,6 +17,7 @@ extern "C" {
 #include <gtest/gtest.h>
 
 #include "../deck/wait_until.h"
+#include "build_paths.h"
 #include "core/core.h"
 #include "core/job_system.h"
 #include "recording_rend.h"
@@ -493,6 +494,31 @@ TEST_F(preload, NoAudioNoEnvelopeAndCachesSkipTheJobs)
     Release = true;
     Jobs.Stop();
     p = Saved;
+}
+
+// Both preloads refuse a file whose header lists claim more than it holds before they open it
+// (the file may change after the video opened it): no envelope, no thumbnails, no cache file.
+TEST_F(preload, FileClaimingMoreThanItHoldsGetsNoPreload)
+{
+    for (const std::string Name : {"list_info_1800mb.wav", "list_info_1800mb.avi"}) {
+        SCOPED_TRACE(Name);
+        const std::string Path = Temp / Name;
+        std::filesystem::copy_file(tarvik_test::SourcePath(("fuzz/seeds/video_preloads_fuzz/" + Name).c_str()), Path);
+        GLVideo Video;
+        Video.pFilename = Path;
+        Video.TimelineThumbnailWidth = 16;
+        Video.TimelineThumbnailHeight = 9;
+        Video.TimelineThumbnailCount = 4;
+        EXPECT_FALSE(GLVideoPreloadAudioEnvelope(&Video));
+        EXPECT_FALSE(Video.HasAudioEnvelope());
+        EXPECT_FALSE(GLVideoPreloadTimelineThumbnails(&Video));
+        std::vector<GLVideo::TimelineThumbnail> List;
+        std::uint64_t Revision = 0;
+        Video.CopyTimelineThumbnails(List, Revision);
+        EXPECT_TRUE(List.empty());
+        EXPECT_FALSE(GLVideoLoadAudioEnvelopeCache(&Video));
+        Video.Destroy();
+    }
 }
 
 TEST_F(preload, ClaimedBillionSecondsStayWithinTheCap)

@@ -204,6 +204,11 @@ TEST_F(waveedit_decode, RefusedFilesSayWhy)
         // Headers whose rate or channel count would size a resampler beyond reason.
         {tarvik_test::SourcePath("fuzz/seeds/wave_decode_fuzz/rate_1ghz.wav"), "Failed to configure audio resampler."},
         {tarvik_test::SourcePath("fuzz/seeds/wave_decode_fuzz/channels_33.wav"), "Failed to configure audio resampler."},
+        // An INFO entry that claims 1.8 GB, which the demuxer would allocate before reading it.
+        {tarvik_test::SourcePath("fuzz/seeds/wave_decode_fuzz/list_info_1800mb.wav"),
+         "list_info_1800mb.wav claims more data than the file holds."},
+        {tarvik_test::SourcePath("fuzz/seeds/wave_decode_fuzz/list_info_1800mb.avi"),
+         "list_info_1800mb.avi claims more data than the file holds."},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Path);

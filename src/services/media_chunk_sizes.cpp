@@ -1,0 +1,207 @@
+#include "services/media_chunk_sizes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace MediaChunks {
+
+namespace {
+
+bool Is(const std::uint8_t* At, const char* Id) { return std::memcmp(At, Id, 4) == 0; }
+
+std::uint32_t LittleEndian32(const std::uint8_t* At)
+{
+    return std::uint32_t(At[3]) << 24 | std::uint32_t(At[2]) << 16 | std::uint32_t(At[1]) << 8 | At[0];
+}
+
+std::uint32_t BigEndian32(const std::uint8_t* At)
+{
+    return std::uint32_t(At[0]) << 24 | std::uint32_t(At[1]) << 16 | std::uint32_t(At[2]) << 8 | At[3];
+}
+
+OversizedChunk Oversized(const std::uint8_t* Id, std::uint32_t Size)
+{
+    OversizedChunk Out;
+    for (int i = 0; i < 4; ++i)
+        Out.Id += Id[i] >= 0x20 && Id[i] < 0x7F ? char(Id[i]) : '?';
+    Out.Size = Size;
+    return Out;
+}
+
+// The chunks the WAVE and AIFF demuxers take into memory whole, by their declared size: the
+// format, tags and text. Any other chunk they skip by seeking, and stop at one that runs past
+// the end.
+bool IsReadWhole(const std::uint8_t* Id, bool bRiff)
+{
+    static constexpr const char* kRiff[] = {"fmt ", "LIST", "id3 ", "ID3 ", "bext", "iXML", "axml"};
+    static constexpr const char* kAiff[] = {"COMM", "NAME", "AUTH", "(c) ", "ANNO", "COMT",
+                                            "ID3 ", "id3 ", "wave", "APPL"};
+    const auto Listed = [Id](const auto& Ids) {
+        return std::any_of(std::begin(Ids), std::end(Ids), [Id](const char* C) { return Is(Id, C); });
+    };
+    return bRiff ? Listed(kRiff) : Listed(kAiff);
+}
+
+std::optional<OversizedChunk> WalkWaveOrAiff(const ByteReader& Read, std::uint64_t FileSize, bool bAiff)
+{
+    const auto Size32 = bAiff ? BigEndian32 : LittleEndian32;
+    // Chunks are padded to an even size. The walk ends where the demuxer's does: at a chunk
+    // that runs past the end, which it leaves unread unless it would take that chunk in.
+    std::uint64_t At = 12;
+    std::uint8_t Chunk[12];
+    while (At + 8 <= FileSize && Read(At, Chunk, 8)) {
+        const std::uint32_t Size = Size32(Chunk + 4);
+        const std::uint64_t Left = FileSize - At - 8;
+        if (Size > Left) {
+            if (IsReadWhole(Chunk, !bAiff))
+                return Oversized(Chunk, Size);
+            break; // the samples cut off, or what follows them: a tag footer, padding, a cut chunk
+        }
+        // The INFO reader checks an entry only against its list's declared size.
+        if (!bAiff && Is(Chunk, "LIST")) {
+            const std::uint64_t End = At + 8 + Size;
+            for (std::uint64_t Sub = At + 12; Sub + 8 <= End && Read(Sub, Chunk + 4, 8);) {
+                const std::uint32_t SubSize = Size32(Chunk + 8);
+                if (SubSize > FileSize - Sub - 8)
+                    return Oversized(Chunk + 4, SubSize);
+                Sub += 8 + std::uint64_t(SubSize) + (SubSize & 1);
+            }
+        }
+        At += 8 + std::uint64_t(Size) + (Size & 1);
+    }
+    // A header cut by the end of the file: the demuxer reads the missing size bytes as zeros,
+    // and takes in a chunk of the size that leaves.
+    if (At + 4 <= FileSize && At + 8 > FileSize) {
+        std::fill(std::begin(Chunk), std::end(Chunk), std::uint8_t(0));
+        if (Read(At, Chunk, std::size_t(FileSize - At))) {
+            const std::uint32_t Size = Size32(Chunk + 4);
+            if (Size > 0 && IsReadWhole(Chunk, !bAiff))
+                return Oversized(Chunk, Size);
+        }
+    }
+    return std::nullopt;
+}
+
+// The AVI demuxer reads its header as one run of chunks up to the "movi" list: a list other
+// than "INFO" is entered right after its type, whatever size it declares, any other chunk
+// skipped by its size, and the stream data and names taken whole. After the frames it reads the
+// index and a trailing INFO list, skipping the rest by size. Every INFO entry is allocated by
+// its size, checked only against its list's declared size (less 4 for the type, wrapping
+// below 4).
+std::optional<OversizedChunk> WalkAvi(const ByteReader& Read, std::uint64_t FileSize)
+{
+    static constexpr const char* kReadWhole[] = {"strf", "strd", "strn", "vedt"};
+    bool bHeader = true;
+    std::uint64_t At = 12;
+    std::uint8_t Chunk[12];
+    while (At + 8 <= FileSize && Read(At, Chunk, 8)) {
+        const std::uint32_t Size = LittleEndian32(Chunk + 4);
+        const std::uint64_t Left = FileSize - At - 8;
+        const std::uint64_t Next = At + 8 + std::uint64_t(Size) + (Size & 1);
+        if (Is(Chunk, "LIST")) {
+            std::fill(Chunk + 8, Chunk + 12, std::uint8_t(0)); // a type cut by the end reads as zeros
+            (void)Read(At + 8, Chunk + 8, std::size_t(std::min<std::uint64_t>(4, Left)));
+            if (Is(Chunk + 8, "INFO")) {
+                if (Size > Left)
+                    return Oversized(Chunk, Size);
+                const std::uint64_t End = std::min(At + 12 + std::uint32_t(Size - 4), FileSize);
+                for (std::uint64_t Sub = At + 12; Sub + 8 <= End && Read(Sub, Chunk + 4, 8);) {
+                    const std::uint32_t SubSize = LittleEndian32(Chunk + 8);
+                    if (SubSize > FileSize - Sub - 8)
+                        return Oversized(Chunk + 4, SubSize);
+                    Sub += 8 + std::uint64_t(SubSize) + (SubSize & 1);
+                }
+                if (Size < 4)
+                    break; // the demuxer read the entries to the end of the file
+                At = Next;
+                continue;
+            }
+            if (bHeader && !Is(Chunk + 8, "movi")) {
+                At += 12;
+                continue;
+            }
+            // The frames (a size of 0 runs them to the end), or a list after them.
+            if (Size == 0 || Size > Left)
+                break;
+            bHeader = false;
+            At = Next;
+            continue;
+        }
+        if (Size > Left) {
+            if (bHeader && std::any_of(std::begin(kReadWhole), std::end(kReadWhole),
+                                       [&Chunk](const char* Id) { return Is(Chunk, Id); }))
+                return Oversized(Chunk, Size);
+            break; // a cut index, junk, or a header chunk the demuxer skips
+        }
+        At = Next;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<OversizedChunk> FindOversizedChunk(const ByteReader& Read, std::uint64_t FileSize)
+{
+    std::uint8_t Head[12];
+    if (FileSize < sizeof(Head) || !Read(0, Head, sizeof(Head)))
+        return std::nullopt;
+    const bool bRiff = Is(Head, "RIFF") || Is(Head, "RF64") || Is(Head, "BW64");
+    if (bRiff && Is(Head + 8, "WAVE"))
+        return WalkWaveOrAiff(Read, FileSize, false);
+    if (Is(Head, "FORM") && (Is(Head + 8, "AIFF") || Is(Head + 8, "AIFC")))
+        return WalkWaveOrAiff(Read, FileSize, true);
+    // The forms the AVI demuxer takes: "AVI ", "AVIX", "AVI\x19", "AMV ".
+    if (Is(Head, "RIFF") && (std::memcmp(Head + 8, "AVI", 3) == 0 || Is(Head + 8, "AMV ")))
+        return WalkAvi(Read, FileSize);
+    return std::nullopt;
+}
+
+std::optional<OversizedChunk> FindOversizedChunk(const std::uint8_t* Bytes, std::size_t Size)
+{
+    return FindOversizedChunk(
+        [Bytes, Size](std::uint64_t Offset, std::uint8_t* Out, std::size_t Count) {
+            if (Offset > Size || Size - Offset < Count)
+                return false;
+            std::memcpy(Out, Bytes + Offset, Count);
+            return true;
+        },
+        Size);
+}
+
+std::optional<OversizedChunk> FindOversizedChunkInFile(const std::string& Path)
+{
+    std::error_code Error;
+    if (Path.empty() || !std::filesystem::is_regular_file(Path, Error))
+        return std::nullopt;
+    const std::uintmax_t Size = std::filesystem::file_size(Path, Error);
+    if (Error)
+        return std::nullopt;
+    std::ifstream In(Path, std::ios::binary);
+    if (!In)
+        return std::nullopt;
+    return FindOversizedChunk(
+        [&In](std::uint64_t Offset, std::uint8_t* Out, std::size_t Count) {
+            In.clear();
+            In.seekg(static_cast<std::streamoff>(Offset));
+            In.read(reinterpret_cast<char*>(Out), static_cast<std::streamsize>(Count));
+            return In.gcount() == static_cast<std::streamsize>(Count);
+        },
+        Size);
+}
+
+std::string ClaimsMoreThanHeldText(const std::string& Path)
+{
+    const std::string Name = std::filesystem::path(Path).filename().string();
+    return (Name.empty() ? Path : Name) + " " + kClaimsMoreThanHeld;
+}
+
+std::string RefusalForFile(const std::string& Path)
+{
+    return FindOversizedChunkInFile(Path) ? ClaimsMoreThanHeldText(Path) : std::string();
+}
+
+} // namespace MediaChunks

@@ -1,0 +1,43 @@
+#pragma once
+// The chunk sizes a user's media file declares, checked against the file before a demuxer is
+// let at it. FFmpeg takes some chunks of RIFF (WAVE, RF64, BW64, AVI) and AIFF files into
+// memory whole by the size they declare, allocating (and often zero-filling) it before it reads
+// a byte: a 144-byte file could cost gigabytes. Every open of a user's file asks here first.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace MediaChunks {
+
+// Reads Count bytes at Offset of a file; false when they are not all there.
+using ByteReader = std::function<bool(std::uint64_t Offset, std::uint8_t* Out, std::size_t Count)>;
+
+struct OversizedChunk
+{
+    std::string Id;         // its four characters, an unprintable one as '?'
+    std::uint32_t Size = 0; // the size it declares
+};
+
+// The first chunk of a file of FileSize bytes that the demuxer allocates whole by its declared
+// size (WAVE/AIFF: the format, a "LIST" and its entries, tags, text; AVI: an INFO list and its
+// entries, the stream format, data and names) that declares more bytes than are left of the
+// file. Anything else that runs past the end (the samples of a cut-off or streamed recording,
+// an AVI's frames, a tag footer or padding after them, an unknown or cut chunk) ends the walk
+// as it ends the demuxer's. Nothing for any other kind of file.
+std::optional<OversizedChunk> FindOversizedChunk(const ByteReader& Read, std::uint64_t FileSize);
+std::optional<OversizedChunk> FindOversizedChunk(const std::uint8_t* Bytes, std::size_t Size);
+// Over the file at Path; nothing when it is not a regular file or cannot be read (the
+// demuxer's open then says why; a FIFO is never opened here, it would block).
+std::optional<OversizedChunk> FindOversizedChunkInFile(const std::string& Path);
+
+inline constexpr const char* kClaimsMoreThanHeld = "claims more data than the file holds";
+
+// "<file name> claims more data than the file holds", the reason a window shows for such a file.
+std::string ClaimsMoreThanHeldText(const std::string& Path);
+// Empty when the file at Path may be opened, else ClaimsMoreThanHeldText(Path).
+std::string RefusalForFile(const std::string& Path);
+
+} // namespace MediaChunks

@@ -1,0 +1,178 @@
+// The chunk sizes of a user's media file against the file, before a demuxer sees it: RIFF
+// (WAVE and AVI) files whose header lists or INFO entries claim more than the file holds are
+// found, with the chunk and its claim; files cut off in their samples or frames, what follows
+// them, real files made by ffmpeg and whatever is no RIFF pass. From memory and from a path,
+// where a FIFO is never opened.
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "build_paths.h"
+#include "services/media_chunk_sizes.h"
+#include "temp_dir.h"
+
+namespace {
+
+namespace mc = MediaChunks;
+using tarvik_test::TempDir;
+
+std::string Le32(std::uint32_t Value)
+{
+    std::string Out;
+    for (int i = 0; i < 4; ++i)
+        Out.push_back(static_cast<char>(Value >> (8 * i)));
+    return Out;
+}
+
+std::string Chunk(const char* Id, std::uint32_t Size, const std::string& Body)
+{
+    return std::string(Id, 4) + Le32(Size) + Body;
+}
+
+// A chunk whose size is its body's, padded to an even length.
+std::string Whole(const char* Id, const std::string& Body)
+{
+    return Chunk(Id, std::uint32_t(Body.size()), Body) + (Body.size() % 2 ? std::string(1, '\0') : "");
+}
+
+std::string Riff(const char* Form, const std::string& Body)
+{
+    return "RIFF" + Le32(std::uint32_t(Body.size() + 4)) + Form + Body;
+}
+
+std::optional<mc::OversizedChunk> Find(const std::string& Bytes)
+{
+    return mc::FindOversizedChunk(reinterpret_cast<const std::uint8_t*>(Bytes.data()), Bytes.size());
+}
+
+std::string Described(const std::optional<mc::OversizedChunk>& Found)
+{
+    return Found ? Found->Id + " " + std::to_string(Found->Size) : "none";
+}
+
+bool MakeWithFfmpeg(const std::string& Args)
+{
+    return std::system(("ffmpeg -nostdin -loglevel error -y " + Args + " 2>/dev/null").c_str()) == 0;
+}
+
+TEST(media_chunks, ClaimsBeyondTheFileAreFoundInEveryHeaderList)
+{
+    const std::string Seeds = tarvik_test::SourcePath("fuzz/seeds/video_decode_fuzz/");
+    const std::string Wav = tarvik_test::ReadFile(Seeds + "list_info_1800mb.wav");
+    const std::string Avi = tarvik_test::ReadFile(Seeds + "list_info_1800mb.avi");
+    ASSERT_EQ(Wav.size(), 144u);
+    ASSERT_EQ(Avi.size(), 60u);
+
+    const std::string Title = "A title, 16 byte";
+    const std::string Avih = Whole("avih", std::string(56, '\0'));
+    const std::string Strh = Whole("strh", "vidsMJPG" + std::string(48, '\0'));
+    const std::string Strf = Whole("strf", std::string(40, '\0'));
+    const std::string Hdrl = Whole("LIST", "hdrl" + Avih + Whole("LIST", "strl" + Strh + Strf));
+    const std::string Frames = Whole("00dc", std::string(64, 'f'));
+    const std::string Movi = Whole("LIST", "movi" + Frames);
+    const std::string Info = Whole("LIST", "INFO" + Whole("INAM", Title));
+    const std::string BigEntry = Whole("LIST", "INFO" + Chunk("INAM", 0x70000000u, Title));
+    const std::string Idx1 = Whole("idx1", "00dc" + Le32(0x10) + Le32(4) + Le32(64));
+    const std::string WavFmt = Whole("fmt ", std::string("\1\0\1\0\x40\x1f\0\0\x80\x3e\0\0\2\0\x10\0", 16));
+    struct Case
+    {
+        const char* Name;
+        std::string Bytes;
+        std::string Expected; // "none", or the chunk's id and claim
+    };
+    const Case Cases[] = {
+        {"the 144-byte WAV", Wav, "LIST 2147483632"},
+        {"the 60-byte AVI", Avi, "LIST 2147483632"},
+        {"AVI INFO entry past the end of a list that fits", Riff("AVI ", Hdrl + Movi + BigEntry),
+         "INAM 1879048192"},
+        {"AVI INFO list ahead of the frames", Riff("AVI ", Hdrl + BigEntry + Movi), "INAM 1879048192"},
+        {"AVI stream data past the end",
+         Riff("AVI ", Whole("LIST", "hdrl" + Avih + Whole("LIST", "strl" + Strh + Strf + Chunk("strd", 0x30000000u,
+                                                                                              "data")))),
+         "strd 805306368"},
+        // The demuxer reads its header lists as one run of chunks, whatever size they declare.
+        {"AVI INFO after header lists that declare nothing",
+         Riff("AVI ", std::string(56, '\0') + Chunk("LIST", 0, "hdrl") + BigEntry), "INAM 1879048192"},
+        {"AVI INFO list declaring less than its type", Riff("AVI ", Hdrl + Chunk("LIST", 2, "INFO") +
+                                                                        Chunk("INAM", 0x70000000u, Title)),
+         "INAM 1879048192"},
+        {"AVI stream list past the end",
+         Riff("AVI ", Whole("LIST", "hdrl" + Avih + Chunk("LIST", 0x40000000u, "strl" + Strh))), "none"},
+        {"AVI frames to the end of the file",
+         Riff("AVI ", Hdrl + Chunk("LIST", 0, "movi") + Frames + Chunk("strn", 0x01000000u, "")), "none"},
+        {"AVI INFO behind a RIFF chunk in the header, skipped by its size",
+         Riff("AVI ", Chunk("LIST", 0xfffffffau, "hdrl") + Whole("RIFF", "AVI " + Chunk("LIST", 0xb7b7b7b7u, "")) +
+                          BigEntry),
+         "INAM 1879048192"},
+        // After the frames the demuxer skips an OpenDML part whole, and reads no INFO in it.
+        {"AVI INFO in an OpenDML part", Riff("AVI ", Hdrl + Movi) + Riff("AVIX", BigEntry), "none"},
+        {"AVI stream name past the end", Riff("AVI ", Hdrl + Chunk("strn", 0x01000000u, "name")), "strn 16777216"},
+        {"AVI stream name past the end after the frames, which the demuxer does not read",
+         Riff("AVI ", Hdrl + Movi + Chunk("strn", 0x01000000u, "name")), "none"},
+        {"AVI whole", Riff("AVI ", Hdrl + Info + Movi + Idx1), "none"},
+        {"AVI frames cut off", Riff("AVI ", Hdrl + Info + Chunk("LIST", 100000, "movi" + Frames)), "none"},
+        {"AVI index cut off", Riff("AVI ", Hdrl + Movi + Chunk("idx1", 4096, "00dc")), "none"},
+        {"AVI junk cut off after the frames", Riff("AVI ", Hdrl + Movi + Chunk("JUNK", 4096, "")), "none"},
+        {"AVI frames declared as an empty list", Riff("AVI ", Hdrl + Whole("LIST", "")), "none"},
+        {"WAV with a title that fits", Riff("WAVE", WavFmt + Info + Whole("data", std::string(64, '\0'))), "none"},
+        {"RF64 with an INFO entry past the end", "RF64" + Le32(0xFFFFFFFFu) + "WAVE" + WavFmt + BigEntry,
+         "INAM 1879048192"},
+        {"another RIFF form", Riff("WEBP", Chunk("VP8 ", 0x70000000u, "")), "none"},
+        {"a Matroska header", std::string("\x1a\x45\xdf\xa3\x9f\x42\x86\x81\x01", 9) + std::string(40, '\0'), "none"},
+        {"eleven bytes", "RIFF\0\0\0\0AVI", "none"},
+        {"nothing", "", "none"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        EXPECT_EQ(Described(Find(C.Bytes)), C.Expected);
+    }
+}
+
+// Files as ffmpeg writes them pass whole and cut anywhere in their frames.
+TEST(media_chunks, RealFilesPassWholeAndCutOff)
+{
+    TempDir Dir("tarvik-media-chunks");
+    const std::string Avi = Dir / "clip.avi", Wav = Dir / "tone.wav";
+    if (!MakeWithFfmpeg("-f lavfi -i testsrc2=s=64x48:r=10:d=1 -f lavfi -i sine=d=1 -c:v mjpeg -c:a pcm_s16le "
+                        "-metadata title=Clip '" +
+                        Avi + "'") ||
+        !MakeWithFfmpeg("-f lavfi -i sine=d=0.5 -metadata title=Tone -metadata artist=Someone '" + Wav + "'"))
+        GTEST_SKIP() << "ffmpeg cannot make the files here";
+    for (const std::string& Path : {Avi, Wav}) {
+        SCOPED_TRACE(Path);
+        const std::string Bytes = tarvik_test::ReadFile(Path);
+        ASSERT_GT(Bytes.size(), 1000u);
+        EXPECT_NE(Bytes.find("INFO"), std::string::npos) << "the tags are written as an INFO list";
+        EXPECT_EQ(Described(mc::FindOversizedChunkInFile(Path)), "none");
+        EXPECT_EQ(mc::RefusalForFile(Path), "");
+        for (const std::size_t Cut : {Bytes.size() - 1, Bytes.size() * 3 / 4, Bytes.size() / 2})
+            EXPECT_EQ(Described(Find(Bytes.substr(0, Cut))), "none") << Cut << " bytes";
+    }
+}
+
+// From a path: the same finding and the window's reason, by the file's name; a FIFO, a folder
+// or a missing file is left to the demuxer's open, which says why.
+TEST(media_chunks, FilesAreReadInPlaceAndNeverOpenedWhenNotRegular)
+{
+    TempDir Dir("tarvik-media-chunks-files");
+    const std::string Claiming = Dir / "claim.avi", Fifo = Dir / "pipe.wav";
+    const char* Seed = tarvik_test::SourcePath("fuzz/seeds/video_decode_fuzz/list_info_1800mb.avi");
+    tarvik_test::WriteFile(Claiming, tarvik_test::ReadFile(Seed));
+    ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
+    EXPECT_EQ(Described(mc::FindOversizedChunkInFile(Claiming)), "LIST 2147483632");
+    EXPECT_EQ(mc::RefusalForFile(Claiming), "claim.avi claims more data than the file holds");
+    for (const std::string& Path : {Fifo, std::string(Dir.Path()), std::string(Dir / "missing.wav"), std::string()}) {
+        SCOPED_TRACE(Path);
+        EXPECT_EQ(Described(mc::FindOversizedChunkInFile(Path)), "none");
+        EXPECT_EQ(mc::RefusalForFile(Path), "");
+    }
+    EXPECT_EQ(mc::ClaimsMoreThanHeldText("/music/a b.wav"), "a b.wav claims more data than the file holds");
+}
+
+} // namespace
