@@ -196,7 +196,7 @@ void DIVazaduvudPanel::UpdateConnectPromptUi()
             Secret->bPasswordMode = true;
             // Nothing shows, not even how many characters there are.
             Secret->PasswordMask = ' ';
-            Secret->Placeholder = "Password (empty: agent or key)";
+            Secret->Placeholder = "Password"; // the question above says when to leave it empty
             Secret->SignalSubmitted.connect([this](const std::string&) { ConfirmPrompt(); });
         }
         Secret->bVisible = bShow;
