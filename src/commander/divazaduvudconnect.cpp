@@ -1,5 +1,6 @@
 #include "commander/divazaduvudconnect.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -12,15 +13,13 @@ bool ConnectTextEndsWith(const std::string& Text, const std::string& Tail)
     return Text.size() >= Tail.size() && Text.compare(Text.size() - Tail.size(), Tail.size(), Tail) == 0;
 }
 
-// Overwrites the bytes before the string lets them go, so the secret does not linger in
-// freed memory.
-void WipeConnectSecret(std::string& Secret)
+} // namespace
+
+void DIVazaduvudWipeSecret(std::string& Secret)
 {
     std::fill(Secret.begin(), Secret.end(), '\0');
     Secret.clear();
 }
-
-} // namespace
 
 bool DIVazaduvudParseConnectLocation(const std::string& Text, DIVazaduvudRemoteConnectionRequest& Request,
                                      std::string& ErrorMessage)
@@ -53,13 +52,18 @@ DIVazaduvudConnectAttempt::DIVazaduvudConnectAttempt(DIVazaduvudRemoteConnection
     PortNumber = this->Request.Port == 0 ? 22 : this->Request.Port;
 }
 
+DIVazaduvudConnectAttempt::~DIVazaduvudConnectAttempt()
+{
+    DIVazaduvudWipeSecret(Request.Password);
+    DIVazaduvudWipeSecret(Output.Connection.Request.Password);
+    DIVazaduvudWipeSecret(Output.RetryRequest.Password);
+}
+
 void DIVazaduvudConnectAttempt::Run()
 {
     Result Work;
-    if (DIVazaduvudRemoteConnect(Request, Work.Info, Work.ErrorMessage)) {
+    if (DIVazaduvudRemoteProveConnection(Request, true, Work.Connection, Work.ErrorMessage)) {
         Work.State = Outcome::Connected;
-        if (!DIVazaduvudRemoteList(Work.Info.RootPath, Work.Entries, Work.ListedPath, Work.ListError))
-            Work.Entries.clear();
     } else if (!Request.TrustUnknownHostKey && DIVazaduvudIsUnknownHostKeyError(Work.ErrorMessage)) {
         std::string KeyError;
         // A key that cannot be read leaves the refusal as it stands.
@@ -72,7 +76,7 @@ void DIVazaduvudConnectAttempt::Run()
     } else {
         Work.State = Outcome::Failed;
     }
-    WipeConnectSecret(Request.Password);
+    DIVazaduvudWipeSecret(Request.Password);
     {
         std::lock_guard<std::mutex> Lock(Mutex);
         Output = std::move(Work);

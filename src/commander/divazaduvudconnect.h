@@ -2,7 +2,8 @@
 // What the Commander's connect prompt asks of the SFTP layer: the location a person types,
 // read into a connection request, and one connect run on a worker thread so that the panel
 // keeps drawing while the server answers. The attempt also lists the starting folder, so the
-// pane opens without a second wait on the drawing thread.
+// pane opens without a second wait on the drawing thread. It registers nothing: whoever takes
+// the result registers the connection, so a wait given up leaves no connection behind.
 
 #include <atomic>
 #include <memory>
@@ -21,6 +22,9 @@ bool DIVazaduvudParseConnectLocation(const std::string& Text, DIVazaduvudRemoteC
 // The session's refusal of a host that is not in known_hosts (and only that one): the
 // question the user may answer by trusting the key.
 bool DIVazaduvudIsUnknownHostKeyError(const std::string& ErrorMessage);
+// Overwrites the bytes before the string lets them go, so a password does not linger in
+// freed memory.
+void DIVazaduvudWipeSecret(std::string& Secret);
 
 class DIVazaduvudConnectAttempt
 {
@@ -28,7 +32,7 @@ public:
     enum class Outcome
     {
         Running,
-        Connected,
+        Connected, // Connection proven and its folder listed, not registered
         Failed,
         UnknownHostKey, // HostKey holds what the server presented; nothing was registered
     };
@@ -36,17 +40,18 @@ public:
     {
         Outcome State = Outcome::Running;
         std::string ErrorMessage;
-        DIVazaduvudRemoteConnectionInfo Info;
+        // For Connected: what DIVazaduvudRemoteRegisterConnection takes, with the starting
+        // folder's entries (or its ListError).
+        DIVazaduvudRemoteProvenConnection Connection;
         DIVazaduvudRemoteHostKey HostKey;
         // For UnknownHostKey only: the request again (password included), for a connect that
         // trusts the key the user was shown.
         DIVazaduvudRemoteConnectionRequest RetryRequest;
-        // The starting folder as listed right after the connect; ListError when that failed.
-        std::vector<DIVazaduvudEntry> Entries;
-        std::string ListedPath, ListError;
     };
 
     explicit DIVazaduvudConnectAttempt(DIVazaduvudRemoteConnectionRequest Request);
+    // A result nobody took takes its password with it.
+    ~DIVazaduvudConnectAttempt();
     // The worker's body: blocks for at most the session's limits (twice for an unknown key,
     // whose key is then read). Once per object.
     void Run();

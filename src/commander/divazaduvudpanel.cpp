@@ -183,6 +183,8 @@ bool DIVazaduvudPanel::Init()
         *ActionButtons[i] = AddWeighted(pActionRow, i + 1, pActionRow->EmplaceChild<GLButton>(i + 1, 17001 + i));
     pPromptInput = AddWeighted(pPromptRow, 6, pPromptRow->EmplaceChild<GLTextInput>(6, 17006));
     pPromptPasswordInput = AddWeighted(pPromptRow, 10, pPromptRow->EmplaceChild<GLTextInput>(10, 17060));
+    // A location is longer than a password: two thirds of the row.
+    pPromptRow->SetChildLayoutWeight(10, 0.5);
     pPromptConfirmButton = pPromptRow->EmplaceChild<GLButton>(7, 17007);
     pPromptRow->SetChildLayoutFixedPx(7, 142.0);
     pPromptSkipButton = pPromptRow->EmplaceChild<GLButton>(9, 17009);

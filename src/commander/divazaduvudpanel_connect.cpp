@@ -34,7 +34,7 @@ void WipeConnectInput(GLTextInput* Input)
 {
     if (!Input)
         return;
-    std::fill(Input->Text.begin(), Input->Text.end(), '\0');
+    DIVazaduvudWipeSecret(Input->Text);
     Input->SetText(std::string(), false);
 }
 
@@ -61,10 +61,9 @@ void DIVazaduvudPanel::StartConnectAttempt(DIVazaduvudRemoteConnectionRequest Re
 {
     auto Attempt = std::make_shared<DIVazaduvudConnectAttempt>(std::move(Request));
     ConnectAttempt = Attempt;
-    const std::string Host = Attempt->Host();
-    const std::string Text = "Connecting to " + Host + "\u2026";
-    OpenPrompt({M::Connecting, Text, "", ""});
-    SetStatusTextInternal(Text, true);
+    const DIVazaduvudPromptSpec Wait = DIVazaduvudBuildConnectingPrompt(Attempt->Host());
+    OpenPrompt(Wait);
+    SetStatusTextInternal(Wait.PromptText, true);
 
     JobSystem* Jobs = p ? p->pJobSystem : nullptr;
     // The worker holds the attempt, never the panel: a panel gone or a wait given up only
@@ -136,20 +135,26 @@ bool DIVazaduvudPanel::PollConnectAttempt()
         PendingHostKeyRequest = std::make_shared<DIVazaduvudRemoteConnectionRequest>(std::move(R.RetryRequest));
         PendingHostKeyFingerprint = R.HostKey.Fingerprint;
         OpenPrompt(DIVazaduvudBuildHostKeyPrompt(Attempt->Host(), Attempt->Port(), R.HostKey));
-        SetStatusTextInternal("Unknown host key for " + Attempt->Host() + ": " + R.HostKey.Type + " " +
-                                  R.HostKey.Fingerprint + ".",
-                              true);
+        // The status line stays short enough to show whole; the key is in the question and
+        // the log.
+        Core::Info("Commander: host key of %s:%u is %s %s\n", Attempt->Host().c_str(), unsigned(Attempt->Port()),
+                   R.HostKey.Type.c_str(), R.HostKey.Fingerprint.c_str());
+        SetStatusTextInternal("Unknown host key for " + Attempt->Host() + ".", true);
     } else if (R.State == Outcome::Connected) {
+        // Registered only here, where the attempt is still the one the panel waits for.
+        DIVazaduvudRemoteProvenConnection& Proven = R.Connection;
+        DIVazaduvudRemoteRegisterConnection(Proven);
+        DIVazaduvudWipeSecret(Proven.Request.Password);
         ClosePrompt(true);
         RefreshMountShortcuts();
         PaneState& P = Pane(ActivePane);
-        if (R.ListError.empty()) {
-            P.CurrentDirectory = R.ListedPath;
+        if (Proven.ListError.empty()) {
+            P.CurrentDirectory = Proven.Info.RootPath;
             P.SelectedPath.clear();
             P.MarkedPaths.clear();
             P.FreeSpaceDirectory.clear();
             P.FreeSpaceText.clear();
-            P.Entries = std::move(R.Entries);
+            P.Entries = std::move(Proven.Entries);
             DIVazaduvudSortEntries(P.Entries, P.CurrentSortMode);
             ApplyDirectorySizeCache(P);
             ApplyPaneFilter(P);
@@ -157,9 +162,9 @@ bool DIVazaduvudPanel::PollConnectAttempt()
             UpdateMountShortcutButtons();
             SetActivePane(ActivePane, true);
             AutoSaveProjectIfNeeded();
-            SetStatusTextInternal("Connected: " + R.Info.Label + " at " + R.Info.RootPath, true);
+            SetStatusTextInternal("Connected: " + Proven.Info.Label + " at " + Proven.Info.RootPath, true);
         } else {
-            SetStatusTextInternal(R.ListError, true);
+            SetStatusTextInternal(Proven.ListError, true);
         }
     } else {
         // The prompt comes back with the location, so a typing error costs no retyping.
@@ -191,16 +196,19 @@ void DIVazaduvudPanel::UpdateConnectPromptUi()
             Secret->bPasswordMode = true;
             // Nothing shows, not even how many characters there are.
             Secret->PasswordMask = ' ';
-            Secret->Placeholder = "Password (empty: agent or key)";
+            Secret->Placeholder = "Password"; // the question above says when to leave it empty
             Secret->SignalSubmitted.connect([this](const std::string&) { ConfirmPrompt(); });
         }
         Secret->bVisible = bShow;
         if (!bShow)
             Secret->bHasFocus = false;
     }
-    // The location's help and the key's type and fingerprint take two lines of the question.
-    if (pContentLayout && (ActivePrompt == M::Connect || ActivePrompt == M::ConnectHostKey))
+    // The location's help takes two lines of the question; the trust question three (host,
+    // key, question) and room for a long host name to wrap.
+    if (pContentLayout && ActivePrompt == M::Connect)
         pContentLayout->SetChildLayoutFixedPx(5, 68.0);
+    else if (pContentLayout && ActivePrompt == M::ConnectHostKey)
+        pContentLayout->SetChildLayoutFixedPx(5, 118.0);
     if (pPromptConfirmButton && ActivePrompt == M::Connecting) {
         pPromptConfirmButton->bVisible = false;
         pPromptConfirmButton->bHasFocus = false;

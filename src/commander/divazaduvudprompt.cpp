@@ -128,14 +128,23 @@ DIVazaduvudPromptSpec DIVazaduvudBuildConnectPrompt(const std::string& Location)
     return Spec;
 }
 
+DIVazaduvudPromptSpec DIVazaduvudBuildConnectingPrompt(const std::string& Host)
+{
+    DIVazaduvudPromptSpec Spec;
+    Spec.Mode = DIVazaduvudPromptMode::Connecting;
+    Spec.PromptText = "Connecting to " + Host + "\u2026";
+    return Spec;
+}
+
 DIVazaduvudPromptSpec DIVazaduvudBuildHostKeyPrompt(const std::string& Host, std::uint16_t Port,
                                                     const DIVazaduvudRemoteHostKey& Key)
 {
     DIVazaduvudPromptSpec Spec;
     Spec.Mode = DIVazaduvudPromptMode::ConnectHostKey;
     const std::string Name = Port == 22 ? Host : Host + ":" + std::to_string(Port);
-    Spec.PromptText = "The host key of " + Name + " is not in ~/.ssh/known_hosts: " + Key.Type + " " +
-                      Key.Fingerprint + ". Trust this key and connect?";
+    // The key on a line of its own, where it is compared with what the server's owner published.
+    Spec.PromptText = "The host key of " + Name + " is not in ~/.ssh/known_hosts:\n" + Key.Type + " " +
+                      Key.Fingerprint + "\nTrust this key and connect?";
     Spec.ConfirmText = "Trust";
     return Spec;
 }

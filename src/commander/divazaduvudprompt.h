@@ -55,6 +55,8 @@ bool DIVazaduvudBuildCopyPrompt(const std::vector<DIVazaduvudOperationEntry>& En
                                 const std::string& PassiveDirectory, DIVazaduvudPromptSpec& OutSpec,
                                 std::string& ErrorMessage);
 DIVazaduvudPromptSpec DIVazaduvudBuildConnectPrompt(const std::string& Location);
+// The wait for the server: "Connecting to <host>…", Cancel only.
+DIVazaduvudPromptSpec DIVazaduvudBuildConnectingPrompt(const std::string& Host);
 // The trust question for the key an unknown host presented.
 DIVazaduvudPromptSpec DIVazaduvudBuildHostKeyPrompt(const std::string& Host, std::uint16_t Port,
                                                     const DIVazaduvudRemoteHostKey& Key);

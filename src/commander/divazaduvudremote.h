@@ -31,7 +31,7 @@ struct DIVazaduvudRemoteConnectionRequest
     bool TrustUnknownHostKey = false; // record the key of a host not yet in ~/.ssh/known_hosts
     // With TrustUnknownHostKey: the fingerprint the user was shown ("SHA256:..."); a server
     // that presents another key by then is refused instead of recorded. Empty: any key.
-    std::string TrustedHostKeyFingerprint;
+    std::string TrustedHostKeyFingerprint = {};
 };
 
 // The host key a server presents, as a person compares it with what its owner published.
@@ -72,6 +72,26 @@ std::string DIVazaduvudRemoteParentPath(const std::string& Path);
 // ErrorMessage holds one sentence and the registry is unchanged.
 bool DIVazaduvudRemoteConnect(const DIVazaduvudRemoteConnectionRequest& Request,
                               DIVazaduvudRemoteConnectionInfo& Output, std::string& ErrorMessage);
+
+// A request DIVazaduvudRemoteProveConnection proved, not registered yet. Holds the password.
+struct DIVazaduvudRemoteProvenConnection
+{
+    DIVazaduvudRemoteConnectionRequest Request; // with the connect's defaults applied
+    std::string RootPath;                       // the resolved starting directory on the server
+    DIVazaduvudRemoteConnectionInfo Info;
+    // With bListRoot: the starting directory as the proving session listed it, sorted by
+    // name; ListError holds the sentence when only that listing failed.
+    std::vector<DIVazaduvudEntry> Entries;
+    std::string ListError;
+};
+
+// DIVazaduvudRemoteConnect without the registration, for a caller that decides afterwards
+// whether the connection is still wanted; the registry is never touched. On false Output
+// is empty and ErrorMessage holds the sentence DIVazaduvudRemoteConnect would give.
+bool DIVazaduvudRemoteProveConnection(const DIVazaduvudRemoteConnectionRequest& Request, bool bListRoot,
+                                      DIVazaduvudRemoteProvenConnection& Output, std::string& ErrorMessage);
+// Registers a proven connection as DIVazaduvudRemoteConnect does.
+void DIVazaduvudRemoteRegisterConnection(const DIVazaduvudRemoteProvenConnection& Proven);
 
 // Connects and completes the SSH handshake only, to read the server's host key; no login, no
 // known_hosts check or change. Bounded by the session's time limits.

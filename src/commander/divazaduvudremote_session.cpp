@@ -7,6 +7,7 @@
 // Sections, in order: [Errors], [KnownHosts], [Open], [Primitives], [Abandoned sessions],
 // [Connect]
 #include "commander/divazaduvudremote_session.h"
+#include "commander/divazaduvudremote_ops.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -1096,8 +1097,8 @@ bool DIVazaduvudRemoteReadHostKey(const DIVazaduvudRemoteConnectionRequest& Requ
     return Session.ReadHostKey(Probe, Output, ErrorMessage);
 }
 
-bool DIVazaduvudRemoteConnect(const DIVazaduvudRemoteConnectionRequest& Request,
-                              DIVazaduvudRemoteConnectionInfo& Output, std::string& ErrorMessage)
+bool DIVazaduvudRemoteProveConnection(const DIVazaduvudRemoteConnectionRequest& Request, bool bListRoot,
+                                      DIVazaduvudRemoteProvenConnection& Output, std::string& ErrorMessage)
 {
     using namespace divazaduvudremote_internal;
     Output = {};
@@ -1122,7 +1123,6 @@ bool DIVazaduvudRemoteConnect(const DIVazaduvudRemoteConnectionRequest& Request,
     if (Completed.RemotePath.empty())
         Completed.RemotePath = "/";
 
-    // The session is opened and checked before the registry's lock is taken.
     RemoteSession Session;
     if (!Session.Open(Candidate, ErrorMessage))
         return false;
@@ -1136,9 +1136,34 @@ bool DIVazaduvudRemoteConnect(const DIVazaduvudRemoteConnectionRequest& Request,
         ErrorMessage = "Remote connection path is not a directory: " + Resolved;
         return false;
     }
-    Candidate.RootPath = Resolved;
-    StoreConnection(Candidate);
-    Output.RootPath = BuildRemoteUri(Completed.User, Completed.Host, Completed.Port, Resolved);
-    Output.Label = "SSH " + Completed.User + "@" + Completed.Host;
+    if (bListRoot) {
+        const ParsedRemotePath Parsed{Completed.User, Completed.Host, Completed.Port, Resolved};
+        if (ListRemoteDirectory(Session, Parsed, Resolved, Output.Entries, Output.ListError))
+            DIVazaduvudSortEntries(Output.Entries, DIVazaduvudSortNameAsc);
+        else
+            Output.Entries.clear();
+    }
+    Output.Request = std::move(Completed);
+    Output.RootPath = Resolved;
+    Output.Info.RootPath = BuildRemoteUri(Output.Request.User, Output.Request.Host, Output.Request.Port, Resolved);
+    Output.Info.Label = "SSH " + Output.Request.User + "@" + Output.Request.Host;
+    return true;
+}
+
+void DIVazaduvudRemoteRegisterConnection(const DIVazaduvudRemoteProvenConnection& Proven)
+{
+    divazaduvudremote_internal::StoreConnection({Proven.Request, Proven.RootPath});
+}
+
+bool DIVazaduvudRemoteConnect(const DIVazaduvudRemoteConnectionRequest& Request,
+                              DIVazaduvudRemoteConnectionInfo& Output, std::string& ErrorMessage)
+{
+    // The session is opened and checked before the registry's lock is taken.
+    DIVazaduvudRemoteProvenConnection Proven;
+    Output = {};
+    if (!DIVazaduvudRemoteProveConnection(Request, false, Proven, ErrorMessage))
+        return false;
+    DIVazaduvudRemoteRegisterConnection(Proven);
+    Output = Proven.Info;
     return true;
 }

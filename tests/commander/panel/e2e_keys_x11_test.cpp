@@ -15,6 +15,7 @@
 #include "build_paths.h"
 #include "desktop_run.h"
 #include "fake_opener.h"
+#include "poll_until.h"
 #include "temp_dir.h"
 #include "x11_screenshot.h"
 
@@ -22,6 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using tarvik_test::PollUntil;
 using tarvik_test::ReadFile;
 using tarvik_test::TempDir;
 
@@ -41,16 +43,6 @@ protected:
     {
         Desktop.emplace(tarvik_test::BuildPath("desktop"), Sandbox / "desktop.log",
                         tarvik_test::WindowsArgs("Commander", 1600, 1000, {"--project-root", Dir / "a"}));
-    }
-    static bool WaitFor(const std::function<bool()>& Done)
-    {
-        const auto End = std::chrono::steady_clock::now() + 60s;
-        while (std::chrono::steady_clock::now() < End) {
-            if (Done())
-                return true;
-            std::this_thread::sleep_for(100ms);
-        }
-        return Done();
     }
     // The window as a person sees it, kept for review.
     static void Shot(const tarvik_test::DesktopWindow& Window)
@@ -84,17 +76,18 @@ TEST_F(e2e_keys, CopyMakeDirectoryAndDeleteWithKeysOnly)
     // The right pane lists <dir>: "..", "a", "f.txt".
     ASSERT_EQ(Keys(Window, {"Tab", "Down", "Down", "F5", "Return"}), 0);
     Shot(Window);
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(Dir / "a/f.txt") && fs::file_size(Dir / "a/f.txt") == 100000; }))
+    ASSERT_TRUE(PollUntil([&] { return fs::exists(Dir / "a/f.txt") && fs::file_size(Dir / "a/f.txt") == 100000; }))
         << ReadFile(Sandbox / "desktop.log");
     EXPECT_TRUE(ReadFile(Dir / "a/f.txt") == ReadFile(Dir / "f.txt"));
     std::this_thread::sleep_for(500ms);
     Shot(Window);
 
     ASSERT_EQ(Keys(Window, {"Tab", "F7", "Return"}), 0);
-    ASSERT_TRUE(WaitFor([&] { return fs::is_directory(Dir / "a/new-directory"); })) << ReadFile(Sandbox / "desktop.log");
+    ASSERT_TRUE(PollUntil([&] { return fs::is_directory(Dir / "a/new-directory"); }))
+        << ReadFile(Sandbox / "desktop.log");
 
     ASSERT_EQ(Keys(Window, {"shift+F8", "Return"}), 0);
-    EXPECT_TRUE(WaitFor([&] { return !fs::exists(Dir / "a/new-directory"); })) << ReadFile(Sandbox / "desktop.log");
+    EXPECT_TRUE(PollUntil([&] { return !fs::exists(Dir / "a/new-directory"); })) << ReadFile(Sandbox / "desktop.log");
     EXPECT_TRUE(fs::exists(Dir / "a/f.txt"));
     EXPECT_FALSE(fs::exists(Sandbox / "home/.local/share/Trash/files/new-directory"));
 }

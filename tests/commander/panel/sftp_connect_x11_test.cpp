@@ -20,6 +20,7 @@
 
 #include "build_paths.h"
 #include "desktop_run.h"
+#include "poll_until.h"
 #include "sftp_peers.h"
 #include "temp_dir.h"
 
@@ -27,6 +28,7 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using tarvik_test::PollUntil;
 using tarvik_test::ReadFile;
 using tarvik_test::TempDir;
 
@@ -89,16 +91,6 @@ protected:
     {
         return Desktop->WaitFor("Commander: " + Text, Limit);
     }
-    static bool WaitFor(const std::function<bool()>& Done)
-    {
-        const auto End = std::chrono::steady_clock::now() + 60s;
-        while (std::chrono::steady_clock::now() < End) {
-            if (Done())
-                return true;
-            std::this_thread::sleep_for(100ms);
-        }
-        return Done();
-    }
     std::string Log() const { return ReadFile(Sandbox / "desktop.log"); }
 
     TempDir Dir{"commander-sftp"};
@@ -136,7 +128,9 @@ TEST_F(sftp_connect_e2e, F11ConnectsAsksForUnknownKeysAndCopiesBothWays)
     ASSERT_TRUE(Keys(Window, {"Return"}));
     const std::string Fingerprint = KeygenFingerprint(Sshd.HostPublicKey("ed25519"), Sandbox.Path());
     ASSERT_FALSE(Fingerprint.empty());
-    ASSERT_TRUE(Status("Unknown host key for 127.0.0.1: ssh-ed25519 " + Fingerprint + ".")) << Log();
+    ASSERT_TRUE(Status("Unknown host key for 127.0.0.1.")) << Log();
+    EXPECT_TRUE(Desktop->WaitFor("Commander: host key of 127.0.0.1:" + Port + " is ssh-ed25519 " + Fingerprint))
+        << Log();
     if (Window.TryShot("hostkey"))
         Window.KeepPng("hostkey", "commander_sftp_hostkey");
 
@@ -169,12 +163,14 @@ TEST_F(sftp_connect_e2e, F11ConnectsAsksForUnknownKeysAndCopiesBothWays)
 
     // Rows "..", "r.bin": the file down into the right pane's folder.
     ASSERT_TRUE(Keys(Window, {"Down", "F5", "Return"}));
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(Dir / "r.bin") && ReadFile(Dir / "r.bin") == ReadFile(Login + "/r.bin"); }))
+    ASSERT_TRUE(PollUntil([&] {
+        return fs::exists(Dir / "r.bin") && ReadFile(Dir / "r.bin") == ReadFile(Login + "/r.bin");
+    }))
         << Log();
 
     // Rows "..", "a", "l.bin", "r.bin" on the right: l.bin up into the server's folder.
     ASSERT_TRUE(Keys(Window, {"Tab", "Down", "Down", "F5", "Return"}));
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(PollUntil([&] {
         return fs::exists(Login + "/l.bin") && ReadFile(Login + "/l.bin") == ReadFile(Dir / "l.bin");
     })) << Log();
 
@@ -186,9 +182,11 @@ TEST_F(sftp_connect_e2e, F11ConnectsAsksForUnknownKeysAndCopiesBothWays)
 
     EXPECT_EQ(Desktop->Stop(), 0);
     // The password is in no log and no saved file.
-    for (const auto& Entry : fs::recursive_directory_iterator(Sandbox.Path()))
-        if (Entry.is_regular_file())
+    for (const auto& Entry : fs::recursive_directory_iterator(Sandbox.Path())) {
+        if (Entry.is_regular_file()) {
             EXPECT_FALSE(FileContains(Entry.path(), kPassword)) << Entry.path();
+        }
+    }
 }
 
 } // namespace

@@ -158,13 +158,26 @@ TEST_F(connect_prompt_sshd, AttemptAsksAboutAnUnknownKeyThenConnectsAndLists)
     Connecting.Run();
     DIVazaduvudConnectAttempt::Result Done = Connecting.TakeResult();
     ASSERT_EQ(Done.State, DIVazaduvudConnectAttempt::Outcome::Connected) << Done.ErrorMessage;
-    EXPECT_EQ(Done.Info.RootPath, Uri(Login()));
-    EXPECT_EQ(Done.ListedPath, Uri(Login()));
-    EXPECT_TRUE(Done.ListError.empty()) << Done.ListError;
+    EXPECT_EQ(Done.Connection.Info.RootPath, Uri(Login()));
+    EXPECT_TRUE(Done.Connection.ListError.empty()) << Done.Connection.ListError;
     bool bListed = false;
-    for (const DIVazaduvudEntry& E : Done.Entries)
+    for (const DIVazaduvudEntry& E : Done.Connection.Entries)
         bListed |= E.Name == "listed.txt";
     EXPECT_TRUE(bListed);
+    // The attempt registers nothing; its taker does.
+    const auto Registered = [&] {
+        for (const DIVazaduvudMountShortcut& S : DIVazaduvudRemoteMountShortcuts())
+            if (S.TargetPath == Uri(Login()))
+                return true;
+        return false;
+    };
+    std::vector<DIVazaduvudEntry> Entries;
+    std::string Resolved, Error;
+    EXPECT_FALSE(Registered());
+    EXPECT_FALSE(DIVazaduvudRemoteList(Uri(Login()), Entries, Resolved, Error));
+    DIVazaduvudRemoteRegisterConnection(Done.Connection);
+    EXPECT_TRUE(Registered());
+    EXPECT_TRUE(DIVazaduvudRemoteList(Uri(Login()), Entries, Resolved, Error)) << Error;
     EXPECT_EQ(LogText().find("Attempt-Secret-99"), std::string::npos);
 }
 
