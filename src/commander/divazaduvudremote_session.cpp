@@ -8,6 +8,7 @@
 // [Connect]
 #include "commander/divazaduvudremote_session.h"
 #include "commander/divazaduvudremote_ops.h"
+#include "services/base64.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -186,21 +187,7 @@ std::string HostKeyFingerprint(LIBSSH2_SESSION* Session)
         reinterpret_cast<const unsigned char*>(libssh2_hostkey_hash(Session, LIBSSH2_HOSTKEY_HASH_SHA256));
     if (!Digest)
         return {};
-    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string Text = "SHA256:";
-    std::uint32_t Bits = 0;
-    int Count = 0;
-    for (int Index = 0; Index < 32; ++Index) {
-        Bits = (Bits << 8) | Digest[Index];
-        Count += 8;
-        while (Count >= 6) {
-            Count -= 6;
-            Text.push_back(kAlphabet[(Bits >> Count) & 0x3F]);
-        }
-    }
-    if (Count > 0)
-        Text.push_back(kAlphabet[(Bits << (6 - Count)) & 0x3F]);
-    return Text;
+    return "SHA256:" + tarvik_io::Base64Encode(std::string_view(reinterpret_cast<const char*>(Digest), 32), false);
 }
 
 bool ReadWholeFile(const std::string& Path, std::string& Content)

@@ -2,6 +2,8 @@
 // steps); it is only the protocol's password form here, not a protection.
 #include "spring/lobbyprotocol.h"
 
+#include "services/base64.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -138,22 +140,7 @@ std::string Md5Digest(std::string_view Text)
 
 std::string Base64Encode(std::string_view Bytes)
 {
-    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string Out;
-    Out.reserve((Bytes.size() + 2) / 3 * 4);
-    for (std::size_t At = 0; At < Bytes.size(); At += 3) {
-        const std::size_t Left = Bytes.size() - At;
-        std::uint32_t Group = std::uint32_t(static_cast<unsigned char>(Bytes[At])) << 16;
-        if (Left > 1)
-            Group |= std::uint32_t(static_cast<unsigned char>(Bytes[At + 1])) << 8;
-        if (Left > 2)
-            Group |= std::uint32_t(static_cast<unsigned char>(Bytes[At + 2]));
-        Out += kAlphabet[(Group >> 18) & 63];
-        Out += kAlphabet[(Group >> 12) & 63];
-        Out += Left > 1 ? kAlphabet[(Group >> 6) & 63] : '=';
-        Out += Left > 2 ? kAlphabet[Group & 63] : '=';
-    }
-    return Out;
+    return tarvik_io::Base64Encode(Bytes);
 }
 
 LobbyMessage LobbyProtocol::ParseLine(const std::string& Line)
