@@ -681,17 +681,24 @@ void DIVazaduvudListView::ResizeColumnSeparator(int SeparatorIndex, double X)
                 ColumnFractions[i] = FittedColumnFractions[i] * Sum;
         bFitColumnsToContent = false;
     }
+    // A drag is measured from the widths it started with, so that columns it pushed come back
+    // when the pointer returns.
+    if (bDraggingSeparator && DragSeparatorIndex == SeparatorIndex) {
+        if (bDragStartTaken)
+            ColumnFractions = DragStartFractions;
+        else
+            DragStartFractions = ColumnFractions, bDragStartTaken = true;
+    }
     double Start = 0.0;
     for (int c = 0; c < SeparatorIndex; ++c)
         if (ColumnVisible[static_cast<size_t>(c)])
             Start += ColumnFractions[static_cast<size_t>(c)] / Sum;
-    double& Own = ColumnFractions[static_cast<size_t>(SeparatorIndex)];
-    double& Other = ColumnFractions[static_cast<size_t>(Partner)];
-    const double Pair = (Own + Other) / Sum;
-    // A column keeps room for its header's first characters and a mark (at most 45 % of the
-    // pair, so that a narrow pair can still move), Size and Date for their widest text: a
-    // number is never cut.
-    const auto Least = [&](int Column) {
+    const auto Share = [&](int Column) { return ColumnFractions[static_cast<size_t>(Column)] / Sum; };
+    const double Pair = Share(SeparatorIndex) + Share(Partner);
+    // A column keeps room for its header's first characters and a mark (at most Cap: 45 % of
+    // the pair next to the divider, so that a narrow pair can still move), Size and Date for
+    // their widest text: a number is never cut.
+    const auto Least = [&](int Column, double Cap) {
         TTF* Text = p && p->pRend ? p->pRend->pTTF : nullptr;
         double Px = 28.0;
         double Whole = 0.0;
@@ -705,17 +712,40 @@ void DIVazaduvudListView::ResizeColumnSeparator(int SeparatorIndex, double X)
                 Whole = Cells * Text->GetCellWidth(ResolvedSecondaryFontPx()) + Pad;
             }
         }
-        const double Share = (2.0 / ScreenW()) / Width;
-        return std::max(std::min(Px * Share, 0.45 * Pair), Whole * Share);
+        const double PxShare = (2.0 / ScreenW()) / Width;
+        return std::max(std::min(Px * PxShare, Cap), Whole * PxShare);
     };
+    // What a column to the right can give up: the partner down to its least, the ones beyond
+    // it down to theirs (one already narrower gives nothing).
+    const auto Spare = [&](int Column) {
+        const double Cap = Column == Partner ? 0.45 * Pair : Share(Column);
+        return std::max(0.0, Share(Column) - Least(Column, Cap));
+    };
+    double Room = 0.0;
+    for (int c = Partner; c < 5; ++c)
+        if (ColumnVisible[static_cast<size_t>(c)])
+            Room += Spare(c);
     // A limit stops the divider where it is met; one the columns already fall short of holds
-    // it where it stands, never pushing it past its start to the other side.
-    const double Current = Start + Own / Sum;
-    const double Lowest = std::min(Start + Least(SeparatorIndex), Current);
-    const double Highest = std::max(Start + Pair - Least(Partner), Current);
+    // it where it stands, never pushing it past its start to the other side. Moved left, the
+    // column narrows and the partner takes the width; moved right, the columns to the right
+    // give way in turn, the nearest first, so that a narrow partner does not hold it.
+    const double Current = Start + Share(SeparatorIndex);
+    const double Lowest = std::min(Start + Least(SeparatorIndex, 0.45 * Pair), Current);
+    const double Highest = Current + Room;
     const double Edge = std::clamp((X - X1) / Width, Lowest, Highest);
-    Own = (Edge - Start) * Sum;
-    Other = (Pair - (Edge - Start)) * Sum;
+    double Moved = Edge - Current;
+    ColumnFractions[static_cast<size_t>(SeparatorIndex)] = (Edge - Start) * Sum;
+    if (Moved <= 0.0) {
+        ColumnFractions[static_cast<size_t>(Partner)] -= Moved * Sum;
+        return;
+    }
+    for (int c = Partner; c < 5 && Moved > 0.0; ++c) {
+        if (!ColumnVisible[static_cast<size_t>(c)])
+            continue;
+        const double Given = std::min(Moved, Spare(c));
+        ColumnFractions[static_cast<size_t>(c)] -= Given * Sum;
+        Moved -= Given;
+    }
 }
 
 // ----

@@ -159,7 +159,9 @@ public:
     int ColumnFromMouse(double X) const;
     int HeaderColumnFromMouse(double X, double Y) const;
     int SeparatorFromMouse(double X, double Y) const;
-    // Moves the separator (0..3) to X, trading width with the next visible column.
+    // Moves the separator (0..3) to X: to the left the column narrows and the next visible
+    // one widens; to the right the columns after it give way, the nearest first, each down to
+    // its least width. While the separator is dragged, measured from the drag's start.
     void ResizeColumnSeparator(int SeparatorIndex, double X);
     int RowIndexFromMouse(double X, double Y) const;
     int ThumbnailIndexFromMouse(double X, double Y) const;
@@ -260,6 +262,9 @@ private:
     // Widest text of each column in display columns; measured again after the rows change.
     std::array<int, 5> ContentColumns{};
     bool bContentMeasured = false;
+    // The widths the dragged separator started from, once its first move has taken them.
+    std::array<double, 5> DragStartFractions{};
+    bool bDragStartTaken = false;
 
     void RebuildMarkedPathCache();
     void CaptureMarkedPathCache();

@@ -159,6 +159,7 @@ void DIVazaduvudListView::EventMouseClick(int ButtonID, double X, double Y)
             GLChildWindow::EventMouseClick(0, X, Y);
             DragSeparatorIndex = Separator;
             bDraggingSeparator = true;
+            bDragStartTaken = false;
             ResizeColumnSeparator(Separator, X);
             return;
         }
@@ -202,6 +203,7 @@ void DIVazaduvudListView::EventMouseRelease(int ButtonID, double X, double Y)
     if (ButtonID == 0) {
         bDraggingSeparator = false;
         DragSeparatorIndex = -1;
+        bDragStartTaken = false;
     }
     GLChildWindow::EventMouseRelease(ButtonID, X, Y);
 }
@@ -228,6 +230,7 @@ void DIVazaduvudListView::MouseProcessing()
         } else {
             bDraggingSeparator = false;
             DragSeparatorIndex = -1;
+            bDragStartTaken = false;
         }
     }
     SyncViewFromScrollBar();

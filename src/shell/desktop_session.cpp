@@ -43,6 +43,24 @@ void KeepOnScreen(GLWindow& Window)
 
 } // namespace
 
+DesktopSession::DesktopSession(DesktopTarvik& App, const WindowRegistry& Registry) : App(App), Registry(Registry)
+{
+    App.OnWindowLeaving = LeavingHook{this};
+}
+
+DesktopSession::~DesktopSession()
+{
+    if (const LeavingHook* Hook = App.OnWindowLeaving.target<LeavingHook>(); Hook && Hook->Session == this)
+        App.OnWindowLeaving = nullptr;
+}
+
+void DesktopSession::KeepLeaving(const GLWindow& Window)
+{
+    const auto It = Names.find(Window.WindowID);
+    if (It != Names.end() && App.GetWindow(Window.WindowID) == &Window)
+        Keep(CaptureWindowState(Window, It->second));
+}
+
 GLWindow* DesktopSession::Find(const std::string& Name) const
 {
     Prune();

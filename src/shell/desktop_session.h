@@ -5,8 +5,10 @@
 // opening a name that is open raises and focuses that window. The saved state of a window
 // that was not opened is kept as it was read: the next capture writes it back unchanged, and
 // the window opens from it when it opens later, so a run that never showed a window never
-// writes an empty state over the one saved. A type registered with a fixed
-// window id opens under it; every other window is numbered from 1 around the reserved ids.
+// writes an empty state over the one saved. A window closed while the desktop runs leaves
+// its state kept the same way: its place, maximized or not, and its own keys. A type
+// registered with a fixed window id opens under it; every other window is numbered from 1
+// around the reserved ids.
 
 #include <cstdint>
 #include <map>
@@ -23,7 +25,12 @@ class WindowRegistry;
 class DesktopSession
 {
 public:
-    DesktopSession(DesktopTarvik& App, const WindowRegistry& Registry) : App(App), Registry(Registry) {}
+    // Keeps the state of each of its windows that closes while the desktop runs, as a quit
+    // would save it, for when the window opens again in this run or after a restart.
+    DesktopSession(DesktopTarvik& App, const WindowRegistry& Registry);
+    ~DesktopSession();
+    DesktopSession(const DesktopSession&) = delete;
+    DesktopSession& operator=(const DesktopSession&) = delete;
 
     // Opens Name (any case) from its kept state, else at its default place, or raises and
     // focuses it when open. Null, with a log line, for an unknown name or a window that could
@@ -71,6 +78,14 @@ private:
     bool Keep(const SavedWindow& Entry);
     // Takes the kept entry of a registered name out; false when there is none.
     bool TakeKept(const std::string& RegisteredName, SavedWindow& Out);
+    // A window of the session closing: its state is kept as a capture would write it.
+    void KeepLeaving(const GLWindow& Window);
+    // The session's DesktopTarvik::OnWindowLeaving; a session that goes removes only its own.
+    struct LeavingHook
+    {
+        DesktopSession* Session = nullptr;
+        void operator()(const GLWindow& Window) const { Session->KeepLeaving(Window); }
+    };
 
     DesktopTarvik& App;
     const WindowRegistry& Registry;

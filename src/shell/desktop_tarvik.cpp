@@ -116,6 +116,10 @@ void DesktopTarvik::DamageFor(const WindowEvent& Event)
 
 void DesktopTarvik::RetireWindow(std::uint64_t WindowId)
 {
+    if (!bClosingAll && OnWindowLeaving) {
+        if (const GLWindow* Leaving = GetWindow(WindowId))
+            OnWindowLeaving(*Leaving);
+    }
     const auto It = Windows.find(WindowId);
     if (It == Windows.end())
         return;

@@ -90,6 +90,10 @@ public:
     std::function<void()> OnRenderAfterWindows;
     // Shows the cursor kind; defaults to the system's cursors.
     std::function<void(int Kind)> OnApplyCursor;
+    // A window about to go while the desktop runs on (closed by the user or by itself, or
+    // replaced under its id), still whole: what it saves can be taken. Not called as every
+    // window goes at the end (DestroyAllWindows).
+    std::function<void(const GLWindow& Window)> OnWindowLeaving;
 
     // ---- Windows -------------------------------------------------------------------------
     GLWindow* GetWindow(std::uint64_t WindowId) const override;

@@ -80,7 +80,12 @@ void DesktopTarvik::ProcessInputEvents(const std::vector<sdl_compat::DesktopEven
         // a double click) would leave the button held as it was, so no window saw that press.
         const bool bUndoes = bButton && (Change.bDown ? bReleasedInBatch[Change.MouseIndex]
                                                       : bPressedInBatch[Change.MouseIndex]);
-        if (bUndoes) {
+        // A move after a press would carry the press away from where it happened before any
+        // window saw it (a press on a column divider landing on the heading beside it).
+        const bool bMovesPress = Event.Kind == sdl_compat::DesktopEventKind::MouseMotion &&
+                                 std::any_of(std::begin(bPressedInBatch), std::end(bPressedInBatch),
+                                             [](bool bPressed) { return bPressed; });
+        if (bUndoes || bMovesPress) {
             DeferredEvents.assign(Batch.begin() + std::ptrdiff_t(Index), Batch.end());
             break;
         }

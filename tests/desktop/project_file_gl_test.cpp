@@ -187,7 +187,8 @@ TEST_F(project_file, EachChangeIsWrittenAndClosingTheWindowKeepsTheList)
         EXPECT_FALSE(Probe.Session().IsOpen(Case.Name));
         EXPECT_EQ(Kept(Case.Name, Case.ListKey), long(Case.After)) << "closing keeps the list";
         for (const SavedWindow& Entry : Probe.Session().Capture())
-            EXPECT_NE(Entry.Name, Case.Name) << "a closed window's place is not kept";
+            if (Entry.Name == Case.Name)
+                EXPECT_FALSE(Entry.bOpen) << "a closed window's place is kept for when it opens, not opened";
 
         GLWindow* Again = Probe.Open(Case.Name);
         ASSERT_NE(Again, nullptr);

@@ -272,7 +272,7 @@ TEST_F(project, ClipsAndAssetsSurviveClosingTheirWindowsAndAnotherWindowSet)
         EXPECT_EQ(ProjectList("Media Bin", "assets"), Assets);
 
         // Each window closed with its close control, then picked in the window menu: it opens
-        // at its default place with its whole list.
+        // where it was closed, with its whole list.
         const auto [ListCloseX, ListCloseY] = CloseControl(kListSaved);
         ASSERT_TRUE(Window.Click(ListCloseX, ListCloseY));
         const std::optional<Image> Closed = Window.ShotUntil(
@@ -281,13 +281,13 @@ TEST_F(project, ClipsAndAssetsSurviveClosingTheirWindowsAndAnotherWindowSet)
         EXPECT_LT(TextPixels(*Closed, ClipRows(kListSaved)), 50) << "the close control took the Clip List away";
         EXPECT_EQ(ProjectList("Clip List", "clips").size(), kClips) << "closing kept the clips";
         OpenFromMenu(*Run, Window, "Clip List");
-        ExpectClips(Window, kListCentred, "project_list_reopened");
+        ExpectClips(Window, kListSaved, "project_list_reopened");
 
         const auto [BinCloseX, BinCloseY] = CloseControl(kBinSaved);
         ASSERT_TRUE(Window.Click(BinCloseX, BinCloseY));
         EXPECT_EQ(ProjectList("Media Bin", "assets"), Assets) << "closing kept the bin";
         OpenFromMenu(*Run, Window, "Media Bin");
-        ExpectAssets(Window, kBinCentred, "project_bin_reopened");
+        ExpectAssets(Window, kBinSaved, "project_bin_reopened");
         ASSERT_EQ(Run->Stop(), 0) << Run->Output();
     }
     // What the reopened windows held at the quit: every clip, every file.

@@ -1,6 +1,7 @@
 // The desktop's window session: which windows open at start (--windows, the saved state, or
 // the default), unknown and repeated names skipped with a log line, one window per name,
 // and the capture that the window-state file is written from.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -270,7 +271,7 @@ TEST_F(session, RestoringASessionKeepsClosedWindowsClosed)
     EXPECT_EQ(Opened->Note, "kept");
 }
 
-TEST_F(session, OneWindowPerNameAndClosedWindowsAreNotSaved)
+TEST_F(session, OneWindowPerNameAndClosedWindowsAreSavedAsClosed)
 {
     DesktopSession Session(App, Registry);
     GLWindow* Notes = Session.Open("Notes");
@@ -291,12 +292,109 @@ TEST_F(session, OneWindowPerNameAndClosedWindowsAreNotSaved)
     EXPECT_FALSE(Session.IsOpen("About"));
     EXPECT_EQ(Session.NameOf(AboutId), "");
     const std::vector<SavedWindow> Captured = Session.Capture();
-    ASSERT_EQ(Captured.size(), 1u);
+    ASSERT_EQ(Captured.size(), 2u);
     EXPECT_EQ(Captured[0].Name, "Notes");
+    EXPECT_TRUE(Captured[0].bOpen);
+    EXPECT_EQ(Captured[1].Name, "About");
+    EXPECT_FALSE(Captured[1].bOpen) << "kept for when it opens again, not opened at start";
 
     GLWindow* Again = Session.Open("About");
     ASSERT_NE(Again, nullptr);
     EXPECT_NE(Again->WindowID, AboutId) << "ids are not reused";
+}
+
+// A window closed while the desktop runs (its close box, or closing itself) keeps what a quit
+// would have saved: reopened in the same run or after a restart it comes back with its place,
+// maximized or not, and its own keys.
+TEST_F(session, AWindowClosedWhileTheDesktopRunsComesBackAsItWas)
+{
+    tarvik_test::TempDir Dir{"tarvik-session-closed"};
+    const std::string File = Dir / "window-state.json";
+    const struct
+    {
+        const char* What;
+        bool bByCloseBox;
+        bool bMaximized;
+    } Cases[] = {
+        {"close box, windowed", true, false},
+        {"close box, maximized", true, true},
+        {"closed by itself, maximized", false, true},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.What);
+        App.DestroyAllWindows();
+        std::filesystem::remove(File);
+        {
+            DesktopSession Session(App, Registry);
+            Session.Start("about, notes", {}, "About");
+            auto* Notes = dynamic_cast<NoteWindow*>(Session.Find("Notes"));
+            ASSERT_NE(Notes, nullptr);
+            Notes->SetGeometry(-0.6, 0.5, 0.1, -0.4);
+            if (Case.bMaximized)
+                Notes->SetMaximized(true, GLWindow::MaximizeViewScreen, false);
+            Notes->Note = "two folders";
+            const std::uint64_t Id = Notes->WindowID;
+            if (Case.bByCloseBox)
+                App.RequestUserClose(Id);
+            else
+                App.DestroyWindow(Id);
+            ASSERT_FALSE(Session.IsOpen("Notes"));
+
+            // Reopened in the same run.
+            auto* Again = dynamic_cast<NoteWindow*>(Session.Open("Notes"));
+            ASSERT_NE(Again, nullptr);
+            EXPECT_NE(Again->WindowID, Id) << "a new window";
+            EXPECT_EQ(Again->Note, "two folders");
+            EXPECT_EQ(Again->bMaximized, Case.bMaximized);
+            double X1 = Again->X1, Y1 = Again->Y1, X2 = Again->X2, Y2 = Again->Y2;
+            if (Case.bMaximized)
+                Again->GetWindowedBounds(X1, Y1, X2, Y2);
+            EXPECT_DOUBLE_EQ(X1, -0.6);
+            EXPECT_DOUBLE_EQ(Y1, 0.5);
+            EXPECT_DOUBLE_EQ(X2, 0.1);
+            EXPECT_DOUBLE_EQ(Y2, -0.4);
+
+            // Closed again, the run quits: the file keeps it as a closed window.
+            Again->Note = "three folders";
+            App.RequestUserClose(Again->WindowID);
+            ASSERT_TRUE(Session.SaveTo(File, nullptr));
+        }
+        const nlohmann::json Written = nlohmann::json::parse(tarvik_test::ReadFile(File));
+        ASSERT_EQ(Written["windows"].size(), 1u) << Written.dump();
+        ASSERT_EQ(Written["closed"].size(), 1u) << Written.dump();
+        EXPECT_EQ(Written["closed"][0]["name"], "Notes");
+
+        // After a restart, the panel's entry (or --windows) opens it as it was.
+        for (const char* Spec : {"", "notes"}) {
+            App.DestroyAllWindows();
+            DesktopSession Session(App, Registry);
+            WindowStateLoadResult Loaded = LoadWindowStateFile(File);
+            ASSERT_EQ(Loaded.Status, WindowStateLoadStatus::Loaded);
+            Loaded.Windows.insert(Loaded.Windows.end(), Loaded.Closed.begin(), Loaded.Closed.end());
+            Session.Start(Spec, Loaded.Windows, "About");
+            auto* Restarted = dynamic_cast<NoteWindow*>(Session.Open("Notes"));
+            ASSERT_NE(Restarted, nullptr) << Spec;
+            EXPECT_EQ(Restarted->Note, "three folders") << Spec;
+            EXPECT_EQ(Restarted->bMaximized, Case.bMaximized) << Spec;
+        }
+    }
+}
+
+// The windows that go as the desktop ends are captured before; their going keeps nothing.
+TEST_F(session, WindowsGoingAtTheEndAreNotKeptAgain)
+{
+    DesktopSession Session(App, Registry);
+    Session.Start("notes", {}, "About");
+    auto* Notes = dynamic_cast<NoteWindow*>(Session.Find("Notes"));
+    ASSERT_NE(Notes, nullptr);
+    Notes->Note = "as captured";
+    const std::vector<SavedWindow> AtQuit = Session.Capture();
+    Notes->Note = "changed while going";
+    App.DestroyAllWindows();
+    const std::vector<SavedWindow> After = Session.Capture();
+    EXPECT_TRUE(After.empty()) << "nothing kept from the end's teardown";
+    ASSERT_EQ(AtQuit.size(), 1u);
+    EXPECT_EQ((*AtQuit[0].Extra)["note"], "as captured");
 }
 
 } // namespace

@@ -92,11 +92,13 @@ public:
     void EventMouseClick(int ButtonID, double x, double y) override
     {
         Log->push_back(Tag + ".Click " + std::to_string(ButtonID));
+        ClickX = x, ClickY = y;
         GLWindow::EventMouseClick(ButtonID, x, y);
     }
     void EventMouseRelease(int ButtonID, double x, double y) override
     {
         Log->push_back(Tag + ".Release " + std::to_string(ButtonID));
+        ReleaseX = x, ReleaseY = y;
         GLWindow::EventMouseRelease(ButtonID, x, y);
     }
     void EventMouseDoubleClick(int ButtonID) override { Log->push_back(Tag + ".DoubleClick " + std::to_string(ButtonID)); }
@@ -171,6 +173,8 @@ public:
     bool bPassKeys = false; // HandleGlobalKey leaves every key
     bool bHoldsClose = false; // puts off a close or quit the user asks for
     bool bTracesBringForward = false;
+    // Where the last press and release reached the window.
+    double ClickX = 0.0, ClickY = 0.0, ReleaseX = 0.0, ReleaseY = 0.0;
 };
 
 void RecordWindowEvent(void* UserData, const WindowEvent& Event)
@@ -407,6 +411,40 @@ TEST_F(windows, AClickInsideOneBatchIsNotLost)
     EXPECT_TRUE(Contains(Log, "W.Release 0"));
     EXPECT_FALSE(App.HasDeferredInput());
     EXPECT_FALSE(Pointer.pButton[0]);
+}
+
+TEST_F(windows, APressIsSeenWhereItHappenedThoughMovesFollowedItInOneBatch)
+{
+    Probe* Window = Open(1, "W", -0.5, 0.5, 0.5, -0.5);
+    const double Px = 2.0 / kW;
+    // A press, then a drag away from it, then (for the second case) the release, all before
+    // the desktop looks: the press reaches the window at its own place, the rest a frame later.
+    for (const bool bRelease : {false, true}) {
+        const std::uint32_t T = bRelease ? 2000 : 100;
+        std::vector<Event> Batch{Motion(-0.2, 0.1), Button(true, -0.2, 0.1, T), Motion(0.0, 0.1),
+                                 Motion(0.3, -0.1)};
+        if (bRelease)
+            Batch.push_back(Button(false, 0.3, -0.1, T + 40));
+        Step(Batch);
+        ASSERT_TRUE(Contains(Log, "W.Click 0")) << bRelease;
+        EXPECT_NEAR(Window->ClickX, -0.2, Px) << bRelease;
+        EXPECT_NEAR(Window->ClickY, 0.1, Px) << bRelease;
+        EXPECT_TRUE(App.HasDeferredInput()) << bRelease;
+        Step({});
+        EXPECT_NEAR(Pointer.X3D, 0.3, Px) << "the moves came a frame later";
+        EXPECT_FALSE(App.HasDeferredInput());
+        if (!bRelease)
+            Step({Button(false, 0.3, -0.1, T + 40)});
+        EXPECT_TRUE(Contains(Log, "W.Release 0")) << bRelease;
+        EXPECT_NEAR(Window->ReleaseX, 0.3, Px) << "the release where it happened";
+        EXPECT_FALSE(Pointer.pButton[0]);
+    }
+    // Moves before a press, and a press with no move after it, take one frame as before.
+    Step({Motion(0.1, 0.0), Motion(0.2, 0.0), Button(true, 0.2, 0.0, 4000)});
+    EXPECT_TRUE(Contains(Log, "W.Click 0"));
+    EXPECT_NEAR(Window->ClickX, 0.2, Px);
+    EXPECT_FALSE(App.HasDeferredInput());
+    Step({Button(false, 0.2, 0.0, 4040)});
 }
 
 TEST_F(windows, ADoubleClickInsideOneBatchIsNotLost)

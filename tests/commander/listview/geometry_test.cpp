@@ -1,4 +1,5 @@
 // Metrics, scrolling, the scroll bar, columns, item rectangles and hit tests of the list.
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -232,9 +233,15 @@ TEST_F(geometry, SeparatorDragKeepsTheSum)
         const double PairBefore = C.Fractions[size_t(C.Separator)] + C.Fractions[size_t(Partner)];
         List.ResizeColumnSeparator(C.Separator, C.X);
         const auto F = List.GetColumnFractions();
-        EXPECT_NEAR(F[size_t(C.Separator)] + F[size_t(Partner)], PairBefore, 1e-12);
+        EXPECT_NEAR(F[0] + F[1] + F[2] + F[3] + F[4], C.Fractions[0] + C.Fractions[1] + C.Fractions[2] +
+                                                          C.Fractions[3] + C.Fractions[4], 1e-12);
         EXPECT_NEAR(F[size_t(Partner)] / Sum, C.Partner, 1e-12);
-        // And to the far left: the column itself keeps the same minimum.
+        // The columns beyond the partner gave way too, each down to its 28 px.
+        for (int c = Partner + 1; c < 5; ++c)
+            EXPECT_NEAR(F[size_t(c)] / Sum, C.Visible[size_t(c)] ? 0.028 : C.Fractions[size_t(c)] / Sum, 1e-12) << c;
+        // And to the far left: the column itself keeps the same minimum, the partner taking
+        // what it gives up.
+        List.ColumnFractions = C.Fractions;
         List.ResizeColumnSeparator(C.Separator, -5.0);
         const auto G = List.GetColumnFractions();
         EXPECT_NEAR(G[size_t(C.Separator)] + G[size_t(Partner)], PairBefore, 1e-12);
@@ -271,6 +278,61 @@ TEST_F(geometry, ADividerNeverGoesPastItsStartToMeetALimit)
     List.ResizeColumnSeparator(1, Start + 30 * kPx);
     List.ColumnBounds(1, List.LX1, List.LX2, L, R);
     EXPECT_NEAR(R, Start + 30 * kPx, 1e-9);
+}
+
+// A divider dragged to the right takes the room the columns after it can give, the nearest
+// first, each down to its least width, so that a narrow neighbour does not hold it; while the
+// drag goes on it is measured from its start, so the pointer coming back gives the room back.
+TEST_F(geometry, ADividerDraggedRightPushesTheColumnsAfterIt)
+{
+    const double HeaderY = 1.0 - 10 * kPx;
+    struct Case
+    {
+        const char* What;
+        std::array<bool, 5> Visible;
+        std::array<double, 5> StartPx; // the visible ones span the 1000 px
+        double MovePx;
+        std::array<double, 5> Px; // the widths after the move
+    };
+    const Case Cases[] = {
+        {"the partner alone", {true, true, true, true, true}, {400, 50, 150, 200, 200}, 15, {415, 35, 150, 200, 200}},
+        {"partner, then Size", {true, true, true, true, true}, {400, 50, 150, 200, 200}, 80, {480, 28, 92, 200, 200}},
+        {"down to every least", {true, true, true, true, true}, {400, 50, 150, 200, 200}, 900,
+         {400 + 22 + 122 + 172 + 172, 28, 28, 28, 28}},
+        {"past a hidden column", {true, true, false, true, true}, {400, 50, 70, 350, 200}, 80, {480, 28, 0, 292, 200}},
+        {"a column already narrower gives nothing", {true, true, true, true, false}, {400, 50, 20, 530, 70}, 80,
+         {480, 28, 20, 472, 0}},
+    };
+    const auto PxOf = [&](int Column) {
+        double L = 0.0, R = 0.0;
+        List.ColumnBounds(Column, List.LX1, List.LX2, L, R);
+        return (R - L) / kPx;
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        List.ColumnVisible = C.Visible;
+        for (int c = 0; c < 5; ++c)
+            List.ColumnFractions[size_t(c)] = C.StartPx[size_t(c)] / 1000.0;
+        double L = 0.0, Edge = 0.0;
+        List.ColumnBounds(0, List.LX1, List.LX2, L, Edge);
+        List.EventMouseClick(0, Edge, HeaderY);
+        ASSERT_TRUE(List.bDraggingSeparator);
+        Frame(Edge + C.MovePx * kPx, HeaderY, true);
+        for (int c = 0; c < 5; ++c)
+            EXPECT_NEAR(PxOf(c), C.Px[size_t(c)], 1e-6) << c;
+        // Back to 10 px right of where it started: only the partner gives.
+        Frame(Edge + 10 * kPx, HeaderY, true);
+        for (int c = 0; c < 5; ++c)
+            EXPECT_NEAR(PxOf(c), C.Visible[size_t(c)] ? C.StartPx[size_t(c)] + (c == 0 ? 10 : c == 1 ? -10 : 0) : 0.0,
+                        1e-6)
+                << c;
+        Frame(Edge + 10 * kPx, HeaderY, false);
+        EXPECT_FALSE(List.bDraggingSeparator);
+        EXPECT_TRUE(TakeEvents().empty()) << "a divider drag sorts nothing";
+        // A new drag starts from what the last one left.
+        List.ResizeColumnSeparator(0, Edge + 20 * kPx);
+        EXPECT_NEAR(PxOf(0), C.StartPx[0] + 20, 1e-6);
+    }
 }
 
 // Rows of a listing with a long name, big sizes and full dates; cells of 10 px (header,

@@ -1,0 +1,328 @@
+// A window closed by its close box comes back as it was, as a person meets it: tarvik_desktop
+// on a private Xvfb, the Commander's panes typed to two folders, the window closed with its
+// close box and opened again from the top panel, then restarts (one after a quit with the
+// window open, one after it was closed): each time the panes show those folders. A Clip List
+// maximized and closed comes back maximized, in the same run and after a restart. Where the
+// fields, the controls and the panel's entries lie is measured on the same screen in process.
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "build_paths.h"
+#include "commander/commander_window.h"
+#include "commander/divazaduvudpanel.h"
+#include "desktop_run.h"
+#include "shell/desktop_tarvik.h"
+#include "shell/top_panel.h"
+#include "shell/window_state_file.h"
+#include "temp_dir.h"
+#include "ui/glwindow.h"
+#include "widgets/gltextinput.h"
+#include "window_probe.h"
+#include "x11_screenshot.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using tarvik_test::DesktopRun;
+using tarvik_test::DesktopWindow;
+using tarvik_test::PixelBox;
+using tarvik_test::RgbImage;
+using tarvik_test::ScopedEnv;
+
+constexpr int kW = 1280, kH = 800;
+
+struct ScreenPoint
+{
+    int X = -1, Y = -1;
+};
+
+ScreenPoint ClosedCentreOf(double X1, double Y1, double X2, double Y2)
+{
+    const PixelBox Box = tarvik_test::NdcToPixels(X1, Y1, X2, Y2, kW, kH);
+    return {Box.CentreX(), Box.CentreY()};
+}
+
+ScreenPoint ClosedControlCentre(const GLWindow& Window, GLWindow::TitleBarControlType Type)
+{
+    double L = 0, T = 0, R = 0, B = 0;
+    if (!Window.GetTitleBarControlRect(Type, L, T, R, B))
+        return {};
+    return ClosedCentreOf(L, T, R, B);
+}
+
+// Where things lie when the desktop opens the windows on a kW x kH screen.
+struct ClosedLayout
+{
+    int PanelHeightPx = 0;
+    ScreenPoint CommanderEntry, OverflowEntry;
+    std::vector<std::string> Overflow;
+    ScreenPoint LeftPath, RightPath, CommanderClose;
+    PixelBox Lists;
+    ScreenPoint ClipMaximize, ClipCloseMaximized;
+    bool bOk = false;
+};
+
+const ClosedLayout& ClosedMeasured()
+{
+    static const ClosedLayout Out = [] {
+        ClosedLayout L;
+        // In process, away from the display the desktop uses.
+        ScopedEnv NoDisplay{"DISPLAY", std::nullopt};
+        tarvik_test::WindowProbe Probe(kW, kH);
+        if (!Probe.Ok())
+            return L;
+        L.PanelHeightPx = int(Probe.Desktop().GetTopPanelHeightPx());
+        for (const TopPanelEntry& Entry : Probe.Panel().Entries()) {
+            const ScreenPoint Centre{int((Entry.LeftPx + Entry.RightPx) / 2), L.PanelHeightPx / 2};
+            if (Entry.bOverflow)
+                L.OverflowEntry = Centre;
+            else if (Entry.Name == CommanderWindow::kRegistryName)
+                L.CommanderEntry = Centre;
+        }
+        L.Overflow = Probe.Panel().OverflowNames();
+        auto* Commander = dynamic_cast<CommanderWindow*>(Probe.Open(CommanderWindow::kRegistryName));
+        if (!Commander || !Commander->GetPanel())
+            return L;
+        Probe.Settle(300);
+        Probe.Draw();
+        const DIVazaduvudPanel& Panel = *Commander->GetPanel();
+        const auto& Left = Panel.Pane(DIVazaduvudPanel::PaneLeft);
+        const auto& Right = Panel.Pane(DIVazaduvudPanel::PaneRight);
+        if (!Left.pPathInput || !Right.pPathInput || !Left.pListView || !Right.pListView)
+            return L;
+        const auto Centre = [](const GLChildWindow& C) { return ClosedCentreOf(C.LX1, C.LY1, C.LX2, C.LY2); };
+        L.LeftPath = Centre(*Left.pPathInput);
+        L.RightPath = Centre(*Right.pPathInput);
+        L.Lists = tarvik_test::NdcToPixels(Left.pListView->LX1, Left.pListView->LY1, Right.pListView->LX2,
+                                           Right.pListView->LY2, kW, kH);
+        L.CommanderClose = ClosedControlCentre(*Commander, GLWindow::TitleBarControlClose);
+        Probe.Desktop().DestroyWindow(Commander->WindowID);
+        GLWindow* Clips = Probe.Open("Clip List");
+        if (!Clips)
+            return L;
+        L.ClipMaximize = ClosedControlCentre(*Clips, GLWindow::TitleBarControlMaximize);
+        Clips->SetMaximized(true, GLWindow::MaximizeViewScreen, false);
+        L.ClipCloseMaximized = ClosedControlCentre(*Clips, GLWindow::TitleBarControlClose);
+        L.bOk = L.CommanderEntry.X >= 0 && L.LeftPath.X >= 0 && L.CommanderClose.X >= 0 && L.ClipMaximize.X >= 0 &&
+                L.ClipCloseMaximized.X >= 0 && L.Lists.Right > L.Lists.Left;
+        return L;
+    }();
+    return Out;
+}
+
+// The saved entry of Name in the session's window-state file, open or closed; null when none.
+std::optional<SavedWindow> ClosedSavedEntry(const std::string& StateDir, const std::string& Name, bool& bOpen)
+{
+    std::vector<SavedWindow> Windows, Closed;
+    std::string Error;
+    const std::string File = tarvik_test::SessionStateFile(StateDir);
+    if (File.empty() || !ParseWindowState(tarvik_test::ReadFile(File), Windows, nullptr, &Error, &Closed))
+        return std::nullopt;
+    for (const auto* List : {&Windows, &Closed})
+        for (const SavedWindow& W : *List)
+            if (W.Name == Name) {
+                bOpen = List == &Windows;
+                return W;
+            }
+    return std::nullopt;
+}
+
+class closed_window : public tarvik_test::DesktopTest
+{
+protected:
+    closed_window() : DesktopTest("closed-window") {}
+    void SetUp() override
+    {
+        DesktopTest::SetUp();
+        ASSERT_TRUE(ClosedMeasured().bOk) << "the windows could not be laid out in process";
+    }
+    std::unique_ptr<DesktopRun> Start(const std::string& Names, const std::vector<std::string>& Extra = {})
+    {
+        return StartDesktop(tarvik_test::WindowsArgs(Names, kW, kH, Extra));
+    }
+    // The pointer on the global status bar's right end, where no window reacts to it.
+    static bool Park(const DesktopWindow& Window) { return Window.MoveTo(kW - 8, kH - 4); }
+    // The picture once Where has held still (a loaded machine draws late; a caret may blink
+    // elsewhere).
+    static RgbImage Settled(const DesktopWindow& Window, const std::string& Name, const PixelBox& Where)
+    {
+        std::optional<RgbImage> Last;
+        const auto Still = [&](const RgbImage& Shot) {
+            const bool bSame = Last && tarvik_test::ChangedPixels(*Last, Shot, Where) == 0;
+            Last = Shot;
+            return bSame;
+        };
+        Window.ShotUntil(Name, Still, 20s, 400ms);
+        return Last ? *Last : RgbImage{};
+    }
+    static void TypePath(const DesktopWindow& Window, ScreenPoint Field, const std::string& Path)
+    {
+        ASSERT_TRUE(Window.Click(Field.X, Field.Y));
+        ASSERT_TRUE(Window.Key("ctrl+a"));
+        ASSERT_TRUE(Window.Type(Path));
+        ASSERT_TRUE(Window.Key("Return"));
+    }
+    std::string StateDir() const { return Dir / "runtime/state"; }
+};
+
+TEST_F(closed_window, TheCommandersPanesComeBackAfterTheCloseBoxAndAfterRestarts)
+{
+    const ClosedLayout& L = ClosedMeasured();
+    // Two folders the lists tell apart from each other and from the start folder.
+    for (const char* Folder : {"alpha", "beta", "start"})
+        fs::create_directories(Dir / Folder);
+    for (int i = 0; i < 14; ++i) {
+        std::ofstream(fs::path(Dir / "alpha") / ("alpha-file-" + std::to_string(i) + ".txt")) << std::string(i * 97, 'a');
+        fs::create_directories(fs::path(Dir / "beta") / ("beta-folder-" + std::to_string(i)));
+    }
+    const std::string Alpha = fs::canonical(Dir / "alpha").string(), Beta = fs::canonical(Dir / "beta").string();
+    const std::vector<std::string> Extra{"--project-root", Dir / "start"};
+    // The panes as they show those folders.
+    const auto ExpectFolders = [&](const RgbImage& Want, const RgbImage& Shot, const std::string& When) {
+        const int Area = (L.Lists.Right - L.Lists.Left) * (L.Lists.Bottom - L.Lists.Top);
+        const int Changed = tarvik_test::ChangedPixels(Want, Shot, L.Lists);
+        EXPECT_GE(Changed, 0) << When;
+        // The cursor row may be drawn in another colour when the focus differs; the rows are the same.
+        EXPECT_LT(Changed, Area / 12) << When << ": the lists differ from those the folders were typed into";
+    };
+    const auto ExpectSaved = [&](bool bWantOpen, const std::string& When) {
+        bool bOpen = false;
+        const std::optional<SavedWindow> Entry = ClosedSavedEntry(StateDir(), CommanderWindow::kRegistryName, bOpen);
+        ASSERT_TRUE(Entry) << When;
+        EXPECT_EQ(bOpen, bWantOpen) << When;
+        const nlohmann::json& Panel = (*Entry->Extra)["commander_panel"];
+        EXPECT_EQ(Panel.value("left_directory", ""), Alpha) << When;
+        EXPECT_EQ(Panel.value("right_directory", ""), Beta) << When;
+    };
+
+    RgbImage Typed;
+    {
+        auto Run = Start(CommanderWindow::kRegistryName, Extra);
+        const DesktopWindow Window(Run->WaitForFirstWindow(), Dir);
+        ASSERT_TRUE(Window.Ok()) << Run->Output();
+        // Each pane lists its folder before the next step; the left one, typed last, is the
+        // active pane, as the window's focus makes it when it opens.
+        for (const auto& [Field, Path] : {std::pair{L.RightPath, Beta}, std::pair{L.LeftPath, Alpha}}) {
+            ASSERT_TRUE(Park(Window));
+            const RgbImage Before = Settled(Window, "before-typing", L.Lists);
+            TypePath(Window, Field, Path);
+            ASSERT_TRUE(Park(Window));
+            Window.ShotOnceChanged("typing", Before, L.Lists, 2000);
+        }
+        Typed = Settled(Window, "typed", L.Lists);
+        Window.KeepPng("typed", "closed_window_commander_typed");
+        ASSERT_TRUE(Window.Click(L.CommanderClose.X, L.CommanderClose.Y));
+        ASSERT_TRUE(Park(Window));
+        const RgbImage Closed = Settled(Window, "closed", L.Lists);
+        EXPECT_GT(tarvik_test::ChangedPixels(Typed, Closed, L.Lists), 0) << "the close box took the window away";
+        ASSERT_TRUE(Window.Click(L.CommanderEntry.X, L.CommanderEntry.Y));
+        ASSERT_TRUE(Park(Window));
+        const RgbImage Reopened = Settled(Window, "reopened", L.Lists);
+        Window.KeepPng("reopened", "closed_window_commander_reopened");
+        ExpectFolders(Typed, Reopened, "reopened from the top panel");
+        EXPECT_EQ(Run->Stop(), 0) << Run->Output();
+    }
+    ExpectSaved(true, "quit with the window open");
+    {
+        // A restart; then the window closed by its box before the quit.
+        auto Run = Start(CommanderWindow::kRegistryName, Extra);
+        const DesktopWindow Window(Run->WaitForFirstWindow(), Dir);
+        ASSERT_TRUE(Window.Ok()) << Run->Output();
+        ASSERT_TRUE(Park(Window));
+        ExpectFolders(Typed, Settled(Window, "restarted", L.Lists), "after a restart");
+        ASSERT_TRUE(Window.Click(L.CommanderClose.X, L.CommanderClose.Y));
+        ASSERT_TRUE(Park(Window));
+        Settled(Window, "closed-again", L.Lists);
+        EXPECT_EQ(Run->Stop(), 0) << Run->Output();
+    }
+    ExpectSaved(false, "quit with the window closed");
+    {
+        auto Run = Start(CommanderWindow::kRegistryName, Extra);
+        const DesktopWindow Window(Run->WaitForFirstWindow(), Dir);
+        ASSERT_TRUE(Window.Ok()) << Run->Output();
+        ASSERT_TRUE(Park(Window));
+        const RgbImage Restarted = Settled(Window, "restarted-closed", L.Lists);
+        Window.KeepPng("restarted-closed", "closed_window_commander_restarted");
+        ExpectFolders(Typed, Restarted, "after a restart that followed a close");
+        EXPECT_EQ(Run->Stop(), 0) << Run->Output();
+    }
+}
+
+TEST_F(closed_window, AClipListClosedMaximizedComesBackMaximized)
+{
+    const ClosedLayout& L = ClosedMeasured();
+    const std::string Name = "Clip List";
+    const auto InOverflow = std::find(L.Overflow.begin(), L.Overflow.end(), Name);
+    const PixelBox Below{0, L.PanelHeightPx, kW, kH};
+    // Opens the Clip List from the top panel (its entry may stand in the overflow's menu).
+    const auto Reopen = [&](const DesktopRun& Run, const DesktopWindow& Window) {
+        const std::string Picked = "window menu picked '" + Name + "'";
+        ASSERT_NE(InOverflow, L.Overflow.end()) << "the Clip List has no entry of its own on a " << kW << " px panel";
+        const size_t Opened = Run.CountInOutput("window menu open (");
+        ASSERT_TRUE(Window.Click(L.OverflowEntry.X, L.OverflowEntry.Y));
+        ASSERT_TRUE(Run.WaitForMore("window menu open (", Opened)) << Run.Output();
+        std::string Keys;
+        for (auto It = L.Overflow.begin(); It <= InOverflow; ++It)
+            Keys += " Down";
+        ASSERT_TRUE(Window.Xdotool("key --clearmodifiers --delay 40" + Keys + " Return"));
+        ASSERT_TRUE(Run.WaitFor(Picked, 20s)) << Run.Output();
+    };
+    const auto ExpectSavedMaximized = [&](bool bWantOpen, const std::string& When) {
+        bool bOpen = false;
+        const std::optional<SavedWindow> Entry = ClosedSavedEntry(StateDir(), Name, bOpen);
+        ASSERT_TRUE(Entry) << When;
+        EXPECT_EQ(bOpen, bWantOpen) << When;
+        EXPECT_TRUE(Entry->bMaximized) << When;
+    };
+
+    RgbImage Maximized;
+    {
+        auto Run = Start(Name);
+        const DesktopWindow Window(Run->WaitForFirstWindow(), Dir);
+        ASSERT_TRUE(Window.Ok()) << Run->Output();
+        ASSERT_TRUE(Window.Click(L.ClipMaximize.X, L.ClipMaximize.Y));
+        ASSERT_TRUE(Park(Window));
+        Maximized = Settled(Window, "maximized", Below);
+        Window.KeepPng("maximized", "closed_window_clip_list_maximized");
+        ASSERT_TRUE(Window.Click(L.ClipCloseMaximized.X, L.ClipCloseMaximized.Y));
+        ASSERT_TRUE(Park(Window));
+        EXPECT_GT(tarvik_test::ChangedPixels(Maximized, Settled(Window, "closed", Below), Below), kW * 100)
+            << "the close box took the window away";
+        Reopen(*Run, Window);
+        ASSERT_TRUE(Park(Window));
+        const RgbImage Reopened = Settled(Window, "reopened", Below);
+        Window.KeepPng("reopened", "closed_window_clip_list_reopened");
+        EXPECT_LT(tarvik_test::ChangedPixels(Maximized, Reopened, Below), kW * 20)
+            << "reopened as it was closed: maximized";
+        // Closed again while maximized, then the quit.
+        ASSERT_TRUE(Window.Click(L.ClipCloseMaximized.X, L.ClipCloseMaximized.Y));
+        ASSERT_TRUE(Park(Window));
+        Settled(Window, "closed-again", Below);
+        EXPECT_EQ(Run->Stop(), 0) << Run->Output();
+    }
+    ExpectSavedMaximized(false, "quit with the window closed");
+    {
+        // A restart: the window opens from what its close kept.
+        auto Run = Start(Name);
+        const DesktopWindow Window(Run->WaitForFirstWindow(), Dir);
+        ASSERT_TRUE(Window.Ok()) << Run->Output();
+        ASSERT_TRUE(Park(Window));
+        const RgbImage Restarted = Settled(Window, "restarted", Below);
+        Window.KeepPng("restarted", "closed_window_clip_list_restarted");
+        EXPECT_LT(tarvik_test::ChangedPixels(Maximized, Restarted, Below), kW * 20) << "maximized after a restart";
+        EXPECT_EQ(Run->Stop(), 0) << Run->Output();
+    }
+    ExpectSavedMaximized(true, "quit with the window open");
+}
+
+} // namespace
