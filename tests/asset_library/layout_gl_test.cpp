@@ -251,6 +251,19 @@ protected:
         Access::StartModelPreloadWorkers(app);
     }
     void SelectAndLoad(int Position) { tarvik_test::SelectAndLoad(app, Position); }
+    // The benchmark over 2 x 2 tiles with both warnings above its performance lines: a forced
+    // LOD the model lacks and the workload paused after a slow frame (as on a software renderer).
+    void ShowPausedBenchmark()
+    {
+        SelectAndLoad(4);
+        Access::SetViewportCountNow(app, 4);
+        Access::Benchmark(app).enabled = true;
+        Access::Benchmark(app).showStats = true;
+        Access::Benchmark(app).lod = tarvik::asset_library::AssetLODLevel::LOD3;
+        Access::BenchmarkLODAvailable(app)[3] = false;
+        Access::BenchmarkPaused(app) = true;
+        Access::BenchmarkPauseReason(app) = tarvik::asset_library::BenchmarkPauseReason::SlowFrame;
+    }
 
     tarvik_test::HeadlessGL gl{3, 3, GetParam().W, GetParam().H};
     tarvik_test::TempDir directory{"asset-layout"};
@@ -319,28 +332,11 @@ TEST_P(states, TextIsLegible)
          }},
         // The same with both warnings above the lines: a forced LOD the model lacks and the
         // workload paused after a slow frame (as on a software renderer).
-        {"benchmark-paused",
-         [&] {
-             SelectAndLoad(4);
-             Access::SetViewportCountNow(app, 4);
-             Access::Benchmark(app).enabled = true;
-             Access::Benchmark(app).showStats = true;
-             Access::Benchmark(app).lod = tarvik::asset_library::AssetLODLevel::LOD3;
-             Access::BenchmarkLODAvailable(app)[3] = false;
-             Access::BenchmarkPaused(app) = true;
-             Access::BenchmarkPauseReason(app) = tarvik::asset_library::BenchmarkPauseReason::SlowFrame;
-         }},
+        {"benchmark-paused", [&] { ShowPausedBenchmark(); }},
         // The same scrolled as far as the wheel goes: the last performance line at the foot.
         {"benchmark-paused-scrolled",
          [&] {
-             SelectAndLoad(4);
-             Access::SetViewportCountNow(app, 4);
-             Access::Benchmark(app).enabled = true;
-             Access::Benchmark(app).showStats = true;
-             Access::Benchmark(app).lod = tarvik::asset_library::AssetLODLevel::LOD3;
-             Access::BenchmarkLODAvailable(app)[3] = false;
-             Access::BenchmarkPaused(app) = true;
-             Access::BenchmarkPauseReason(app) = tarvik::asset_library::BenchmarkPauseReason::SlowFrame;
+             ShowPausedBenchmark();
              Access::BenchmarkStatsScroll(app) = 1.0e6f;
          }},
         {"path-entry",
@@ -460,13 +456,7 @@ TEST_P(performance_lines, EveryOneIsReachableByTheWheel)
 {
     const Case& C = GetParam();
     AddCatalogue();
-    SelectAndLoad(4);
-    Access::SetViewportCountNow(app, 4);
-    Access::Benchmark(app).enabled = true;
-    Access::Benchmark(app).showStats = true;
-    Access::Benchmark(app).lod = tarvik::asset_library::AssetLODLevel::LOD3;
-    Access::BenchmarkLODAvailable(app)[3] = false;
-    Access::BenchmarkPaused(app) = true;
+    ShowPausedBenchmark();
     ASSERT_TRUE(Access::InitUI(app, Access::FindFontPath(app)));
     Ui::FrameLog Frame;
     Access::UIMutable(app).pFrameLog = &Frame;
