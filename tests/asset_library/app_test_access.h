@@ -348,6 +348,8 @@ struct AssetLibraryAppTestAccess
     static std::filesystem::path& SelectedViewportPath(App& app) { return app.selectedViewportPath; }
     static std::string ViewportModeText(const App& app, std::size_t slot) { return app.ViewportModeText(slot); }
     static std::array<bool, 7>& BenchmarkLODAvailable(App& app) { return app.benchmarkLODAvailable; }
+    static float& BenchmarkStatsScroll(App& app) { return app.benchmarkStatsScroll; }
+    static float BenchmarkStatsMaxScroll(const App& app) { return app.benchmarkStatsMaxScroll; }
     static bool& SelectionErrorVisible(App& app) { return app.viewportSelectionErrorVisible; }
     static void SetSelectedIndex(App& app, std::int32_t selected) { app.selectedIndex = selected; }
     static void PushPreloadedModel(App& app, std::size_t recordIndex, std::unique_ptr<GLBImporter> model)

@@ -117,14 +117,24 @@ TEST_F(idle_e2e, CinemaCountdownIsDrawnWithoutInputAndStopsWithTheCinema)
     ASSERT_FALSE(window.empty()) << run.Log();
 
     ShellOutput("xdotool windowfocus --sync " + window + " key m");
-    std::this_thread::sleep_for(1500ms);
+    // Waited for by frames drawn, not by the clock (a loaded machine may draw none in a
+    // second): the countdown's own frames, as the bar grows and the seconds fall.
+    const auto framesDrawn = [&](unsigned long long count) {
+        return tarvik_test::WaitForProgramFrames(run.Pid(), LogPath(), "Tarvik Asset Library", count);
+    };
+    ASSERT_TRUE(framesDrawn(3)) << "the countdown draws no frames\n" << run.Log();
     const std::optional<Image> first = Capture(window, home.root.Path());
-    std::this_thread::sleep_for(1200ms);
-    const std::optional<Image> second =
-        Capture(window, home.root.Path(), tarvik_test::BuildPath("artifacts") / fs::path("asset_cinema_strip.png"));
-    ASSERT_TRUE(first && second) << run.Log();
-    ASSERT_EQ(first->width, second->width);
-    EXPECT_GT(ChangedSecondsPixels(*first, *second), 10) << "the seconds left are drawn again as they fall";
+    ASSERT_TRUE(first) << run.Log();
+    std::optional<Image> second;
+    int changed = 0;
+    for (int step = 0; step < 60 && changed <= 10; ++step) {
+        ASSERT_TRUE(framesDrawn(5)) << "the countdown stopped drawing\n" << run.Log();
+        second = Capture(window, home.root.Path(), tarvik_test::BuildPath("artifacts") / fs::path("asset_cinema_strip.png"));
+        ASSERT_TRUE(second) << run.Log();
+        ASSERT_EQ(first->width, second->width);
+        changed = ChangedSecondsPixels(*first, *second);
+    }
+    EXPECT_GT(changed, 10) << "the seconds left are drawn again as they fall";
 
     // The strip's bar fills on its own: frames come without input, no faster than the limit.
     const tarvik_test::IdleFigures counting = Measure(run, "cinema countdown", 200ms);

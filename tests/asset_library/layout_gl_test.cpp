@@ -251,6 +251,19 @@ protected:
         Access::StartModelPreloadWorkers(app);
     }
     void SelectAndLoad(int Position) { tarvik_test::SelectAndLoad(app, Position); }
+    // The benchmark over 2 x 2 tiles with both warnings above its performance lines: a forced
+    // LOD the model lacks and the workload paused after a slow frame (as on a software renderer).
+    void ShowPausedBenchmark()
+    {
+        SelectAndLoad(4);
+        Access::SetViewportCountNow(app, 4);
+        Access::Benchmark(app).enabled = true;
+        Access::Benchmark(app).showStats = true;
+        Access::Benchmark(app).lod = tarvik::asset_library::AssetLODLevel::LOD3;
+        Access::BenchmarkLODAvailable(app)[3] = false;
+        Access::BenchmarkPaused(app) = true;
+        Access::BenchmarkPauseReason(app) = tarvik::asset_library::BenchmarkPauseReason::SlowFrame;
+    }
 
     tarvik_test::HeadlessGL gl{3, 3, GetParam().W, GetParam().H};
     tarvik_test::TempDir directory{"asset-layout"};
@@ -319,16 +332,12 @@ TEST_P(states, TextIsLegible)
          }},
         // The same with both warnings above the lines: a forced LOD the model lacks and the
         // workload paused after a slow frame (as on a software renderer).
-        {"benchmark-paused",
+        {"benchmark-paused", [&] { ShowPausedBenchmark(); }},
+        // The same scrolled as far as the wheel goes: the last performance line at the foot.
+        {"benchmark-paused-scrolled",
          [&] {
-             SelectAndLoad(4);
-             Access::SetViewportCountNow(app, 4);
-             Access::Benchmark(app).enabled = true;
-             Access::Benchmark(app).showStats = true;
-             Access::Benchmark(app).lod = tarvik::asset_library::AssetLODLevel::LOD3;
-             Access::BenchmarkLODAvailable(app)[3] = false;
-             Access::BenchmarkPaused(app) = true;
-             Access::BenchmarkPauseReason(app) = tarvik::asset_library::BenchmarkPauseReason::SlowFrame;
+             ShowPausedBenchmark();
+             Access::BenchmarkStatsScroll(app) = 1.0e6f;
          }},
         {"path-entry",
          [&] {
@@ -460,13 +469,101 @@ TEST_P(states, TextIsLegible)
                                       gl.ReadAll(), C.W, C.H));
 }
 
+// With both warnings above them the performance lines are taller than their room at 1280 x
+// 800: the wheel over the inspector scrolls them, clamped, and each of the six shows whole at
+// some position, none over another or over the controls below (the audit at each step). The
+// wheel elsewhere leaves them where they are; where the room holds them all, all show.
+class performance_lines : public states
+{
+};
+
+TEST_P(performance_lines, EveryOneIsReachableByTheWheel)
+{
+    const Case& C = GetParam();
+    AddCatalogue();
+    ShowPausedBenchmark();
+    ASSERT_TRUE(Access::InitUI(app, Access::FindFontPath(app)));
+    Ui::FrameLog Frame;
+    Access::UIMutable(app).pFrameLog = &Frame;
+    const auto Render = [&] {
+        Access::RenderUI(app);
+        glFinish();
+    };
+    const auto Inspector = tarvik::asset_library_app::ToUiRect(
+        tarvik::asset_library::ComputeAssetPreviewLayout(C.W, C.H, tarvik::asset_library_app::kInspectorWidth)
+            .Inspector);
+    const auto Wheel = [&](float X, float Y, float Notches) {
+        sdl_compat::SDL_Event Event{};
+        Event.type = sdl_compat::SDL_EVENT_MOUSE_WHEEL;
+        Event.wheel.type = sdl_compat::SDL_EVENT_MOUSE_WHEEL;
+        Event.wheel.y = Notches;
+        Event.wheel.mouse_x = X;
+        Event.wheel.mouse_y = Y;
+        Access::ProcessEvent(app, Event);
+    };
+    // The performance lines by how they start; each line's text changes with the figures.
+    const std::vector<std::string> Starts = {"PERFORMANCE", "FPS ", "CPU ", " visible ", " triangles/frame",
+                                             " triangles/sec"};
+    const auto Shown = [&](std::vector<bool>& Seen) {
+        for (const Ui::QueuedText& T : Frame.texts)
+            for (std::size_t i = 0; i < Starts.size(); ++i)
+                if (T.box.x1 >= Inspector.x1 && T.text.find(Starts[i]) != std::string::npos &&
+                    (i < 2 ? T.text.starts_with(Starts[i]) : true))
+                    Seen[i] = true;
+    };
+    const auto Audit = [&](const std::string& Pass) {
+        std::string Lines;
+        for (const std::string& P : AuditAssetFrame(Frame, float(C.W), float(C.H)))
+            Lines += "\n  " + P;
+        EXPECT_TRUE(Lines.empty()) << Pass << ":" << Lines;
+    };
+
+    Render();
+    std::vector<bool> AtTop(Starts.size(), false);
+    Shown(AtTop);
+    const bool bAllAtTop = std::all_of(AtTop.begin(), AtTop.end(), [](bool b) { return b; });
+    const float OverX = (Inspector.x1 + Inspector.x2) / 2.0f, OverY = Inspector.y1 + 120.0f;
+    if (Access::BenchmarkStatsMaxScroll(app) == 0.0f) {
+        // A room that holds them all shows them all, and the wheel leaves them be.
+        EXPECT_TRUE(bAllAtTop);
+        Wheel(OverX, OverY, -1.0f);
+        Render();
+        EXPECT_EQ(Access::BenchmarkStatsScroll(app), 0.0f);
+        EXPECT_NE(C.W, 1280) << "the room at 1280 x 800 was meant to be too short";
+        return;
+    }
+    EXPECT_FALSE(bAllAtTop) << "all shown at once, though there was more to scroll";
+
+    // Away from the inspector the wheel scrolls something else.
+    Wheel(float(C.W) / 2.0f, float(C.H) / 2.0f, -1.0f);
+    Render();
+    EXPECT_EQ(Access::BenchmarkStatsScroll(app), 0.0f);
+    // Towards the user past the top: clamped at 0.
+    Wheel(OverX, OverY, 3.0f);
+    Render();
+    EXPECT_EQ(Access::BenchmarkStatsScroll(app), 0.0f);
+
+    std::vector<bool> Seen(Starts.size(), false);
+    float Last = -1.0f;
+    for (int Step = 0; Step < 40 && Access::BenchmarkStatsScroll(app) != Last; ++Step) {
+        Last = Access::BenchmarkStatsScroll(app);
+        Shown(Seen);
+        Audit("scrolled " + std::to_string(Last));
+        Wheel(OverX, OverY, -1.0f);
+        Render();
+    }
+    EXPECT_EQ(Access::BenchmarkStatsScroll(app), Access::BenchmarkStatsMaxScroll(app)) << "clamped at the foot";
+    for (std::size_t i = 0; i < Starts.size(); ++i)
+        EXPECT_TRUE(Seen[i]) << "no scroll position shows the line with \"" << Starts[i] << "\"";
+}
+
 std::vector<Case> AllCases()
 {
     std::vector<Case> Cases;
     for (const char* State :
          {"cards", "cards-scrolled", "preview", "viewports", "delete-question", "failed-model", "failed-tile",
-          "long-status", "benchmark", "benchmark-viewports", "benchmark-paused", "path-entry", "alike-cards",
-          "alike-search"})
+          "long-status", "benchmark", "benchmark-viewports", "benchmark-paused", "benchmark-paused-scrolled",
+          "path-entry", "alike-cards", "alike-search"})
         for (const auto& [W, H] : {std::pair{1280, 800}, std::pair{1440, 900}, std::pair{1920, 1080}})
             Cases.push_back({State, W, H});
     return Cases;
@@ -477,5 +574,12 @@ INSTANTIATE_TEST_SUITE_P(layout, states, testing::ValuesIn(AllCases()), [](const
     std::replace(Name.begin(), Name.end(), '-', '_');
     return Name + "_" + std::to_string(Info.param.W) + "x" + std::to_string(Info.param.H);
 });
+
+INSTANTIATE_TEST_SUITE_P(layout, performance_lines,
+                         testing::Values(Case{"benchmark-paused", 1280, 800}, Case{"benchmark-paused", 1440, 900},
+                                         Case{"benchmark-paused", 1920, 1080}),
+                         [](const testing::TestParamInfo<Case>& Info) {
+                             return std::to_string(Info.param.W) + "x" + std::to_string(Info.param.H);
+                         });
 
 } // namespace

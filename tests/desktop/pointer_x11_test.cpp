@@ -287,10 +287,13 @@ TEST_F(pointer, PlayClickedTheMomentThePointerArrivesPlays)
     // The pointer jumps onto Play and clicks at once: no frame between the move and the press.
     ASSERT_TRUE(Window.Xdotool("mousemove --window " + Window.Id() + " " + std::to_string(Play.CentreX()) + " " +
                                std::to_string(Play.CentreY()) + " click 1"));
-    std::this_thread::sleep_for(1500ms);
+    // Frames drawn, not time: a loaded machine may draw few in a second. A video that does not
+    // play draws none, and the pictures then match.
+    const bool bDrawing = Run.WaitForFrames(10);
     const Image First = Window.Shot("pointer-tiling-playing");
-    std::this_thread::sleep_for(1s);
+    const bool bDrawingOn = bDrawing && Run.WaitForFrames(25);
     const Image Later = Window.Shot("pointer-tiling-playing-later");
+    EXPECT_TRUE(bDrawingOn) << "the desktop drew no frames after Play";
     EXPECT_GT(tarvik_test::ChangedPixels(First, Later, Picture), 200) << "Play did not start playback; log:\n"
                                                                        << Run.Output();
     EXPECT_EQ(Run.Stop(), 0) << Run.Output();

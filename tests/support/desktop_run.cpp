@@ -351,21 +351,27 @@ bool AskFrameCount(pid_t Pid, const std::string& LogPath, const std::string& Pro
     return false;
 }
 
-bool DesktopRun::WaitForFrames(unsigned long long Count, std::chrono::milliseconds Limit) const
+bool WaitForProgramFrames(pid_t Pid, const std::string& LogPath, const std::string& Program,
+                          unsigned long long Count, std::chrono::milliseconds Limit)
 {
     const auto End = std::chrono::steady_clock::now() + Limit;
     unsigned long long Start = 0, Now = 0;
     double Ms = 0.0;
-    if (!AskFrameCount(Pid, LogPath, "tarvik_desktop", Start, Ms))
+    if (!AskFrameCount(Pid, LogPath, Program, Start, Ms))
         return false;
     while (std::chrono::steady_clock::now() < End) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (!AskFrameCount(Pid, LogPath, "tarvik_desktop", Now, Ms))
+        if (!AskFrameCount(Pid, LogPath, Program, Now, Ms))
             return false;
         if (Now >= Start + Count)
             return true;
     }
     return false;
+}
+
+bool DesktopRun::WaitForFrames(unsigned long long Count, std::chrono::milliseconds Limit) const
+{
+    return WaitForProgramFrames(Pid, LogPath, "tarvik_desktop", Count, Limit);
 }
 
 IdleFigures MeasureIdleProgram(pid_t Pid, const std::string& LogPath, const std::string& Program,

@@ -161,6 +161,11 @@ double ProcessCpuSeconds(pid_t Pid);
 // ms"): the frames drawn so far and the milliseconds since its start; false when none came.
 bool AskFrameCount(pid_t Pid, const std::string& LogPath, const std::string& Program, unsigned long long& Frames,
                    double& Ms, std::chrono::milliseconds Limit = std::chrono::seconds(10));
+// True once Program drew Count more frames than when asked (AskFrameCount), however slowly
+// a loaded machine draws them; false at Limit or when it does not answer. A test that waits
+// for motion or a blink waits by this, not by the clock.
+bool WaitForProgramFrames(pid_t Pid, const std::string& LogPath, const std::string& Program,
+                          unsigned long long Count, std::chrono::milliseconds Limit = std::chrono::seconds(30));
 // After Settle for start-up work to land: the frames Program drew and the processor time it
 // took over Span with no input.
 IdleFigures MeasureIdleProgram(pid_t Pid, const std::string& LogPath, const std::string& Program,
@@ -188,9 +193,7 @@ public:
     bool WaitForMore(const std::string& Text, std::size_t Times,
                      std::chrono::milliseconds Limit = std::chrono::seconds(20)) const;
 
-    // True once the desktop drew Count more frames than when asked (its own frame count,
-    // AskFrameCount), however slowly a loaded machine draws them; false at Limit. A test
-    // that waits for motion or a blink waits by this, not by the clock.
+    // WaitForProgramFrames of this run's desktop.
     bool WaitForFrames(unsigned long long Count, std::chrono::milliseconds Limit = std::chrono::seconds(30)) const;
 
     // Sends Signal and waits; the exit status, or -1 for a crash or a hang.

@@ -458,6 +458,9 @@ private:
     void SetBenchmarkEnabled(bool enabled);
     UiRect BenchmarkButtonRect() const;
     void RenderBenchmarkInspector(const UiRect& inspector, const AssetRecord& asset);
+    // The wheel over the inspector above its controls, Notches away from the user: the
+    // benchmark's performance lines scroll where they do not fit. False when they do not.
+    bool ScrollBenchmarkStats(float x, float y, float notches);
     void UpdateBenchmarkGPUProfiler(bool enabled);
     bool HandleBenchmarkClick(float x, float y);
     float BenchmarkInstanceSliderPosition() const;
@@ -720,6 +723,9 @@ private:
     std::array<std::vector<std::uint32_t>, 7> benchmarkGroupInstanceIDs;
     std::array<std::vector<std::uint32_t>, 7> benchmarkGroupScratchInstanceIDs;
     std::array<bool, 7> benchmarkLODAvailable{};
+    // How far the performance lines are scrolled, and how far they can be (the last frame's).
+    float benchmarkStatsScroll = 0.0f;
+    float benchmarkStatsMaxScroll = 0.0f;
     std::array<std::uint64_t, 7> benchmarkTrianglesPerInstance{};
     std::array<std::uint64_t, 7> benchmarkPrimitiveDraws{};
     float benchmarkRotation = 0.0f;

@@ -26,6 +26,9 @@ constexpr std::uint64_t kSampleIntervalTicks = 1000;
 constexpr std::uint32_t kPresets[7] = {1, 100, 500, 1000, 5000, 10000, 25000};
 constexpr const char* kPresetLabels[7] = {"1", "100", "500", "1K", "5K", "10K", "25K"};
 constexpr const char* kLevelLabels[8] = {"A", "0", "1", "2", "3", "4", "5", "6"};
+const std::string kBenchmarkStatsHeading = "PERFORMANCE";
+// One line of the performance lines a wheel notch.
+constexpr float kBenchmarkStatsScrollStep = 24.0f;
 
 bool Within(float value, float low, float high)
 {
@@ -147,22 +150,53 @@ void AssetLibraryApp::RenderBenchmarkInspector(const UiRect& inspector, const As
     if (!benchmarkSettings.showStats)
         return;
     RefreshBenchmarkStatsText();
-    // The lines end above the controls below the inspector (viewports, cinema, frame limit):
-    // where the warnings above leave too little room they close up (down to 17 pixels apart),
-    // and a line that still would reach the controls is left out rather than drawn over them.
+    // The lines stand between the warnings and the controls below the inspector (viewports,
+    // cinema, frame limit). Where the room is shorter than they are, they scroll under the
+    // wheel (HandleMouseWheel), clamped so the last one can come up to the room's foot; a
+    // line partly out of the room is left out, as a list leaves a half row.
     const float bottom = ViewportPanelRect().y1 - 2.0f;
-    const float lineHeight = ui.TextHeight(benchmarkStatsText.throughput, 13);
-    const float step = std::clamp((bottom - (y + 27.0f + lineHeight)) / 4.0f, 17.0f, 24.0f);
-    const auto line = [&](const std::string& text, float top, int size, float r, float g, float b) {
-        if (top + ui.TextHeight(text, size) <= bottom)
-            ui.Text(text, x0, top, size, r, g, b, 1.0f);
+    const struct
+    {
+        const std::string& text;
+        float offset;
+        int size;
+        float r, g, b;
+    } lines[] = {
+        {kBenchmarkStatsHeading, 0.0f, 14, 0.55f, 0.76f, 0.94f},
+        {benchmarkStatsText.fps, 26.0f, 14, 0.88f, 0.9f, 0.96f},
+        {benchmarkStatsText.frame, 51.0f, 13, 0.88f, 0.9f, 0.96f},
+        {benchmarkStatsText.instances, 75.0f, 13, 0.88f, 0.9f, 0.96f},
+        {benchmarkStatsText.triangles, 99.0f, 13, 0.88f, 0.9f, 0.96f},
+        {benchmarkStatsText.throughput, 123.0f, 13, 0.62f, 0.78f, 0.92f},
     };
-    line("PERFORMANCE", y, 14, 0.55f, 0.76f, 0.94f);
-    line(benchmarkStatsText.fps, y + 26.0f, 14, 0.88f, 0.9f, 0.96f);
-    line(benchmarkStatsText.frame, y + 27.0f + step, 13, 0.88f, 0.9f, 0.96f);
-    line(benchmarkStatsText.instances, y + 27.0f + 2.0f * step, 13, 0.88f, 0.9f, 0.96f);
-    line(benchmarkStatsText.triangles, y + 27.0f + 3.0f * step, 13, 0.88f, 0.9f, 0.96f);
-    line(benchmarkStatsText.throughput, y + 27.0f + 4.0f * step, 13, 0.62f, 0.78f, 0.92f);
+    const float contentHeight = lines[5].offset + ui.TextHeight(lines[5].text, lines[5].size);
+    benchmarkStatsMaxScroll = std::max(0.0f, contentHeight - (bottom - y));
+    benchmarkStatsScroll = std::clamp(benchmarkStatsScroll, 0.0f, benchmarkStatsMaxScroll);
+    for (const auto& line : lines) {
+        const float top = y + line.offset - benchmarkStatsScroll;
+        if (top >= y - 0.5f && top + ui.TextHeight(line.text, line.size) <= bottom + 0.5f)
+            ui.Text(line.text, x0, top, line.size, line.r, line.g, line.b, 1.0f);
+    }
+    // Where they scroll, a thin bar at the room's right edge shows how far.
+    if (benchmarkStatsMaxScroll > 0.0f && bottom > y) {
+        const float room = bottom - y;
+        const float thumb = std::max(12.0f, room * room / contentHeight);
+        const float thumbTop = y + (room - thumb) * (benchmarkStatsScroll / benchmarkStatsMaxScroll);
+        ui.Rect(UiRect{xr + 4.0f, y, xr + 7.0f, bottom}, 0.1f, 0.15f, 0.22f, 1.0f);
+        ui.Rect(UiRect{xr + 4.0f, thumbTop, xr + 7.0f, thumbTop + thumb}, 0.3f, 0.46f, 0.64f, 1.0f);
+    }
+}
+
+bool AssetLibraryApp::ScrollBenchmarkStats(float x, float y, float notches)
+{
+    if (!benchmarkSettings.enabled || !benchmarkSettings.showStats || benchmarkStatsMaxScroll <= 0.0f)
+        return false;
+    if (!ToUiRect(ComputeAssetPreviewLayout(width, height, kInspectorWidth).Inspector).Contains(x, y) ||
+        y >= ViewportPanelRect().y1)
+        return false;
+    benchmarkStatsScroll = std::clamp(benchmarkStatsScroll - kBenchmarkStatsScrollStep * notches, 0.0f,
+                                      benchmarkStatsMaxScroll);
+    return true;
 }
 
 // The hit rows from the presets down lie 2 px below the drawn ones, and the column takes

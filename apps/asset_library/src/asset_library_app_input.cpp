@@ -414,6 +414,8 @@ void AssetLibraryApp::HandleMouseWheel(const SDL_MouseWheelEvent& event)
     float x = event.mouse_x;
     float y = event.mouse_y;
     WindowToRenderCoordinates(x, y);
+    if (ScrollBenchmarkStats(x, y, event.y))
+        return;
     const UiRect scrollBar = ThumbnailScrollBarRect();
     if (IsInThumbnailRail(x, y) || scrollBar.Contains(x, y)) {
         SetThumbnailScroll(thumbnailScroll - kCardStep * event.y * 0.5f);

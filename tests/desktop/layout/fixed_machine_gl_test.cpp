@@ -1,7 +1,8 @@
 // The layout audit runs on a fixed machine: a fake /proc and /sys with a few processes,
-// disks, interfaces and one mount, installed for the whole program, so the windows that show
-// the machine's live state (DOZaz's processes, the Commander's mounts, the GPU monitors'
-// cards, the ripper's drives) draw what the test gives them, whatever else runs beside it.
+// disks, interfaces and one mount, and the stand-in NVIDIA library with one card, installed
+// for the whole program, so the windows that show the machine's live state (DOZaz's
+// processes and GPU panels, the Commander's mounts, the GPU monitors' cards, the ripper's
+// drives) draw what the test gives them, whatever else runs beside it or the machine has.
 // Among its processes is an sshd whose command line reads "... 0 of 200-200 startups": DOZaz's
 // NAME column cuts a name at its end, and a figure cut there is the column's cut. A filler
 // that needs more (the long content) installs a tree of its own over this one.
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fake_nvml/fake_nvml_scenario.h"
 #include "fake_system_tree.h"
 #include "ui/glwindow.h"
 #include "window_probe.h"
@@ -64,11 +66,18 @@ public:
                           245000);
         WriteFixedProcess(T, 531, "renderer", "/opt/viewer/bin/viewer" + Nul + "--type=renderer" + Nul, 88000);
         WriteFixedProcess(T, 600, "bash", "-bash" + Nul, 5200);
+        Nvml = std::make_unique<tarvik_test::FakeNvml>();
+        Nvml->Write(tarvik_test::FakeNvmlOneDevice());
     }
-    void TearDown() override { Tree.reset(); }
+    void TearDown() override
+    {
+        Nvml.reset();
+        Tree.reset();
+    }
 
 private:
     std::unique_ptr<tarvik_test::FakeSystemTree> Tree;
+    std::unique_ptr<tarvik_test::FakeNvml> Nvml;
 };
 
 [[maybe_unused]] const testing::Environment* const kFixedMachine = testing::AddGlobalTestEnvironment(new FixedMachine);
@@ -108,6 +117,32 @@ TEST(fixed_machine, DOZazShowsTheTestsListBesideAnotherProcess)
     }
     kill(Child, SIGKILL);
     waitpid(Child, nullptr, 0);
+}
+
+// The GPU panels show the stand-in library's one card, not what the machine's own library
+// (or its absence) reports, and pass the audit at every size.
+TEST(fixed_machine, GpuPanelsShowTheStandInsCard)
+{
+    for (const char* Name : {"GPU Monitor", "DOZaz"}) {
+        for (const auto& [W, H] : {std::pair{1280, 800}, std::pair{1920, 1080}}) {
+            SCOPED_TRACE(std::string(Name) + " at " + std::to_string(W));
+            tarvik_test::WindowProbe Probe(W, H);
+            ASSERT_TRUE(Probe.Ok()) << Probe.ErrorText();
+            GLWindow* Window = Probe.Open(Name);
+            ASSERT_NE(Window, nullptr);
+            Probe.Settle(900);
+            const tarvik_test::FrameText Frame = Probe.Draw();
+            bool bCard = false, bUnavailable = false;
+            for (const tarvik_test::TextRunBox& Run : Frame.Runs) {
+                bCard = bCard || Run.Text.find("RTX Fake") != std::string::npos;
+                bUnavailable = bUnavailable || Run.Text.find("NVML unavailable") != std::string::npos;
+            }
+            EXPECT_TRUE(bCard) << "the stand-in's card is shown";
+            EXPECT_FALSE(bUnavailable);
+            const auto Problems = tarvik_test::AuditTextLayout(Frame, Probe.WindowRect(*Window));
+            EXPECT_TRUE(Problems.empty()) << tarvik_test::ProblemLines(Problems);
+        }
+    }
 }
 
 } // namespace

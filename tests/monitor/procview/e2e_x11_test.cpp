@@ -84,13 +84,18 @@ protected:
             return std::string();
         return Crop(*Shot, WindowArea());
     }
-    // Two captures a second apart; whether they are equal is asked of Wanted, tried a few
-    // times, since a loaded machine may still be drawing an earlier change.
-    bool CapturesAreEqual(const tarvik_test::DesktopWindow& Window, bool bWanted)
+    // Two captures apart; whether they are equal is asked of Wanted, tried a few times, since
+    // a loaded machine may still be drawing an earlier change. A change is waited for by frames
+    // drawn (each sample draws one; a loaded machine may draw none in a second), stillness by
+    // a second of the clock (a still window draws no frame to count).
+    bool CapturesAreEqual(const DesktopRun& Desktop, const tarvik_test::DesktopWindow& Window, bool bWanted)
     {
         for (int Attempt = 0; Attempt < 4; ++Attempt) {
             const std::string First = Capture(Window);
-            std::this_thread::sleep_for(1s);
+            if (bWanted)
+                std::this_thread::sleep_for(1s);
+            else if (!Desktop.WaitForFrames(2))
+                return false;
             const std::string Second = Capture(Window);
             if (!First.empty() && !Second.empty() && (First == Second) == bWanted)
                 return true;
@@ -117,10 +122,10 @@ TEST_F(e2e, ChartsMoveSpaceFreezesAndMSortsByMemory)
     ASSERT_TRUE(Window.Xdotool("sleep 0.5 mousemove --sync --window " + Window.Id() + " " + CpuPanel +
                                " sleep 0.3 click 1 sleep 0.3 mousemove --window " + Window.Id() + " 2 2 sleep 0.5"));
 
-    EXPECT_TRUE(CapturesAreEqual(Window, false)) << "the charts move while sampling";
+    EXPECT_TRUE(CapturesAreEqual(*Desktop, Window, false)) << "the charts move while sampling";
 
     ASSERT_EQ(RunShell("xdotool key --window " + Window.Id() + " space sleep 1.5"), 0);
-    EXPECT_TRUE(CapturesAreEqual(Window, true)) << "paused sampling freezes the picture";
+    EXPECT_TRUE(CapturesAreEqual(*Desktop, Window, true)) << "paused sampling freezes the picture";
     const std::string Paused = Capture(Window);
 
     ASSERT_EQ(RunShell("xdotool key --window " + Window.Id() + " m sleep 1.5"), 0);

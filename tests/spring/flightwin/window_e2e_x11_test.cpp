@@ -128,10 +128,11 @@ TEST_F(window_e2e, PickAModelDragTheSpeedAndWatchItFly)
     ASSERT_TRUE(Window.Xdotool("mousemove --sync --window " + Window.Id() + " " + std::to_string(SpeedValue.CentreX()) +
                                " " + std::to_string(SpeedValue.Bottom + 4)));
 
-    std::this_thread::sleep_for(500ms);
+    // Frames drawn, not time: a loaded machine may draw few in a second.
+    EXPECT_TRUE(Desktop.WaitForFrames(5)) << "the flight draws no frames";
     const RgbImage First = Window.Shot("flight-sim");
     Window.KeepPng("flight-sim", "flight-sim");
-    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(Desktop.WaitForFrames(30)) << "the flight draws no frames";
     const RgbImage Later = Window.Shot("flight-sim-later");
     Window.KeepPng("flight-sim-later", "flight-sim-later");
     EXPECT_GT(tarvik_test::ChangedPixels(First, Later, View), 20) << "the aircraft did not move";

@@ -19,15 +19,23 @@ std::string FakeNvmlLibrary(const std::string& Variant)
     return FakeNvmlDirectory(Variant) + "/libnvidia-ml.so.1";
 }
 
-FakeNvml::FakeNvml(const std::string& Variant) : Scenario(Folder / "scenario.txt")
+namespace {
+// The library path the live stand-ins set, so that one made over another puts it back.
+std::string gInstalledNvmlLibrary;
+} // namespace
+
+FakeNvml::FakeNvml(const std::string& Variant)
+    : Scenario(Folder / "scenario.txt"), PreviousLibrary(gInstalledNvmlLibrary)
 {
     Environment = std::make_unique<ScopedEnv>("FAKE_NVML_SCENARIO", Scenario);
-    SetNvmlLibraryPathForTesting(FakeNvmlLibrary(Variant));
+    gInstalledNvmlLibrary = FakeNvmlLibrary(Variant);
+    SetNvmlLibraryPathForTesting(gInstalledNvmlLibrary);
 }
 
 FakeNvml::~FakeNvml()
 {
-    SetNvmlLibraryPathForTesting("");
+    gInstalledNvmlLibrary = PreviousLibrary;
+    SetNvmlLibraryPathForTesting(PreviousLibrary);
 }
 
 void FakeNvml::Write(const std::string& Text)

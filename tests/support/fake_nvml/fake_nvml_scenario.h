@@ -1,7 +1,8 @@
 #pragma once
 // Drives the stand-in NVIDIA library from a test: a scenario file in a temporary folder,
 // named by FAKE_NVML_SCENARIO, and the monitor's library path pointed at one variant
-// ("full", "plain" or "bare"). Restores both on destruction.
+// ("full", "plain" or "bare"). Restores both on destruction (a stand-in made while another
+// is live puts that one's back).
 
 #include <memory>
 #include <string>
@@ -34,6 +35,7 @@ public:
 private:
     TempDir Folder{"fake-nvml"};
     std::string Scenario;
+    std::string PreviousLibrary;
     std::unique_ptr<ScopedEnv> Environment;
 };
 

@@ -84,8 +84,9 @@ TEST_F(window_e2e, TypedTextShowsAndCtrlSSavesIt)
 }
 
 // The cursor blinks by itself once typing stops: shown for half of each second, hidden for
-// the other half. Pictures taken from after the typed frame's shown half (when input last
-// asked for a frame) hold both, apart by the cursor's line alone.
+// the other half, each turn a frame of its own. Pictures taken once the typed letters are
+// drawn, each after a frame more, hold both, apart by the cursor's line alone. Waited for by
+// frames drawn, not by the clock: a loaded machine may draw no frame in a second.
 TEST_F(window_e2e, TheCursorBlinksWithoutInputAfterTyping)
 {
     DesktopRun Desktop(tarvik_test::BuildPath("desktop"), Output,
@@ -94,21 +95,20 @@ TEST_F(window_e2e, TheCursorBlinksWithoutInputAfterTyping)
     ASSERT_TRUE(Window.Ok()) << ReadFile(Output);
     std::this_thread::sleep_for(1s);
     ASSERT_TRUE(Window.Type("abc", 60));
-    std::this_thread::sleep_for(600ms);
+    // Two frames begun after the last key was sent: the letters are in the first or the second.
+    ASSERT_TRUE(Desktop.WaitForFrames(2)) << "no frames after typing\n" << ReadFile(Output);
     const RgbImage First = Window.Shot("blink-first");
     // The cursor is a line one pixel wide and a cell high; the letters change far more.
     constexpr int kMostCursorPixels = 200;
+    // Each turn of the blink draws a frame: within a few, one shows the other phase.
+    constexpr int kBlinkFrames = 6;
     int Most = 0;
-    const std::optional<RgbImage> Other = Window.ShotUntil(
-        "blink-other",
-        [&](const RgbImage& Now) {
-            const int Changed = tarvik_test::ChangedPixels(First, Now);
-            Most = std::max(Most, Changed);
-            return Changed > 0;
-        },
-        2500ms, 100ms);
-    ASSERT_TRUE(Other.has_value());
-    EXPECT_GT(Most, 0) << "the cursor stayed as it was for 2.5 s after typing stopped";
+    for (int Frame = 0; Frame < kBlinkFrames && Most == 0; ++Frame) {
+        ASSERT_TRUE(Desktop.WaitForFrames(1)) << "the desktop drew no frame after typing stopped\n" << ReadFile(Output);
+        const RgbImage Other = Window.Shot("blink-other");
+        Most = std::max(Most, tarvik_test::ChangedPixels(First, Other));
+    }
+    EXPECT_GT(Most, 0) << "the cursor stayed as it was over " << kBlinkFrames << " frames after typing stopped";
     EXPECT_LE(Most, kMostCursorPixels) << "more than the cursor changed";
     EXPECT_EQ(Desktop.Stop(), 0) << ReadFile(Output);
 }

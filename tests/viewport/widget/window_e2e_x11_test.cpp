@@ -158,12 +158,13 @@ TEST_F(window_e2e, TheRotateToggleStopsAndRestartsTheMapsTurn)
     EXPECT_GT(TurnsWithin("turning-1", "turning-2"), 3) << "the map does not turn by itself";
 
     // Each click acts at once: the first stops the turn, the second starts it again.
+    // Two frames begun after the click: it has been handled (the units keep the desktop drawing).
     ASSERT_TRUE(Window.Click(ToggleX, ToggleY));
-    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(Desktop.WaitForFrames(2)) << "the desktop draws no frames";
     EXPECT_EQ(Turned("stopped-1", "stopped-2"), 0) << "the map still turns after the toggle";
     Window.KeepPng("stopped-2", "viewport-rotate-stopped");
     ASSERT_TRUE(Window.Click(ToggleX, ToggleY));
-    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(Desktop.WaitForFrames(2)) << "the desktop draws no frames";
     EXPECT_GT(TurnsWithin("again-1", "again-2"), 3) << "the turn did not start again";
     EXPECT_EQ(Desktop.Stop(), 0) << ReadFile(Output);
 }
