@@ -169,9 +169,13 @@ void PlayRing(const std::array<RingSegment, N>& Pattern)
         }
     } Starting{R};
 
-    if (!sdl_compat::InitAudio())
-        return;
-    sdl_compat::AudioStream Stream = sdl_compat::OpenPlaybackStream(kSampleRate, 1);
+    // Off this thread, which may draw: SDL's start may never come back. An open given up on
+    // closes what it opens itself, and after ShutdownAudio opens nothing.
+    sdl_compat::AudioStream Stream =
+        sdl_compat::OpenPlaybackStreamWithin(sdl_compat::kAudioOpenWait, [](std::string& Why) {
+            return sdl_compat::InitAudio(&Why) ? sdl_compat::OpenPlaybackStream(kSampleRate, 1, &Why)
+                                               : sdl_compat::AudioStream{};
+        });
     if (!Stream)
         return;
     const int Rate = std::max(Stream.SampleRate, 1);

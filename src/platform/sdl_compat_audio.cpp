@@ -22,6 +22,27 @@ std::mutex& AudioLock()
     return *Lock;
 }
 
+// A start of the subsystem under way, which runs outside AudioLock: SDL's start can stall for
+// good, and closing, listing or stopping must not wait for it. While it runs audio counts as
+// not started, so nothing else calls SDL's audio functions meanwhile. Under AudioLock.
+struct AudioStart
+{
+    bool bRunning = false;
+    bool bStopWhenStarted = false; // ShutdownAudio came while it ran
+    std::condition_variable Ended;
+};
+AudioStart& Start()
+{
+    static AudioStart* State = new AudioStart;
+    return *State;
+}
+
+// Whether SDL's audio runs; under AudioLock.
+bool AudioRuns()
+{
+    return !Start().bRunning && SDL_WasInit(SDL_INIT_AUDIO) != 0;
+}
+
 // Opens a queued-audio device in exactly the given format. SDL's own error text, or
 // SdlErrorPrefix + it, in Error on failure.
 AudioStream OpenDevice(SDL_AudioFormat Format, int SampleRate, int Channels, const char* SdlErrorPrefix,
@@ -41,7 +62,7 @@ AudioStream OpenDevice(SDL_AudioFormat Format, int SampleRate, int Channels, con
     SDL_AudioSpec Have{};
 
     std::lock_guard<std::mutex> Guard(AudioLock());
-    if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
+    if (!AudioRuns()) {
         SetError(Error, "SDL audio is not started");
         return {};
     }
@@ -74,40 +95,80 @@ std::function<int()>& SubsystemStarter()
 
 constexpr const char* kNotOpenInTime = "the audio device did not open in time";
 
-// One open on its thread; shared with the caller, who may stop waiting for it.
-struct PendingOpen
+// One piece of work on its thread; shared with the caller, who may stop waiting for it.
+struct PendingWork
 {
     std::mutex Lock;
     std::condition_variable Finished;
     bool bFinished = false;
     bool bAbandoned = false;
-    AudioStream Stream;
-    std::string Error;
 };
 
-// The open a caller gave up on, while it may still run. Never destroyed, as AudioLock.
+// The work a caller gave up on, while it may still run. Never destroyed, as AudioLock.
 std::mutex& AbandonedLock()
 {
     static std::mutex* Lock = new std::mutex;
     return *Lock;
 }
-std::shared_ptr<PendingOpen>& Abandoned()
+std::shared_ptr<PendingWork>& Abandoned()
 {
-    static auto* Open = new std::shared_ptr<PendingOpen>;
-    return *Open;
+    static auto* Work = new std::shared_ptr<PendingWork>;
+    return *Work;
 }
 
-bool AbandonedOpenRuns()
+bool AbandonedWorkRuns()
 {
     std::lock_guard<std::mutex> Guard(AbandonedLock());
-    std::shared_ptr<PendingOpen>& Open = Abandoned();
-    if (!Open)
+    std::shared_ptr<PendingWork>& Work = Abandoned();
+    if (!Work)
         return false;
-    std::lock_guard<std::mutex> OpenGuard(Open->Lock);
-    if (!Open->bFinished)
+    std::lock_guard<std::mutex> WorkGuard(Work->Lock);
+    if (!Work->bFinished)
         return true;
-    Open.reset();
+    Work.reset();
     return false;
+}
+
+// Runs Work on a thread of its own and waits at most Wait for it. False with kNotOpenInTime
+// when given up: Work runs on, then Discard undoes what it made. While given-up work still
+// runs, gives up at once and starts nothing. What Work writes is the caller's to read only
+// after a true return.
+bool RunWithin(std::chrono::milliseconds Wait, std::function<void()> Work, std::function<void()> Discard,
+               std::string* Error)
+{
+    if (AbandonedWorkRuns()) {
+        SetError(Error, kNotOpenInTime);
+        return false;
+    }
+    auto Pending = std::make_shared<PendingWork>();
+    try {
+        std::thread([Pending, Work = std::move(Work), Discard = std::move(Discard)] {
+            if (Work)
+                Work();
+            std::unique_lock<std::mutex> Guard(Pending->Lock);
+            Pending->bFinished = true;
+            if (Pending->bAbandoned) {
+                Guard.unlock();
+                if (Discard)
+                    Discard();
+                return;
+            }
+            Pending->Finished.notify_all();
+        }).detach();
+    } catch (const std::system_error& Failure) {
+        SetError(Error, std::string("cannot start the audio device's thread: ") + Failure.what());
+        return false;
+    }
+    std::unique_lock<std::mutex> Guard(Pending->Lock);
+    if (!Pending->Finished.wait_for(Guard, Wait, [&Pending] { return Pending->bFinished; })) {
+        Pending->bAbandoned = true;
+        Guard.unlock();
+        std::lock_guard<std::mutex> AbandonedGuard(AbandonedLock());
+        Abandoned() = Pending;
+        SetError(Error, kNotOpenInTime);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -115,21 +176,60 @@ bool AbandonedOpenRuns()
 bool InitAudio(std::string* Error)
 {
     ReleaseSdlStateAtThreadExit();
-    std::lock_guard<std::mutex> Guard(AudioLock());
+    std::unique_lock<std::mutex> Guard(AudioLock());
+    Start().Ended.wait(Guard, [] { return !Start().bRunning; });
     if (SDL_WasInit(SDL_INIT_AUDIO) != 0)
         return true;
-    const int Started = SubsystemStarter() ? SubsystemStarter()() : SDL_InitSubSystem(SDL_INIT_AUDIO);
+    const std::function<int()> Starter = SubsystemStarter();
+    Start().bRunning = true;
+    Start().bStopWhenStarted = false;
+    Guard.unlock();
+    int Started = Starter ? Starter() : SDL_InitSubSystem(SDL_INIT_AUDIO);
+    std::string Reason = Started != 0 ? std::string("cannot start SDL audio: ") + SDL_GetError() : std::string();
+    Guard.lock();
+    Start().bRunning = false;
+    if (Started == 0 && Start().bStopWhenStarted) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        Started = -1;
+        Reason = "SDL audio was stopped while it started";
+    }
+    Start().Ended.notify_all();
+    Guard.unlock();
     if (Started != 0) {
-        SetError(Error, std::string("cannot start SDL audio: ") + SDL_GetError());
+        SetError(Error, Reason);
         return false;
     }
     return true;
 }
 
+bool InitAudioWithin(std::chrono::milliseconds Wait, std::string* Error)
+{
+    struct Outcome
+    {
+        bool bStarted = false;
+        std::string Reason;
+    };
+    {
+        // A busy lock may be an open that hangs; then the start is asked on its thread too.
+        std::unique_lock<std::mutex> Guard(AudioLock(), std::try_to_lock);
+        if (Guard.owns_lock() && AudioRuns())
+            return true;
+    }
+    auto Result = std::make_shared<Outcome>();
+    // A start given up on may still end well: audio then runs for later sounds.
+    if (!RunWithin(Wait, [Result] { Result->bStarted = InitAudio(&Result->Reason); }, nullptr, Error))
+        return false;
+    if (!Result->bStarted)
+        SetError(Error, Result->Reason);
+    return Result->bStarted;
+}
+
 void ShutdownAudio()
 {
     std::lock_guard<std::mutex> Guard(AudioLock());
-    if (SDL_WasInit(SDL_INIT_AUDIO) != 0)
+    if (Start().bRunning)
+        Start().bStopWhenStarted = true;
+    else if (SDL_WasInit(SDL_INIT_AUDIO) != 0)
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -141,42 +241,41 @@ void SetAudioSubsystemStarterForTesting(std::function<int()> Starter)
 
 AudioStream OpenPlaybackStreamWithin(std::chrono::milliseconds Wait, PlaybackStreamOpener Open, std::string* Error)
 {
-    if (AbandonedOpenRuns()) {
-        SetError(Error, kNotOpenInTime);
+    struct Outcome
+    {
+        AudioStream Stream;
+        std::string Reason;
+    };
+    auto Result = std::make_shared<Outcome>();
+    if (!RunWithin(
+            Wait, [Result, Open = std::move(Open)] { Result->Stream = Open ? Open(Result->Reason) : AudioStream{}; },
+            [Result] { DestroyAudioStream(Result->Stream); }, Error))
         return {};
-    }
-    auto Pending = std::make_shared<PendingOpen>();
-    try {
-        std::thread([Pending, Open = std::move(Open)] {
-            std::string Reason;
-            AudioStream Stream = Open ? Open(Reason) : AudioStream{};
-            std::unique_lock<std::mutex> Guard(Pending->Lock);
-            Pending->bFinished = true;
-            if (Pending->bAbandoned) {
-                Guard.unlock();
-                DestroyAudioStream(Stream);
-                return;
-            }
-            Pending->Stream = Stream;
-            Pending->Error = std::move(Reason);
-            Pending->Finished.notify_all();
-        }).detach();
-    } catch (const std::system_error& Failure) {
-        SetError(Error, std::string("cannot start the audio device's thread: ") + Failure.what());
-        return {};
-    }
-    std::unique_lock<std::mutex> Guard(Pending->Lock);
-    if (!Pending->Finished.wait_for(Guard, Wait, [&Pending] { return Pending->bFinished; })) {
-        Pending->bAbandoned = true;
-        Guard.unlock();
-        std::lock_guard<std::mutex> AbandonedGuard(AbandonedLock());
-        Abandoned() = Pending;
-        SetError(Error, kNotOpenInTime);
-        return {};
-    }
-    if (!Pending->Stream)
-        SetError(Error, Pending->Error);
-    return Pending->Stream;
+    if (!Result->Stream)
+        SetError(Error, Result->Reason);
+    return Result->Stream;
+}
+
+AudioCaptureStream* OpenAudioCaptureStreamWithin(std::chrono::milliseconds Wait, const std::string& DeviceName,
+                                                 SDL_AudioFormat Format, int SampleRate, int Channels,
+                                                 std::string* Error)
+{
+    struct Outcome
+    {
+        AudioCaptureStream* Stream = nullptr;
+        std::string Reason;
+    };
+    auto Result = std::make_shared<Outcome>();
+    const auto Open = [Result, DeviceName, Format, SampleRate, Channels] {
+        if (InitAudio(&Result->Reason))
+            Result->Stream = OpenAudioCaptureStream(DeviceName.empty() ? nullptr : DeviceName.c_str(), Format,
+                                                    SampleRate, Channels, &Result->Reason);
+    };
+    if (!RunWithin(Wait, Open, [Result] { DestroyAudioCaptureStream(Result->Stream); }, Error))
+        return nullptr;
+    if (!Result->Stream)
+        SetError(Error, Result->Reason);
+    return Result->Stream;
 }
 
 std::uint64_t WavSound::BytesPerSecond() const
@@ -269,7 +368,7 @@ void DestroyAudioStream(AudioStream& Stream)
     {
         std::lock_guard<std::mutex> Guard(AudioLock());
         // After ShutdownAudio the id names nothing; SDL ignores it then.
-        if (SDL_WasInit(SDL_INIT_AUDIO) != 0)
+        if (AudioRuns())
             SDL_CloseAudioDevice(Stream.Device);
     }
     Stream = {};
@@ -296,6 +395,10 @@ bool ListAudioCaptureDevices(std::vector<const char*>& OutNames, std::vector<std
         }
         OutNames.resize(std::min<std::size_t>(OutNames.size(), std::size_t(Count)));
         return true;
+    }
+    if (Start().bRunning) {
+        SDL_SetError("SDL audio is not started");
+        return false;
     }
     const int Count = SDL_GetNumAudioDevices(1);
     if (Count < 0)
@@ -328,7 +431,7 @@ AudioCaptureStream* OpenAudioCaptureStream(const char* DeviceName, SDL_AudioForm
     Want.callback = nullptr;
     SDL_AudioSpec Have{};
     std::lock_guard<std::mutex> Guard(AudioLock());
-    if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
+    if (!AudioRuns()) {
         SetError(Error, "SDL audio is not started");
         return nullptr;
     }
@@ -373,7 +476,7 @@ void DestroyAudioCaptureStream(AudioCaptureStream* Stream)
         return;
     {
         std::lock_guard<std::mutex> Guard(AudioLock());
-        if (SDL_WasInit(SDL_INIT_AUDIO) != 0 && Stream->Device != 0)
+        if (AudioRuns() && Stream->Device != 0)
             SDL_CloseAudioDevice(Stream->Device);
     }
     delete Stream;

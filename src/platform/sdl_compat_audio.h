@@ -5,9 +5,11 @@
 // the format given is exactly what the stream takes.
 //
 // SDL2 keeps its open devices in one unguarded table and starting a subsystem is not
-// thread-safe either, so starting audio, opening and closing run under one lock here and may
-// be called from any thread. A program that also pumps SDL events should call InitAudio on
-// its main thread at start-up, before any worker can.
+// thread-safe either, so opening, closing and listing run under one lock here and may be
+// called from any thread. SDL's start of the subsystem runs outside that lock (it can stall
+// for good: its D-Bus connection forks a helper, which can hang in a process whose other
+// threads allocate); while it runs, audio counts as not started. A thread that draws never
+// starts audio or opens a device itself but through the ...Within calls below.
 
 #include <chrono>
 #include <cstddef>
@@ -18,16 +20,24 @@
 
 namespace sdl_compat {
 
-// Starts SDL's audio subsystem unless it runs already. False with a reason when no audio
-// driver starts (SDL_AUDIODRIVER names the drivers to try).
+// Starts SDL's audio subsystem unless it runs already, waiting for a start under way on
+// another thread. False with a reason when no audio driver starts (SDL_AUDIODRIVER names the
+// drivers to try).
 bool InitAudio(std::string* Error = nullptr);
+// InitAudio on a thread of its own, waited for at most Wait, as OpenPlaybackStreamWithin; a
+// start given up on goes on, and audio runs once it ends well.
+bool InitAudioWithin(std::chrono::milliseconds Wait, std::string* Error = nullptr);
 // Stops the audio subsystem; streams still open are closed by SDL and their later Destroy
-// calls do nothing.
+// calls do nothing. During a start it returns at once, and the start stops audio when it
+// ends.
 void ShutdownAudio();
 // Replaces SDL's start of the audio subsystem for tests: called where InitAudio would call
-// SDL_InitSubSystem, under the same lock, returning what it returns (0 started). An empty
-// function restores SDL's.
+// SDL_InitSubSystem, returning what it returns (0 started). An empty function restores SDL's.
 void SetAudioSubsystemStarterForTesting(std::function<int()> Starter);
+
+// How long a thread that draws waits for audio to start or a device to open before a short
+// sound, or audio at start-up, is given up.
+inline constexpr std::chrono::milliseconds kAudioOpenWait{500};
 
 // Sample formats, SDL3's values (SDL2 uses the same numbers for these).
 using SDL_AudioFormat = std::uint16_t;
@@ -75,11 +85,10 @@ AudioStream OpenPlaybackStreamInFormat(SDL_AudioFormat Format, int SampleRate, i
                                        std::string* Error = nullptr);
 // Runs Open (which starts audio and opens a stream, saying why in its argument when it
 // cannot) on a thread of its own and waits at most Wait for it, so a caller that draws is
-// never held by SDL's start: that can stall for good (its D-Bus connection forks a helper,
-// which can hang in a process whose other threads allocate). A stream not open by then is
-// given up ("the audio device did not open in time" in Error) and closed should it open
-// later; while that open still runs, every call gives up at once the same way and starts no
-// thread. Open runs under no lock of the caller's.
+// never held by SDL's start. A stream not open by then is given up ("the audio device did
+// not open in time" in Error) and closed should it open later; while that open still runs,
+// every ...Within call gives up at once the same way and starts no thread. Open runs under
+// no lock of the caller's.
 using PlaybackStreamOpener = std::function<AudioStream(std::string& Error)>;
 AudioStream OpenPlaybackStreamWithin(std::chrono::milliseconds Wait, PlaybackStreamOpener Open,
                                      std::string* Error = nullptr);
@@ -126,6 +135,12 @@ void SetAudioCaptureDeviceListerForTesting(AudioCaptureDeviceLister Lister);
 // Error on failure.
 AudioCaptureStream* OpenAudioCaptureStream(const char* DeviceName, SDL_AudioFormat Format, int SampleRate,
                                            int Channels, std::string* Error = nullptr);
+// Starts audio and opens the named recording device (the default one for an empty name) as
+// OpenAudioCaptureStream, on a thread of its own waited for at most Wait, as
+// OpenPlaybackStreamWithin.
+AudioCaptureStream* OpenAudioCaptureStreamWithin(std::chrono::milliseconds Wait, const std::string& DeviceName,
+                                                 SDL_AudioFormat Format, int SampleRate, int Channels,
+                                                 std::string* Error = nullptr);
 // Starts recording. SDL2's start cannot fail; false only for a null stream.
 bool ResumeAudioCaptureStream(AudioCaptureStream* Stream);
 // Converted bytes waiting to be read; 0 for a null stream.

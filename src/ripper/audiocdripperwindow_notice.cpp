@@ -167,9 +167,14 @@ bool PlayRipCompleteSoundFile()
         LogRipCompleteSoundIssue("SDL_LoadWAV failed for " + Sound + ": " + Error);
         return false;
     }
-    sdl_compat::AudioStream Stream;
-    if (sdl_compat::InitAudio(&Error))
-        Stream = sdl_compat::OpenPlaybackStreamInFormat(Wav.Format, Wav.SampleRate, Wav.Channels, &Error);
+    // Off this thread, which draws: SDL's start may never come back.
+    sdl_compat::AudioStream Stream = sdl_compat::OpenPlaybackStreamWithin(
+        sdl_compat::kAudioOpenWait,
+        [Format = Wav.Format, Rate = Wav.SampleRate, Channels = Wav.Channels](std::string& Why) {
+            return sdl_compat::InitAudio(&Why) ? sdl_compat::OpenPlaybackStreamInFormat(Format, Rate, Channels, &Why)
+                                               : sdl_compat::AudioStream{};
+        },
+        &Error);
     if (!Stream) {
         LogRipCompleteSoundIssue("SDL_OpenAudioDeviceStream failed: " + Error);
         return false;
@@ -193,9 +198,13 @@ bool PlayRipCompleteSoundFile()
 void PlayRipCompleteFallbackChime()
 {
     std::string Error;
-    sdl_compat::AudioStream Stream;
-    if (sdl_compat::InitAudio(&Error))
-        Stream = sdl_compat::OpenPlaybackStream(kChimeRate, kChimeChannels, &Error);
+    sdl_compat::AudioStream Stream = sdl_compat::OpenPlaybackStreamWithin(
+        sdl_compat::kAudioOpenWait,
+        [](std::string& Why) {
+            return sdl_compat::InitAudio(&Why) ? sdl_compat::OpenPlaybackStream(kChimeRate, kChimeChannels, &Why)
+                                               : sdl_compat::AudioStream{};
+        },
+        &Error);
     if (!Stream) {
         LogRipCompleteSoundIssue("fallback audio open failed: " + Error);
         return;

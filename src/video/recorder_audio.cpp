@@ -94,14 +94,15 @@ namespace {
 
 constexpr int kCaptureChunkFrames = 2048;
 
-// Initialises SDL audio when nothing has; "Audio input unavailable: " + SDL's text otherwise.
+// Initialises SDL audio when nothing has, off this thread (which draws: SDL's start may never
+// come back); "Audio input unavailable: " + the reason otherwise.
 bool RecAudioEnsureSdl(std::string* OutError)
 {
     std::string Reason;
-    if (sdl_compat::InitAudio(&Reason))
+    if (sdl_compat::InitAudioWithin(sdl_compat::kAudioOpenWait, &Reason))
         return true;
     if (OutError)
-        *OutError = "Audio input unavailable: " + sdl_compat::AudioErrorText();
+        *OutError = "Audio input unavailable: " + Reason;
     return false;
 }
 
@@ -171,8 +172,8 @@ bool FrameRecorder::StartAudioCapture(std::string* OutError)
         }
     }
     std::string OpenError;
-    sdl_compat::AudioCaptureStream* Stream = sdl_compat::OpenAudioCaptureStream(
-        Preferred.empty() ? nullptr : Preferred.c_str(), sdl_compat::SDL_AUDIO_F32LE, 48000, 2, &OpenError);
+    sdl_compat::AudioCaptureStream* Stream = sdl_compat::OpenAudioCaptureStreamWithin(
+        sdl_compat::kAudioOpenWait, Preferred, sdl_compat::SDL_AUDIO_F32LE, 48000, 2, &OpenError);
     if (!Stream) {
         if (OutError)
             *OutError = Preferred.empty() ? "Audio input unavailable: " + OpenError

@@ -1,7 +1,8 @@
 // The rip-completion sound: the chime as a pure function; a recording stand-in as the
 // player (its arguments, its own session, the log line, and no zombie once it ends, also
 // when the window closed first); SDL's disk driver receiving the sound file's samples when
-// there is no player, and the chime when there is no sound file.
+// there is no player, and the chime when there is no sound file; an audio start that hangs,
+// which gives the sound up with its log line while the window goes on.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "held_audio_start.h"
 #include "log_watch.h"
 #include "window_env.h"
 
@@ -225,6 +227,59 @@ TEST_F(sound, SdlFailuresAreLoggedAndFallBackToTheChime)
     ASSERT_EQ(Failed.size(), 2u);
     EXPECT_EQ(Failed[0], "[CDRipper] completion sound: asset not found: sounds/cd-rip-complete.wav");
     EXPECT_EQ(Failed[1].rfind("[CDRipper] completion sound: fallback audio open failed: ", 0), 0u) << Failed[1];
+}
+
+// SDL's audio start hangs: the completed rip still notifies, both opens are given up with
+// the log's lines for a sound that cannot open, the window draws on, and no second start
+// begins while the first runs; once it ends, the next completion sounds.
+TEST_F(sound, AStuckAudioStartGivesTheSoundUpAndTheWindowDrawsOn)
+{
+    WriteTestWav(Sound, 4410);
+    const std::string Out = Dir / "disk-audio.raw";
+    tarvik_test::ScopedEnv Driver{"SDL_AUDIODRIVER", "disk"};
+    tarvik_test::ScopedEnv File{"SDL_DISKAUDIOFILE", Out};
+    SetRipCompletePlayers({Dir / "bin/missing"});
+    tarvik_test::HeldAudioStart Held;
+    WindowPtr W = Open();
+    const auto Complete = [&W] {
+        CDRipDriveState& Drive = *W->Drives.at(0);
+        std::lock_guard<std::mutex> Lock(Drive.Mutex);
+        Drive.Phase = CDRipPhase::Complete;
+        Drive.CompletionNotified = false;
+        ++Drive.CompletedRip;
+        Drive.RipCount = Drive.CompletedRip;
+    };
+    App.TakeNotifications();
+    tarvik_test::LogWatch Log;
+
+    for (int Rip = 0; Rip < 2; ++Rip) {
+        SCOPED_TRACE(Rip == 0 ? "the start hangs" : "it still hangs: given up at once");
+        Log.Reset();
+        Complete();
+        W->Render(0.0, 0.0);
+        EXPECT_EQ(Log.Lines(),
+                  (std::vector<std::string>{
+                      "[CDRipper] completion sound: SDL_OpenAudioDeviceStream failed: the audio device did not open in time",
+                      "[CDRipper] completion sound: fallback audio open failed: the audio device did not open in time"}));
+        const std::vector<Tarvik::Notification> Toasts = App.TakeNotifications();
+        ASSERT_EQ(Toasts.size(), 1u);
+        EXPECT_EQ(Toasts[0].Title, "CD Rip Complete");
+        for (int Frame = 0; Frame < 5; ++Frame)
+            W->Render(0.0, 0.0);
+        EXPECT_EQ(Held.Starts(), 1);
+    }
+    EXPECT_EQ(RipCompleteSoundsPlaying(), 0);
+
+    // Let go, the start fails; a later completion starts audio afresh and plays the file.
+    Held.LetGo();
+    EXPECT_TRUE(tarvik_test::WaitUntil([&] {
+        Log.Reset();
+        Complete();
+        W->Render(0.0, 0.0);
+        return Log.Lines().empty();
+    }));
+    ASSERT_TRUE(tarvik_test::WaitUntil([] { return RipCompleteSoundsPlaying() == 0; }));
+    EXPECT_GT(ReadBytes(Out).size(), 0u);
 }
 
 } // namespace

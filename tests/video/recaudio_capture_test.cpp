@@ -1,10 +1,12 @@
 // The recorder's capture devices on SDL's disk driver: the one device it offers reads a raw
-// float stereo 48 kHz tone from a file. The listing's odd cases come from an injected list.
+// float stereo 48 kHz tone from a file. The listing's odd cases come from an injected list;
+// an audio start that hangs leaves the recorder without input, saying why, at once.
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <optional>
 
+#include "held_audio_start.h"
 #include "platform/sdl_compat_audio.h"
 #include "screenrec_rig.h"
 #include "temp_dir.h"
@@ -142,6 +144,38 @@ TEST_F(recaudio_capture, StartingAgainEndsTheOldCaptureAndStopAloneResets)
     }
     R.StopAudioCapture();
     EXPECT_FALSE(R.AudioCaptureThread.joinable());
+}
+
+TEST_F(recaudio_capture, AHangingAudioStartLeavesTheRecorderWithoutInput)
+{
+    const std::string GivenUp = "Audio input unavailable: the audio device did not open in time";
+    tarvik_test::HeldAudioStart Held;
+    for (const char* Preferred : {"", kRecAudioDiskDevice}) {
+        SCOPED_TRACE(*Preferred ? "a chosen device" : "the default device");
+        std::string Error;
+        EXPECT_TRUE(Recorder::EnumerateAudioCaptureDeviceNames(&Error).empty());
+        EXPECT_EQ(Error, GivenUp);
+        Recorder R;
+        R.SetPreferredAudioCaptureDeviceName(Preferred);
+        EXPECT_FALSE(R.StartAudioCapture(&Error));
+        EXPECT_EQ(Error, GivenUp);
+        EXPECT_FALSE(R.AudioCaptureThread.joinable());
+        R.StopAudioCapture();
+    }
+    EXPECT_EQ(Held.Starts(), 1) << "one start at a time";
+
+    // Let go, the start fails; the next start opens the disk driver's device.
+    Held.LetGo();
+    Recorder R;
+    std::string Error;
+    bool bStarted = false;
+    for (int Try = 0; Try < 200 && !bStarted; ++Try) {
+        bStarted = R.StartAudioCapture(&Error);
+        if (!bStarted)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(bStarted) << Error;
+    R.StopAudioCapture();
 }
 
 TEST_F(recaudio_capture, InjectedDeviceListsAndTheirStarts)

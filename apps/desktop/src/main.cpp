@@ -82,6 +82,8 @@ constexpr const char* kUsageDetails =
 
 // The file that marks the folder the program's assets live in, walking up from the binary.
 constexpr const char* kRootMarker = "assets/JetBrainsMono-Medium.ttf";
+// How long start-up waits for SDL audio before the desktop comes up without sound.
+constexpr std::chrono::seconds kAudioStartWait{2};
 
 volatile std::sig_atomic_t gStopSignal = 0;
 // SIGUSR1 asks for the frame count (the idle tests and bench read it as a line of output).
@@ -355,8 +357,9 @@ int main(int argc, char** argv)
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         Core::Info("(WW) tarvik_desktop: no game controller support: %s\n", SDL_GetError());
     // Started here because starting an SDL subsystem races the main thread's SDL calls: a
-    // transfer worker's completion sound then finds audio running.
-    if (!sdl_compat::InitAudio(&Error))
+    // transfer worker's completion sound then finds audio running. Waited for only so long:
+    // SDL's start may never come back, and a slow one goes on behind the desktop.
+    if (!sdl_compat::InitAudioWithin(kAudioStartWait, &Error))
         Core::Info("(WW) tarvik_desktop: no sound: %s\n", Error.c_str());
     if (const char* Display = std::getenv("DISPLAY"); Display && *Display)
         DesktopClipboard::InstallX11Providers();

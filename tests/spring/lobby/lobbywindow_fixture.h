@@ -27,6 +27,7 @@
 #include "core/core.h"
 #include "core/tarvik.h"
 #include "fake_lobby_server.h"
+#include "held_audio_start.h"
 #include "log_watch.h"
 #include "platform/sdl_compat_audio.h"
 #include "platform/sdl_compat_keys.h"
@@ -66,52 +67,7 @@ protected:
     void AdoptWindow(std::uint64_t, GLWindow*) override {}
 };
 
-// SDL's audio start held until LetGo (or a minute), as it was held when the helper its D-Bus
-// connection forks hung; then it fails as SDL's would. Let go when it goes.
-class HeldAudioStart
-{
-public:
-    HeldAudioStart()
-    {
-        sdl_compat::ShutdownAudio();
-        sdl_compat::SetAudioSubsystemStarterForTesting([State = State] {
-            std::unique_lock<std::mutex> Guard(State->Lock);
-            ++State->Starts;
-            State->Wake.wait_for(Guard, std::chrono::minutes(1), [&] { return State->bLetGo; });
-            return -1;
-        });
-    }
-    ~HeldAudioStart() { LetGo(); }
-    HeldAudioStart(const HeldAudioStart&) = delete;
-    HeldAudioStart& operator=(const HeldAudioStart&) = delete;
-
-    // Returns once the start under way, if any, has returned.
-    void LetGo()
-    {
-        {
-            std::lock_guard<std::mutex> Guard(State->Lock);
-            State->bLetGo = true;
-        }
-        State->Wake.notify_all();
-        sdl_compat::SetAudioSubsystemStarterForTesting(nullptr);
-    }
-    int Starts() const
-    {
-        std::lock_guard<std::mutex> Guard(State->Lock);
-        return State->Starts;
-    }
-
-private:
-    // Shared with the start, which may outlive a failed test's object by a moment.
-    struct Gate
-    {
-        mutable std::mutex Lock;
-        std::condition_variable Wake;
-        bool bLetGo = false;
-        int Starts = 0;
-    };
-    std::shared_ptr<Gate> State = std::make_shared<Gate>();
-};
+using tarvik_test::HeldAudioStart;
 
 class LobbyWindowTest : public ::testing::Test
 {
