@@ -140,6 +140,13 @@ std::uint64_t WalkId3Tags(const ByteReader& Read, std::uint64_t At, std::uint64_
     return At;
 }
 
+// FFmpeg skips a short way (within its read buffer and short-seek size, 96 KiB at most here)
+// by reading forward instead of seeking: a skip that meets the end of the file fails where it
+// started. The AIFF demuxer then skips an odd chunk's pad byte, which succeeds and clears the
+// end of file, and reads on right behind that byte. (The WAVE and AVI demuxers skip chunk and
+// pad at once, and stop.)
+constexpr std::uint32_t kReadForwardUpTo = 128 * 1024;
+
 std::optional<OversizedChunk> WalkWaveOrAiff(const ByteReader& Read, std::uint64_t FileSize, bool bAiff)
 {
     const auto Size32 = bAiff ? BigEndian32 : LittleEndian32;
@@ -153,6 +160,10 @@ std::optional<OversizedChunk> WalkWaveOrAiff(const ByteReader& Read, std::uint64
         if (Size > Left) {
             if (IsReadWhole(Chunk, !bAiff))
                 return Oversized(Chunk, Size);
+            if (bAiff && (Size & 1) && Size <= kReadForwardUpTo) {
+                At += 9;
+                continue;
+            }
             break; // the samples cut off, or what follows them: a tag footer, padding, a cut chunk
         }
         // An ID3v2 tag in a chunk is read from the file in place, by its own sizes.
