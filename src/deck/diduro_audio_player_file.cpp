@@ -236,7 +236,7 @@ bool CheckFileChunkSizes(const std::string& Path, const CachedFileInput* Cache, 
                              : MediaChunks::FindOversizedChunkInFile(Path);
     if (!Found)
         return true;
-    SetError(ErrorMessage, "Failed to open audio file: its \"" + Found->Id + "\" chunk claims " +
+    SetError(ErrorMessage, "Failed to open audio file: its \"" + Found->Id + "\" " + Found->What + " claims " +
                                std::to_string(Found->Size) + " bytes, more than the file holds.");
     return false;
 }

@@ -23,12 +23,13 @@ std::uint32_t BigEndian32(const std::uint8_t* At)
     return std::uint32_t(At[0]) << 24 | std::uint32_t(At[1]) << 16 | std::uint32_t(At[2]) << 8 | At[3];
 }
 
-OversizedChunk Oversized(const std::uint8_t* Id, std::uint32_t Size)
+OversizedChunk Oversized(const std::uint8_t* Id, std::uint32_t Size, int IdSize = 4, const char* What = "chunk")
 {
     OversizedChunk Out;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < IdSize; ++i)
         Out.Id += Id[i] >= 0x20 && Id[i] < 0x7F ? char(Id[i]) : '?';
     Out.Size = Size;
+    Out.What = What;
     return Out;
 }
 
@@ -46,6 +47,106 @@ bool IsReadWhole(const std::uint8_t* Id, bool bRiff)
     return bRiff ? Listed(kRiff) : Listed(kAiff);
 }
 
+// A size of four bytes of seven bits each, as ID3v2 writes its tag size (and v2.4 its frames').
+std::uint32_t Syncsafe32(const std::uint8_t* At)
+{
+    return std::uint32_t(At[0] & 0x7F) << 21 | std::uint32_t(At[1] & 0x7F) << 14 | std::uint32_t(At[2] & 0x7F) << 7 |
+           (At[3] & 0x7F);
+}
+
+bool IsSyncsafe(const std::uint8_t* At) { return ((At[0] | At[1] | At[2] | At[3]) & 0x80) == 0; }
+
+// What the demuxer takes for an ID3v2 tag header: "ID3", a version and revision that are not
+// 0xFF, and a syncsafe size.
+bool IsId3Header(const std::uint8_t* At)
+{
+    return std::memcmp(At, "ID3", 3) == 0 && At[3] != 0xFF && At[4] != 0xFF && IsSyncsafe(At + 6);
+}
+
+// Deflate inflates at most 1032 bytes per byte: a compressed frame that declares more claims
+// more than its bytes can hold.
+constexpr std::uint64_t kMostInflated = 1032;
+
+// The frames of the ID3v2 tag at At, whose TagSize bytes after the header the file holds. The
+// demuxer reads a frame by its declared size only within what is left of the tag, and stops at
+// padding or at a frame larger than that; so only a compressed frame can claim more, by the
+// length it inflates to, which the demuxer allocates before it inflates a byte. It reads that
+// length as four plain bytes right after the frame header, whatever the version and grouping.
+std::optional<OversizedChunk> WalkId3Frames(const ByteReader& Read, std::uint64_t At, std::uint32_t TagSize)
+{
+    std::uint8_t Head[10];
+    if (!Read(At, Head, 10))
+        return std::nullopt;
+    const int Version = Head[3];
+    const bool bV22 = Version == 2;
+    const std::uint64_t HeaderSize = bV22 ? 6 : 10;
+    std::uint64_t Pos = At + 10;
+    const std::uint64_t End = Pos + TagSize;
+    if (!bV22 && (Head[5] & 0x40)) {
+        // An extended header: v2.4 counts its size field, v2.3 does not.
+        std::uint8_t Size[4];
+        if (!Read(Pos, Size, 4))
+            return std::nullopt;
+        Pos += Version == 4 ? std::uint64_t(Syncsafe32(Size)) : 4 + std::uint64_t(BigEndian32(Size));
+    }
+    std::uint8_t Frame[14];
+    while (Pos + HeaderSize <= End && Read(Pos, Frame, std::size_t(HeaderSize))) {
+        if (Frame[0] == 0)
+            break; // padding
+        std::uint32_t Size;
+        std::uint16_t Flags = 0;
+        if (bV22) {
+            Size = std::uint32_t(Frame[3]) << 16 | std::uint32_t(Frame[4]) << 8 | Frame[5];
+        } else {
+            // Some writers put plain sizes in v2.4 frames; such a size is not syncsafe.
+            Size = Version == 4 && IsSyncsafe(Frame + 4) ? Syncsafe32(Frame + 4) : BigEndian32(Frame + 4);
+            Flags = std::uint16_t(Frame[8] << 8 | Frame[9]);
+        }
+        const std::uint64_t Data = Pos + HeaderSize;
+        if (Size > End - Data)
+            break;
+        // v2.4's compression with a data length, which the demuxer reads for v2.3 too, and
+        // v2.3's own compression: both lead with the inflated length.
+        const bool bCompressed = !bV22 && ((Flags & 0x0009) == 0x0009 || (Version == 3 && (Flags & 0x0080)));
+        if (bCompressed && Size >= 4 && Read(Data, Frame + 10, 4)) {
+            const std::uint32_t Inflated = BigEndian32(Frame + 10);
+            if (Inflated > (Size - 4) * kMostInflated)
+                return Oversized(Frame, Inflated, bV22 ? 3 : 4, "frame");
+        }
+        Pos = Data + Size;
+    }
+    return std::nullopt;
+}
+
+// The ID3v2 tags at At, one after another as the demuxer reads them before any other header,
+// each held whole by the file: the first byte after them, or the tag or frame that claims more.
+std::uint64_t WalkId3Tags(const ByteReader& Read, std::uint64_t At, std::uint64_t FileSize,
+                          std::optional<OversizedChunk>* Found)
+{
+    std::uint8_t Head[10];
+    while (At + 10 <= FileSize && Read(At, Head, 10) && IsId3Header(Head)) {
+        const std::uint32_t TagSize = Syncsafe32(Head + 6);
+        // A v2.4 footer repeats the header after the frames.
+        const std::uint64_t Footer = Head[3] == 4 && (Head[5] & 0x10) ? 10 : 0;
+        const bool bKnown = Head[3] >= 2 && Head[3] <= 4;
+        if (bKnown && TagSize + Footer > FileSize - At - 10) {
+            *Found = Oversized(Head, TagSize, 3, "tag");
+            return At;
+        }
+        if (bKnown && (*Found = WalkId3Frames(Read, At, TagSize)))
+            return At;
+        At += 10 + TagSize + Footer;
+    }
+    return At;
+}
+
+// FFmpeg skips a short way (within its read buffer and short-seek size, 96 KiB at most here)
+// by reading forward instead of seeking: a skip that meets the end of the file fails where it
+// started. The AIFF demuxer then skips an odd chunk's pad byte, which succeeds and clears the
+// end of file, and reads on right behind that byte. (The WAVE and AVI demuxers skip chunk and
+// pad at once, and stop.)
+constexpr std::uint32_t kReadForwardUpTo = 128 * 1024;
+
 std::optional<OversizedChunk> WalkWaveOrAiff(const ByteReader& Read, std::uint64_t FileSize, bool bAiff)
 {
     const auto Size32 = bAiff ? BigEndian32 : LittleEndian32;
@@ -59,7 +160,18 @@ std::optional<OversizedChunk> WalkWaveOrAiff(const ByteReader& Read, std::uint64
         if (Size > Left) {
             if (IsReadWhole(Chunk, !bAiff))
                 return Oversized(Chunk, Size);
+            if (bAiff && (Size & 1) && Size <= kReadForwardUpTo) {
+                At += 9;
+                continue;
+            }
             break; // the samples cut off, or what follows them: a tag footer, padding, a cut chunk
+        }
+        // An ID3v2 tag in a chunk is read from the file in place, by its own sizes.
+        if (Is(Chunk, "id3 ") || Is(Chunk, "ID3 ")) {
+            std::optional<OversizedChunk> Found;
+            (void)WalkId3Tags(Read, At + 8, FileSize, &Found);
+            if (Found)
+                return Found;
         }
         // The INFO reader checks an entry only against its list's declared size.
         if (!bAiff && Is(Chunk, "LIST")) {
@@ -142,9 +254,7 @@ std::optional<OversizedChunk> WalkAvi(const ByteReader& Read, std::uint64_t File
     return std::nullopt;
 }
 
-} // namespace
-
-std::optional<OversizedChunk> FindOversizedChunk(const ByteReader& Read, std::uint64_t FileSize)
+std::optional<OversizedChunk> WalkChunks(const ByteReader& Read, std::uint64_t FileSize)
 {
     std::uint8_t Head[12];
     if (FileSize < sizeof(Head) || !Read(0, Head, sizeof(Head)))
@@ -158,6 +268,24 @@ std::optional<OversizedChunk> FindOversizedChunk(const ByteReader& Read, std::ui
     if (Is(Head, "RIFF") && (std::memcmp(Head + 8, "AVI", 3) == 0 || Is(Head + 8, "AMV ")))
         return WalkAvi(Read, FileSize);
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<OversizedChunk> FindOversizedChunk(const ByteReader& Read, std::uint64_t FileSize)
+{
+    // Tags at the start are read before any format's header, which then starts after them.
+    std::optional<OversizedChunk> Found;
+    const std::uint64_t Start = WalkId3Tags(Read, 0, FileSize, &Found);
+    if (Found)
+        return Found;
+    if (Start == 0)
+        return WalkChunks(Read, FileSize);
+    if (Start >= FileSize)
+        return std::nullopt;
+    return WalkChunks([&Read, Start](std::uint64_t Offset, std::uint8_t* Out,
+                                     std::size_t Count) { return Read(Start + Offset, Out, Count); },
+                      FileSize - Start);
 }
 
 std::optional<OversizedChunk> FindOversizedChunk(const std::uint8_t* Bytes, std::size_t Size)

@@ -17,14 +17,17 @@ using ByteReader = std::function<bool(std::uint64_t Offset, std::uint8_t* Out, s
 
 struct OversizedChunk
 {
-    std::string Id;         // its four characters, an unprintable one as '?'
-    std::uint32_t Size = 0; // the size it declares
+    std::string Id;              // its four characters (an ID3v2 tag's or v2.2 frame's three), an unprintable one as '?'
+    std::uint32_t Size = 0;      // the size it declares
+    const char* What = "chunk";  // "chunk", or an ID3v2 "tag" or "frame"
 };
 
 // The first chunk of a file of FileSize bytes that the demuxer allocates whole by its declared
 // size (WAVE/AIFF: the format, a "LIST" and its entries, tags, text; AVI: an INFO list and its
 // entries, the stream format, data and names) that declares more bytes than are left of the
-// file. Anything else that runs past the end (the samples of a cut-off or streamed recording,
+// file. Before that, the ID3v2 tags at the start of any file (and in a WAVE/AIFF "ID3 " chunk):
+// a tag larger than the rest of the file, or a compressed frame that claims to inflate to more
+// than deflate can; the chunks are then walked from the first byte after the tags. Anything else that runs past the end (the samples of a cut-off or streamed recording,
 // an AVI's frames, a tag footer or padding after them, an unknown or cut chunk) ends the walk
 // as it ends the demuxer's. Nothing for any other kind of file.
 std::optional<OversizedChunk> FindOversizedChunk(const ByteReader& Read, std::uint64_t FileSize);

@@ -151,6 +151,12 @@ AVRational StreamFrameRate(AVFormatContext* Format, AVStream* Stream)
     return Rate;
 }
 
+bool PictureTooLarge(int Width, int Height)
+{
+    return Width > kMaxPictureSide || Height > kMaxPictureSide ||
+           std::int64_t(Width) * std::int64_t(Height) > kMaxPicturePixels;
+}
+
 AVCodecContext* OpenStreamDecoder(const AVCodecParameters* Parameters, bool bPictureThreads)
 {
     if (!Parameters)
@@ -162,6 +168,8 @@ AVCodecContext* OpenStreamDecoder(const AVCodecParameters* Parameters, bool bPic
     if (!Context)
         return nullptr;
     if (avcodec_parameters_to_context(Context, Parameters) >= 0) {
+        // A stream may change its size after the first frame: the decoder refuses one beyond the bound.
+        Context->max_pixels = kMaxPicturePixels;
         if (bPictureThreads) {
             Context->flags2 |= AV_CODEC_FLAG2_FAST;
             Context->thread_count = 0;
@@ -295,6 +303,16 @@ bool GLVideo::OpenDecoders()
         OpenError = "its video codec is not supported";
         return false;
     }
+    const auto TooLarge = [this](int Width, int Height) {
+        if (!GLVideoInternal::PictureTooLarge(Width, Height))
+            return false;
+        Core::Info("Video picture %dx%d is too large\n", Width, Height);
+        OpenError = GLVideoInternal::kPictureTooLarge;
+        return true;
+    };
+    // Before any buffer is sized by it (the decoder's own open would only drop such a size).
+    if (TooLarge(VideoStream->codecpar->width, VideoStream->codecpar->height))
+        return false;
     // A context that failed to open is freed here: the teardown after a failed open must not
     // meet a decoder FFmpeg never set up.
     codecContext = GLVideoInternal::OpenStreamDecoder(VideoStream->codecpar, true);
@@ -314,6 +332,8 @@ bool GLVideo::OpenDecoders()
 
     const int Width = codecContext->width;
     const int Height = codecContext->height;
+    if (TooLarge(Width, Height))
+        return false;
     FrameBufferSize = av_image_get_buffer_size(AV_PIX_FMT_BGRA, Width, Height, 1);
     if (FrameBufferSize < 0) {
         FrameBufferSize = 0;

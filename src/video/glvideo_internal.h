@@ -24,7 +24,17 @@ AVRational StreamFrameRate(AVFormatContext* Format, AVStream* Stream);
 // A pixel format the scaler takes as its source (libswscale aborts on one it does not know).
 bool ScalableFormat(int Format);
 
-// A decoder for the stream's parameters, opened; null, with nothing left allocated, when it
+// The largest picture the players take. The frame buffers (the decoder's, the BGRA copy, the
+// latest frame kept for a screenshot) are allocated by the size a stream declares, before a
+// frame is decoded: 16384 on a side, and no more pixels than an 8192x4608 frame (8K UHD and
+// DCI 8K fit), keep one BGRA frame under 150 MB.
+inline constexpr int kMaxPictureSide = 16384;
+inline constexpr std::int64_t kMaxPicturePixels = 8192LL * 4608;
+bool PictureTooLarge(int Width, int Height);
+inline constexpr const char* kPictureTooLarge = "its picture is too large";
+
+// A decoder for the stream's parameters, opened (a picture decoder refuses frames larger than
+// the players take); null, with nothing left allocated, when it
 // cannot be found, configured or opened. bPictureThreads asks for frame and slice threads
 // and the fast decoding flag (the player's picture decoder).
 AVCodecContext* OpenStreamDecoder(const AVCodecParameters* Parameters, bool bPictureThreads);

@@ -380,6 +380,11 @@ struct DecodePass
         Stream = av_find_best_stream(Format, Type, -1, -1, nullptr, 0);
         if (Stream < 0)
             return false;
+        const AVCodecParameters* Par = Format->streams[Stream]->codecpar;
+        if (Type == AVMEDIA_TYPE_VIDEO && GLVideoInternal::PictureTooLarge(Par->width, Par->height)) {
+            Core::Info("Video preload: the picture of %s is too large\n", Path.c_str());
+            return false;
+        }
         Codec = GLVideoInternal::OpenStreamDecoder(Format->streams[Stream]->codecpar, false);
         if (!Codec)
             return false;

@@ -268,8 +268,8 @@ std::string ApeTag()
 }
 
 // A chunk the demuxer takes into memory whole (the format, a "LIST" and its INFO entries, an
-// ID3 tag, AIFF text) that declares more bytes than are left of the file is refused before the
-// demuxer opens it: FFmpeg checks an INFO entry only against its list's declared size and
+// ID3 tag, AIFF text) that declares more bytes than are left of the file, or an ID3v2 tag ahead
+// of the file larger than the rest of it, is refused before the demuxer opens it: FFmpeg checks an INFO entry only against its list's declared size and
 // allocates it whole (1.95 GB for the first case, 270 bytes). Anything else may run past the
 // end, as FFmpeg plays such files: the samples, and after them a tag footer (APEv2, ID3v1),
 // padding or a cut chunk, which decode to the same frames as the bare file. An AVI's INFO list
@@ -287,10 +287,12 @@ TEST_F(file_messages, ChunksLargerThanTheFileAreRefused)
         PutChunk(B, "LIST", ListSize, List);
         return B + Wav.substr(DataAt);
     };
-    const auto Claims = [](const char* Id, std::uint32_t Size) {
-        return "Failed to open audio file: its \"" + std::string(Id) + "\" chunk claims " + std::to_string(Size) +
-               " bytes, more than the file holds.";
+    const auto Claims = [](const char* Id, std::uint32_t Size, const char* What = "chunk") {
+        return "Failed to open audio file: its \"" + std::string(Id) + "\" " + What + " claims " +
+               std::to_string(Size) + " bytes, more than the file holds.";
     };
+    // An ID3v2.4 tag with a title and 64 bytes of padding, ahead of the file.
+    const std::string Id3 = std::string("ID3\4\0\0\0\0\0\x52" "TIT2\0\0\0\x08\0\0\3A title", 28) + std::string(64, '\0');
     std::string Aiff = "FORM";
     Aiff += std::string("\0\0\0\x20" "AIFF", 8);
     PutChunk(Aiff, "NAME", 0x7fffff00u, "tone", true);
@@ -323,6 +325,14 @@ TEST_F(file_messages, ChunksLargerThanTheFileAreRefused)
         {"AIFF note whose size the end cuts", std::string("FORM\x02\0\0\x36" "AIFF" "ANNO\x7d\0", 18),
          Claims("ANNO", 0x7d000000u)},
         {"WAV list whose size the end cuts", Wav + std::string("LIST\0\0\x40", 7), Claims("LIST", 0x400000u)},
+        {"MP3 tag whose frame inflates to 840 MB (the fuzz find)",
+         tarvik_test::ReadFile(tarvik_test::SourcePath("fuzz/seeds/deck_file_decode_fuzz/id3_frame_inflates_840mb.mp3")),
+         Claims("ID3", 191997902u, "tag")},
+        {"ID3 tag with padding ahead of the WAV", Id3 + Wav, ""},
+        {"ID3 tag ahead of a WAV whose INFO entry runs past the end", Id3 + WithList(42, 0x74707480u),
+         Claims("INAM", 0x74707480u)},
+        {"ID3 tag larger than the WAV behind it", Id3.substr(0, 8) + "\x7f" + Id3.substr(9) + Wav,
+         Claims("ID3", 0x7f << 7 | 0x52, "tag")},
         {"AVI list of INFO entries past the end",
          tarvik_test::ReadFile(tarvik_test::SourcePath("fuzz/seeds/deck_file_decode_fuzz/list_info_1800mb.avi")),
          Claims("LIST", 0x7ffffff0u)},

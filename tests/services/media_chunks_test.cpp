@@ -53,7 +53,35 @@ std::optional<mc::OversizedChunk> Find(const std::string& Bytes)
 
 std::string Described(const std::optional<mc::OversizedChunk>& Found)
 {
-    return Found ? Found->Id + " " + std::to_string(Found->Size) : "none";
+    if (!Found)
+        return "none";
+    const std::string What = Found->What;
+    return Found->Id + " " + std::to_string(Found->Size) + (What == "chunk" ? "" : " " + What);
+}
+
+std::string Be32(std::uint32_t Value, bool bSyncsafe = false)
+{
+    const int Bits = bSyncsafe ? 7 : 8;
+    std::string Out;
+    for (int i = 3; i >= 0; --i)
+        Out.push_back(static_cast<char>((Value >> (Bits * i)) & (bSyncsafe ? 0x7F : 0xFF)));
+    return Out;
+}
+
+// An ID3v2 tag of the version, its size (the frames' and Padding's unless given), and flags.
+std::string Id3(int Version, const std::string& Frames, std::size_t Padding = 0, std::int64_t Size = -1,
+                int Flags = 0)
+{
+    const std::uint32_t Declared = std::uint32_t(Size >= 0 ? Size : std::int64_t(Frames.size() + Padding));
+    return std::string("ID3") + char(Version) + '\0' + char(Flags) + Be32(Declared, true) + Frames +
+           std::string(Padding, '\0');
+}
+
+// A v2.3 or v2.4 frame; its size is its body's unless given.
+std::string Id3Frame(int Version, const char* Id, const std::string& Body, std::int64_t Size = -1, int Flags = 0)
+{
+    const std::uint32_t Declared = std::uint32_t(Size >= 0 ? Size : std::int64_t(Body.size()));
+    return std::string(Id, 4) + Be32(Declared, Version == 4) + char(Flags >> 8) + char(Flags & 0xFF) + Body;
 }
 
 bool MakeWithFfmpeg(const std::string& Args)
@@ -115,6 +143,20 @@ TEST(media_chunks, ClaimsBeyondTheFileAreFoundInEveryHeaderList)
         {"AVI stream name past the end", Riff("AVI ", Hdrl + Chunk("strn", 0x01000000u, "name")), "strn 16777216"},
         {"AVI stream name past the end after the frames, which the demuxer does not read",
          Riff("AVI ", Hdrl + Movi + Chunk("strn", 0x01000000u, "name")), "none"},
+        // A short skip past the end fails where it started; after an odd chunk the AIFF demuxer
+        // skips the pad byte and reads on behind it. The WAVE and AVI demuxers stop.
+        {"AIFF text behind a short odd chunk that runs past the end (a fuzz find)",
+         std::string("FORMD\4\0\x36" "AIFF\xd2Q\0@\0\0\0\xb9\0(c) RM\xa8U", 29), "(c)  1380821077"},
+        {"AIFF note behind a 32 KiB odd chunk that runs past the end",
+         std::string("FORM\x7f\xff\0\0" "AIFF" "junk\0\0\x80\x01\0" "ANNO\x40\0\0\0xx", 31), "ANNO 1073741824"},
+        {"AIFF note behind an even chunk that runs past the end",
+         std::string("FORM\x7f\xff\0\0" "AIFF" "junk\0\0\0\xb8" "ANNO\x40\0\0\0xx", 30), "none"},
+        {"AIFF note behind a long odd chunk that runs past the end",
+         std::string("FORM\x7f\xff\0\0" "AIFF" "junk\0\x20\0\x01\0" "ANNO\x40\0\0\0xx", 31), "none"},
+        {"WAV list behind a short odd chunk that runs past the end",
+         Riff("WAVE", WavFmt + Chunk("junk", 0xb9, "\0") + Chunk("LIST", 0x40000000u, "INFO")), "none"},
+        {"AVI INFO behind a short odd chunk that runs past the end",
+         Riff("AVI ", Hdrl + Chunk("JUNK", 0xb9, "\0") + BigEntry), "none"},
         {"AVI whole", Riff("AVI ", Hdrl + Info + Movi + Idx1), "none"},
         {"AVI frames cut off", Riff("AVI ", Hdrl + Info + Chunk("LIST", 100000, "movi" + Frames)), "none"},
         {"AVI index cut off", Riff("AVI ", Hdrl + Movi + Chunk("idx1", 4096, "00dc")), "none"},
@@ -131,6 +173,112 @@ TEST(media_chunks, ClaimsBeyondTheFileAreFoundInEveryHeaderList)
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
         EXPECT_EQ(Described(Find(C.Bytes)), C.Expected);
+    }
+}
+
+// ID3v2 tags at the start of any file (and in a WAVE's "id3 " chunk), read before the format's
+// own header: a tag larger than the rest of the file (whose frames the demuxer then reads by
+// sizes up to the tag's, 893 MB for the 22-byte fuzz find), a compressed frame that claims to
+// inflate to more than deflate can, and whatever follows the tags. Padding, a frame larger than
+// its tag (where the demuxer stops) and compressed frames that could inflate so far pass.
+TEST(media_chunks, Id3TagsAndFramesAreHeldByTheFile)
+{
+    const std::string Found =
+        tarvik_test::ReadFile(tarvik_test::SourcePath("fuzz/seeds/deck_file_decode_fuzz/id3_frame_inflates_840mb.mp3"));
+    ASSERT_EQ(Found.size(), 22u);
+    const std::string Text = std::string("\3A title", 8);
+    const std::string Title3 = Id3Frame(3, "TIT2", Text), Title4 = Id3Frame(4, "TIT2", Text);
+    const std::string Audio(400, '\xff');
+    const std::string Wav = tarvik_test::ReadFile(tarvik_test::SourcePath("fuzz/seeds/video_decode_fuzz/list_info_1800mb.wav"));
+    // A frame of 64 compressed bytes that claims to inflate to Inflated.
+    const auto Compressed = [](int Version, int Flags, std::uint32_t Inflated) {
+        return Id3Frame(Version, "TXXX", Be32(Inflated) + std::string(60, 'z'), -1, Flags);
+    };
+    const std::string WavFmt = Whole("fmt ", std::string("\1\0\1\0\x40\x1f\0\0\x80\x3e\0\0\2\0\x10\0", 16));
+    const std::string WavData = Whole("data", std::string(64, '\0'));
+    struct Case
+    {
+        const char* Name;
+        std::string Bytes;
+        std::string Expected;
+    };
+    const Case Cases[] = {
+        {"the 22-byte fuzz find", Found, "ID3 191997902 tag"},
+        {"v2.3 tag one byte larger than the file", Id3(3, Title3, 100, Title3.size() + 101), "ID3 119 tag"},
+        {"v2.4 tag larger than the file, frames and all", Id3(4, Id3Frame(4, "APIC", "x", 50000000), 0, 60000000) + Audio,
+         "ID3 60000000 tag"},
+        {"v2.2 tag larger than the file", std::string("ID3\2\0\0\0\x40\0\0PIC\0\0\x10", 15) + Audio, "ID3 1048576 tag"},
+        {"v2.4 footer beyond the file", Id3(4, Title4, 0, -1, 0x10) + "3DI", "ID3 18 tag"},
+        {"v2.4 footer held", Id3(4, Title4, 0, -1, 0x10) + "3DI" + std::string(7, '\0') + Audio, "none"},
+        {"second tag larger than the file", Id3(3, Title3) + Id3(3, Title3, 0, 5000000) + Audio, "ID3 5000000 tag"},
+        {"list in the WAV behind a tag", Id3(4, Title4, 256) + Wav, "LIST 2147483632"},
+        {"tag in a WAV chunk larger than the file",
+         Riff("WAVE", WavFmt + WavData + Whole("id3 ", Id3(3, Title3, 0, 40000000))), "ID3 40000000 tag"},
+        {"v2.4 compressed frame claiming 840 MB", Id3(4, Compressed(4, 0x0009, 0x321b0000u)) + Audio,
+         "TXXX 840630272 frame"},
+        {"v2.4 compressed frame in a group, read as the demuxer does", Id3(4, Compressed(4, 0x0049, 0x80000010u)) + Audio,
+         "TXXX 2147483664 frame"},
+        {"v2.3 compressed frame claiming 1 GB", Id3(3, Compressed(3, 0x0080, 0x40000000u)) + Audio,
+         "TXXX 1073741824 frame"},
+        {"v2.4 compressed frame that deflate could inflate so far", Id3(4, Compressed(4, 0x0009, 60 * 1032)) + Audio,
+         "none"},
+        {"v2.4 compressed frame one byte beyond", Id3(4, Compressed(4, 0x0009, 60 * 1032 + 1)) + Audio,
+         "TXXX 61921 frame"},
+        {"v2.3 tag with padding", Id3(3, Title3, 4096) + Audio, "none"},
+        {"v2.4 tag with padding and an extended header",
+         Id3(4, Be32(6, true) + std::string("\1\0", 2) + Title4, 1024, -1, 0x40) + Audio, "none"},
+        // The demuxer stops at a frame larger than what is left of its tag.
+        {"frame larger than its tag", Id3(3, Id3Frame(3, "PRIV", "x", 50000000), 100) + Audio, "none"},
+        {"v2.3 unsynchronised tag", Id3(3, Title3, 64, -1, 0x80) + Audio, "none"},
+        {"a bare ID3 header", Id3(4, ""), "none"},
+        {"ID3 text that is no tag", std::string("ID3\4\0\0\x80\x80\x80\x80", 10) + Audio, "none"},
+        {"only a tag", Id3(3, Title3, 32), "none"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        EXPECT_EQ(Described(Find(C.Bytes)), C.Expected);
+    }
+}
+
+// MP3 files as ffmpeg writes them (ID3v2.3 and v2.4, with tags and cover art), also with
+// padding added after the frames, pass whole and cut anywhere in their audio.
+TEST(media_chunks, RealMp3TagsPassWithPaddingAndCutOff)
+{
+    TempDir Dir("tarvik-media-chunks-mp3");
+    const std::string Cover = Dir / "cover.png";
+    if (!MakeWithFfmpeg("-f lavfi -i testsrc2=s=96x96 -frames:v 1 '" + Cover + "'"))
+        GTEST_SKIP() << "ffmpeg cannot make the files here";
+    for (const int Version : {3, 4}) {
+        const std::string Mp3 = Dir / ("tone" + std::to_string(Version) + ".mp3");
+        if (!MakeWithFfmpeg("-f lavfi -i sine=d=1 -i '" + Cover + "' -map 0 -map 1 -c:a libmp3lame -c:v copy " +
+                            "-disposition:v attached_pic -id3v2_version " + std::to_string(Version) +
+                            " -metadata title=Tone -metadata artist=Someone -metadata album=Tests '" + Mp3 + "'"))
+            GTEST_SKIP() << "ffmpeg cannot write an MP3 with cover art here";
+        const std::string Bytes = tarvik_test::ReadFile(Mp3);
+        ASSERT_EQ(Bytes.compare(0, 4, std::string("ID3") + char(Version)), 0);
+        ASSERT_NE(Bytes.find("APIC"), std::string::npos);
+        const auto Syncsafe = [&Bytes](std::size_t At) {
+            std::uint32_t Value = 0;
+            for (int i = 0; i < 4; ++i)
+                Value = Value << 7 | (std::uint8_t(Bytes[At + i]) & 0x7F);
+            return Value;
+        };
+        const std::uint32_t TagSize = Syncsafe(6);
+        // 2 KiB of padding after the frames, which the tag's size then counts.
+        std::string Padded = Bytes.substr(0, 6) + Be32(TagSize + 2048, true) + Bytes.substr(10, TagSize) +
+                             std::string(2048, '\0') + Bytes.substr(10 + TagSize);
+        const std::string PaddedPath = Dir / ("padded" + std::to_string(Version) + ".mp3");
+        tarvik_test::WriteFile(PaddedPath, Padded);
+        for (const std::string& Path : {Mp3, PaddedPath}) {
+            SCOPED_TRACE(Path);
+            const std::string File = tarvik_test::ReadFile(Path);
+            EXPECT_EQ(mc::RefusalForFile(Path), "");
+            EXPECT_TRUE(MakeWithFfmpeg("-i '" + Path + "' -f null -")) << "ffmpeg plays it";
+            for (const std::size_t Cut : {File.size() - 1, File.size() * 3 / 4, std::size_t(TagSize + 10 + 2048 + 1)})
+                EXPECT_EQ(Described(Find(File.substr(0, Cut))), "none") << Cut << " bytes";
+        }
+        // Cut inside its tag, the file holds less than the tag claims.
+        EXPECT_EQ(Described(Find(Bytes.substr(0, TagSize))), "ID3 " + std::to_string(TagSize) + " tag");
     }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
 
@@ -66,6 +67,55 @@ TEST(open_failure, FileClaimingMoreThanItHoldsIsRefusedBeforeItsDemuxer)
         EXPECT_EQ(Video.OpenError, "it claims more data than the file holds");
         EXPECT_EQ(Video.formatContext, nullptr);
         EXPECT_EQ(Video.AudioEnvelopeBuckets.Held(), 0u);
+        Video.Destroy();
+    }
+}
+
+// A picture larger than the player takes (16384 on a side, the pixels of 8192x4608) is refused
+// before a buffer is sized by it: a 35-byte GIF claims 8720x28515, a 994 MB frame buffer. 8K
+// video and a panorama 16384 wide open.
+TEST(open_failure, PictureLargerThanThePlayerTakesIsRefused)
+{
+    video_test::NoPipeWire Silent;
+    tarvik_test::TempDir Dir("tarvik-video-open-large");
+    // A GIF of one black pixel's colour table whose screen and image claim Width x Height.
+    const auto Gif = [&Dir](const std::string& Name, int Width, int Height) {
+        const auto Le16 = [](int Value) { return std::string{char(Value & 0xFF), char(Value >> 8)}; };
+        std::string Bytes = "GIF89a" + Le16(Width) + Le16(Height) + std::string("\x80\0\0\0\0\0\xff\xff\xff", 9);
+        Bytes += "," + Le16(0) + Le16(0) + Le16(Width) + Le16(Height) + std::string("\0\2\2\x4c\x01\0;", 7);
+        tarvik_test::WriteFile(Dir / Name, Bytes);
+        return std::string(Dir / Name);
+    };
+    struct Case
+    {
+        std::string Path;
+        const char* Reason; // empty: opens
+    };
+    const std::string Uhd8k = Dir / "8k.mkv", Panorama = Dir / "panorama.mkv";
+    ASSERT_TRUE(video_test::RunFfmpeg({"-f", "lavfi", "-i", "color=s=7680x4320:d=0.1:r=10", "-c:v", "mjpeg", Uhd8k}));
+    ASSERT_TRUE(video_test::RunFfmpeg({"-f", "lavfi", "-i", "color=s=16384x1024:d=0.1:r=10", "-c:v", "mjpeg", Panorama}));
+    const Case Cases[] = {
+        {Gif("tall.gif", 8720, 28515), "its picture is too large"},
+        {Gif("wide.gif", 16385, 2), "its picture is too large"},
+        {Gif("square.gif", 6200, 6200), "its picture is too large"},
+        {tarvik_test::SourcePath("fuzz/seeds/video_decode_fuzz/gif_8720x28515.gif"), "its picture is too large"},
+        {Gif("small.gif", 64, 48), ""},
+        {Uhd8k, ""},
+        {Panorama, ""},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Path);
+        GLVideo Video;
+        Video.pFilename = C.Path;
+        Video.bAuxiliaryPreloadsEnabled = false;
+        // The decoders' open as Init makes it, without the texture Init then makes.
+        ASSERT_GE(avformat_open_input(&Video.formatContext, C.Path.c_str(), nullptr, nullptr), 0);
+        EXPECT_EQ(Video.OpenDecoders(), *C.Reason == '\0');
+        EXPECT_EQ(Video.OpenError, C.Reason);
+        if (*C.Reason)
+            EXPECT_EQ(Video.buffer, nullptr);
+        else
+            EXPECT_EQ(Video.FrameBufferSize, Video.codecContext->width * Video.codecContext->height * 4);
         Video.Destroy();
     }
 }
