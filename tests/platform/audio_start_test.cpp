@@ -111,10 +111,11 @@ TEST_F(audio_start, WhileAStartHangsNothingWaitsForIt)
         SCOPED_TRACE(C.What);
         std::string Why;
         EXPECT_TRUE(Returns([&] { C.Call(Why); }, Held));
-        if (std::string(C.What).rfind("a bounded", 0) == 0)
+        if (std::string(C.What).rfind("a bounded", 0) == 0) {
             EXPECT_EQ(Why, kGivenUp);
-        else if (!Why.empty())
+        } else if (!Why.empty()) {
             EXPECT_EQ(Why, "SDL audio is not started");
+        }
     }
     EXPECT_EQ(Held.Starts(), 1) << "one start at a time";
 

@@ -226,8 +226,9 @@ TEST_F(preload, RunsReadAsTheDenseEnvelope)
         const float Peak = static_cast<float>((Index * 37) % 101) / 100.0f;
         ASSERT_TRUE(gc::AccumulateEnvelope(Runs, Blocks[Index].Start, Blocks[Index].End, -Peak / 2, Peak, 0.002));
         Dense.Add(Blocks[Index].Start, Blocks[Index].End, -Peak / 2, Peak);
-        if (Index == 2999)
+        if (Index == 2999) {
             EXPECT_EQ(Runs.GetRuns().size(), 1u) << "sound without gaps is one run";
+        }
     }
     EXPECT_EQ(Runs.GetRuns().size(), 4u);
     std::vector<gc::Envelope> Levels;
@@ -265,8 +266,9 @@ TEST_F(preload, RunsReadAsTheDenseEnvelope)
             GLVideoEnvelope::Merge(All, Dense.Levels[0][Index]);
         const bool bDense = !gc::IsEmpty(All);
         ASSERT_EQ(Video.GetAudioEnvelopeRange(Window.Start, Window.End, Min, Max), bDense) << Window.Start;
-        if (bDense)
+        if (bDense) {
             EXPECT_TRUE(Same(All, Min, Max)) << Window.Start;
+        }
     }
 }
 
@@ -299,8 +301,9 @@ TEST_F(preload, TimestampJumpCostsOnlyTheSoundDecoded)
         Result.FirstPeak = Video.GetAudioEnvelopePeak(0.0, 0.008);
         Result.LastPeak = Video.GetAudioEnvelopePeak(LastSec, LastSec + 0.008);
         // Between the two blocks: silence, as a query of buckets nothing touched answers.
-        if (LastSec > 1.0)
+        if (LastSec > 1.0) {
             EXPECT_EQ(Video.GetAudioEnvelopePeak(0.1, LastSec - 0.1), -1.0f);
+        }
         Result.CacheBytes = std::filesystem::file_size(gc::AudioEnvelopeCachePathForFile(Path));
         // The cache gives back what was decoded.
         GLVideo Again;

@@ -512,8 +512,9 @@ TEST_F(settings, AFileThatCannotBeReadOrKeptAsideIsNeverWrittenOver)
         // The next run reads the file again.
         springlobby::StartSettingsRun();
         EXPECT_EQ(springlobby::SettingsFileNotice(), "");
-        if (Case.Kind == Fault::Denied || Case.Kind == Fault::IoError)
+        if (Case.Kind == Fault::Denied || Case.Kind == Fault::IoError) {
             EXPECT_EQ(Settings::LoadDefaults().Username, "ann");
+        }
     }
 }
 

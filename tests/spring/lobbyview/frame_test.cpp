@@ -75,8 +75,9 @@ TEST_F(frame, TabCaptionsTakeCustomTextsAndDefaultsForEmptyOnes)
         EXPECT_EQ(Tabs[i].Value, i);
         EXPECT_NEAR(Tabs[i].X2 - Tabs[i].X1, TabWidth(Shown[i]), 1e-9) << Shown[i];
         EXPECT_NEAR(Tabs[i].YTop - Tabs[i].YBottom, 0.044, 1e-9);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_NEAR(Tabs[i].X1, Tabs[i - 1].X2 + Gap, 1e-9);
+        }
     }
 }
 
