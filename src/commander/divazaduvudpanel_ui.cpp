@@ -1057,21 +1057,19 @@ bool DIVazaduvudPanel::FitConflictDetails()
         const double Across = std::fabs(Label->LX2 - Label->LX1) * W / 2.0 - 2.0 * Label->PaddingPx;
         Cells[Side] = int(std::floor(Across / std::max(Font->GetCellWidth(Px), 1)));
     }
-    // The two sides are read against each other: a line that either must cut is cut together
-    // with its fellow, so two paths alike but for a folder keep that folder.
+    // The two sides are read against each other: a line that must be cut is cut together
+    // with its fellow, whole or cut, so two paths alike but for a folder keep that folder.
     std::string Text[2];
     for (size_t Line = 0; Line < std::max(Lines[0].size(), Lines[1].size()); ++Line) {
         std::string Shown[2];
         for (int Side = 0; Side < 2; ++Side)
             if (Line < Lines[Side].size())
                 Shown[Side] = GLUtf8::ElideMiddle(Lines[Side][Line], Cells[Side]);
-        if (Line < Lines[0].size() && Line < Lines[1].size() &&
-            (Shown[0] != Lines[0][Line] || Shown[1] != Lines[1][Line])) {
+        if (Line < Lines[0].size() && Line < Lines[1].size()) {
             const std::string Pair[2] = {Lines[0][Line], Lines[1][Line]};
-            const std::vector<std::string> Apart = GLUtf8::ElideMiddleApart(Pair, std::min(Cells[0], Cells[1]));
             for (int Side = 0; Side < 2; ++Side)
                 if (Shown[Side] != Lines[Side][Line])
-                    Shown[Side] = Apart[size_t(Side)];
+                    Shown[Side] = GLUtf8::ElideMiddleApart(Pair, Cells[Side])[size_t(Side)];
         }
         for (int Side = 0; Side < 2; ++Side)
             if (Line < Lines[Side].size())

@@ -261,8 +261,10 @@ std::string ElideMiddleKeeping(const std::string& text, int maxColumns, int keep
 
 // Each text cut like ElideMiddle, except where two cut texts would read alike while the texts
 // differ: those keep the part where they differ ("Clip 01...columns" and "Clip 02...columns",
-// not "Clip 0...olumns" twice). For the texts in sight of a list's rows or a table's column,
-// which share one width.
+// not "Clip 0...olumns" twice). Texts that differ only by a letter or two a mark cuts from the
+// word where they differ ("cam...e_take_4", "cam...o_take_4") read alike, and so does a text
+// whose cut hides where it differs from one shown whole. For the texts in sight of a list's
+// rows or a table's column, which share one width.
 std::vector<std::string> ElideMiddleApart(std::span<const std::string> texts, int maxColumns);
 
 // Each text followed by its mark (" game", " away", a bot's tag), shown whole where both fit

@@ -14,6 +14,13 @@ namespace {
 constexpr std::string_view kDots = "...";
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
 
+// A letter or digit, or a byte of a character beyond ASCII: what a word is made of.
+bool IsLetter(std::string_view text, int index)
+{
+    const unsigned char Byte = static_cast<unsigned char>(text[static_cast<size_t>(index)]);
+    return Byte >= 0x80 || (Byte >= '0' && Byte <= '9') || ((Byte | 0x20) >= 'a' && (Byte | 0x20) <= 'z');
+}
+
 // Forward to the end of the character that holds the byte before index.
 int CharEnd(const std::string& text, int index)
 {
@@ -87,6 +94,20 @@ int CharsBack(const std::string& text, int from, int count, int floor)
     return std::max(from, floor);
 }
 
+// Where a kept part shorter than three cells starts once it takes in up to three cells of
+// the letters before it: a mark inside a word, right before one or two letters, leaves
+// nothing a reader can take as a word.
+int WidenIntoWord(const std::string& text, int keepBegin, int keepEnd)
+{
+    while (keepBegin > 0 && DisplayWidth(text, keepBegin, keepEnd) < 3) {
+        const int Before = PrevCharIndex(text, keepBegin);
+        if (!IsLetter(text, Before) || !IsLetter(text, keepBegin) || DisplayWidth(text, Before, keepEnd) > 3)
+            break;
+        keepBegin = Before;
+    }
+    return keepBegin;
+}
+
 // The part kept whole near the start, near the end or in the middle with "..." marks; none
 // when it does not fit.
 std::optional<std::string> KeepWhole(const std::string& text, int maxColumns, int keepBegin, int keepEnd)
@@ -115,8 +136,10 @@ std::optional<std::string> KeepWhole(const std::string& text, int maxColumns, in
     if (Avail < 5)
         return std::nullopt;
     const int Side = std::max(1, Avail / 5);
-    // Between two marks a kept part reads as a word: three characters at least, on into what
-    // follows ("00n" of "player_00name") or back before it.
+    // Between two marks a kept part reads as a word: three characters at least, back into
+    // its word when a mark would cut that ("e02" of "charlie02_of"), else on into what follows
+    // ("00n" of "player_00name").
+    keepBegin = WidenIntoWord(text, keepBegin, keepEnd);
     keepEnd = std::max(keepEnd, CharsOn(text, keepBegin, 3));
     keepBegin = std::min(keepBegin, CharsBack(text, keepEnd, 3, 0));
     const int Head = std::min(PrefixEnd(text, Side), keepBegin);
@@ -275,17 +298,183 @@ std::optional<std::vector<std::string>> KeepDifference(std::span<const std::stri
     return Out;
 }
 
+// The pieces of a cut text between its marks, in order; one piece for a text not cut.
+std::vector<std::string_view> CutPieces(std::string_view shown)
+{
+    std::vector<std::string_view> Pieces;
+    size_t Start = 0;
+    for (size_t At = 0; At < shown.size();) {
+        if (shown.substr(At).starts_with(kDots) || shown.substr(At).starts_with(kEllipsis)) {
+            Pieces.push_back(shown.substr(Start, At - Start));
+            At += 3;
+            Start = At;
+        } else {
+            ++At;
+        }
+    }
+    Pieces.push_back(shown.substr(Start));
+    return Pieces;
+}
+
+// The letters a piece starts (or ends) with, in bytes.
+size_t LetterRun(std::string_view piece, bool bFromEnd)
+{
+    size_t Run = 0;
+    while (Run < piece.size() && IsLetter(piece, static_cast<int>(bFromEnd ? piece.size() - 1 - Run : Run)))
+        ++Run;
+    return Run;
+}
+
+// Cells of the letters a piece starts (or ends) with.
+int RunCells(std::string_view piece, bool bFromEnd)
+{
+    const size_t Run = LetterRun(piece, bFromEnd);
+    return DisplayWidth(std::string(bFromEnd ? piece.substr(piece.size() - Run) : piece.substr(0, Run)));
+}
+
+// Whether a cut row shows some of the part that tells it from another, from differ to same,
+// as more than a letter or two that a mark cuts from a word of that part: "cam...e_take_4"
+// keeps only "e" of "one" and reads as "cam...o_take_4" does. A piece found more than once in
+// the text counts where it shows most.
+bool ShowsDifference(const std::string& text, const std::string& shown, int differ, int same)
+{
+    const std::vector<std::string_view> Pieces = CutPieces(shown);
+    const int Size = static_cast<int>(text.size());
+    if (differ >= same || Pieces.size() < 2 || !text.starts_with(Pieces.front()) || !text.ends_with(Pieces.back()))
+        return true;
+    const int Floor = static_cast<int>(Pieces.front().size()), Ceiling = Size - static_cast<int>(Pieces.back().size());
+    for (size_t K = 0; K < Pieces.size(); ++K) {
+        const int Length = static_cast<int>(Pieces[K].size());
+        const bool bFirst = K == 0, bLast = K + 1 == Pieces.size();
+        for (int Begin = bFirst ? 0 : bLast ? Ceiling : Floor; Begin + Length <= (bFirst || bLast ? Size : Ceiling);
+             ++Begin) {
+            if (!bFirst && !bLast && text.compare(static_cast<size_t>(Begin), Pieces[K].size(), Pieces[K]) != 0)
+                continue;
+            const int End = Begin + Length;
+            int From = std::max(Begin, differ), To = std::min(End, same);
+            // A mark that hides some of the part inside one of its words leaves a run of
+            // letters that must read as one.
+            if (!bFirst && differ < Begin && From < To && IsLetter(text, Begin - 1) && IsLetter(text, Begin) &&
+                RunCells(Pieces[K], false) < 3)
+                while (From < To && IsLetter(text, From))
+                    ++From;
+            if (!bLast && same > End && From < To && IsLetter(text, End) && IsLetter(text, End - 1) &&
+                RunCells(Pieces[K], true) < 3)
+                while (To > From && IsLetter(text, To - 1))
+                    --To;
+            if (From < To)
+                return true;
+            if (bFirst || bLast)
+                break;
+        }
+    }
+    return false;
+}
+
+// The pieces of a cut text less any run of letters under three cells beside a mark: what the
+// text reads as.
+std::vector<std::string_view> ReadPieces(const std::string& shown)
+{
+    std::vector<std::string_view> Pieces = CutPieces(shown);
+    for (size_t K = 0; K < Pieces.size() && Pieces.size() > 1; ++K) {
+        if (K > 0 && RunCells(Pieces[K], false) < 3)
+            Pieces[K].remove_prefix(LetterRun(Pieces[K], false));
+        if (K + 1 < Pieces.size() && RunCells(Pieces[K], true) < 3)
+            Pieces[K].remove_suffix(LetterRun(Pieces[K], true));
+    }
+    return Pieces;
+}
+
+// Two rows read alike: the same cut of different texts, or one of them keeps of where they
+// differ no more than a letter or two beside a mark.
+bool ReadAlike(const std::string& a, const std::string& shownA, const std::string& b, const std::string& shownB)
+{
+    if (a == b)
+        return false;
+    if (shownA == shownB)
+        return true;
+    const size_t Limit = std::min(a.size(), b.size());
+    size_t Prefix = 0;
+    while (Prefix < Limit && a[Prefix] == b[Prefix])
+        ++Prefix;
+    size_t Suffix = 0;
+    while (Suffix < Limit - Prefix && a[a.size() - 1 - Suffix] == b[b.size() - 1 - Suffix])
+        ++Suffix;
+    const int Differ = std::min(CharStart(a, static_cast<int>(Prefix)), CharStart(b, static_cast<int>(Prefix)));
+    const auto Same = [&](const std::string& Text) { return CharEnd(Text, static_cast<int>(Text.size() - Suffix)); };
+    return !ShowsDifference(a, shownA, Differ, Same(a)) || !ShowsDifference(b, shownB, Differ, Same(b));
+}
+
+// The rows that read like another row whose text differs, in groups: rows read alike with any
+// row of their group. Rows are compared only within one reading, so the cost stays near a
+// row's.
+std::vector<std::vector<size_t>> AlikeGroups(std::span<const std::string> texts, const std::vector<std::string>& shown)
+{
+    // Rows that read alike either share a cut, or read the same once the runs of letters
+    // beside their marks are left out, or one of them is whole and holds the other's ends.
+    std::unordered_map<std::string, std::vector<size_t>> ByReading, ByShown;
+    std::vector<size_t> WholeRows;
+    std::vector<std::pair<size_t, std::vector<std::string_view>>> CutRows;
+    for (size_t Row = 0; Row < shown.size(); ++Row) {
+        ByShown[shown[Row]].push_back(Row);
+        if (shown[Row] == texts[Row]) {
+            WholeRows.push_back(Row);
+            continue;
+        }
+        std::vector<std::string_view> Pieces = ReadPieces(shown[Row]);
+        std::string Reads;
+        for (size_t K = 0; K < Pieces.size(); ++K)
+            (Reads += K == 0 ? "" : "\x01") += Pieces[K];
+        ByReading[Reads].push_back(Row);
+        if (Pieces.size() > 1)
+            CutRows.emplace_back(Row, std::move(Pieces));
+    }
+    std::vector<size_t> Root(shown.size());
+    for (size_t Row = 0; Row < Root.size(); ++Row)
+        Root[Row] = Row;
+    const auto Find = [&](size_t Row) {
+        while (Root[Row] != Row)
+            Row = Root[Row] = Root[Root[Row]];
+        return Row;
+    };
+    std::vector<bool> bAlike(shown.size(), false);
+    for (const auto* Within : {&ByShown, &ByReading})
+        for (const auto& [Reads, Rows] : *Within)
+        for (size_t I = 0; I < Rows.size(); ++I)
+            for (size_t J = I + 1; J < Rows.size(); ++J) {
+                const size_t A = Rows[I], B = Rows[J];
+                if (Find(A) == Find(B) && bAlike[A] && bAlike[B])
+                    continue;
+                if (ReadAlike(texts[A], shown[A], texts[B], shown[B])) {
+                    Root[Find(A)] = Find(B);
+                    bAlike[A] = bAlike[B] = true;
+                }
+            }
+    for (const auto& [Cut, Pieces] : CutRows)
+        for (size_t Whole : WholeRows)
+            if (texts[Whole].starts_with(Pieces.front()) && texts[Whole].ends_with(Pieces.back()) &&
+                ReadAlike(texts[Whole], shown[Whole], texts[Cut], shown[Cut])) {
+                Root[Find(Whole)] = Find(Cut);
+                bAlike[Whole] = bAlike[Cut] = true;
+            }
+    std::unordered_map<size_t, std::vector<size_t>> Groups;
+    for (size_t Row = 0; Row < shown.size(); ++Row)
+        if (bAlike[Row])
+            Groups[Find(Row)].push_back(Row);
+    std::vector<std::vector<size_t>> Out;
+    for (auto& [Top, Rows] : Groups)
+        Out.push_back(std::move(Rows));
+    std::sort(Out.begin(), Out.end());
+    return Out;
+}
+
 // How many rows read like another row whose text differs.
 size_t AlikeCount(std::span<const std::string> texts, const std::vector<std::string>& shown)
 {
-    std::unordered_map<std::string_view, size_t> FirstOf;
-    std::vector<bool> bAlike(shown.size(), false);
-    for (size_t Row = 0; Row < shown.size(); ++Row) {
-        const auto [At, bNew] = FirstOf.emplace(shown[Row], Row);
-        if (!bNew && texts[At->second] != texts[Row])
-            bAlike[Row] = bAlike[At->second] = true;
-    }
-    return size_t(std::count(bAlike.begin(), bAlike.end(), true));
+    size_t Count = 0;
+    for (const std::vector<size_t>& Rows : AlikeGroups(texts, shown))
+        Count += Rows.size();
+    return Count;
 }
 
 } // namespace
@@ -330,14 +519,8 @@ std::vector<std::string> ElideMiddleApart(std::span<const std::string> texts, in
     // differ further on than the room shows) form a smaller group with a longer common start
     // next round, so the rounds end.
     for (int Round = 0; Round < 12; ++Round) {
-        std::unordered_map<std::string, std::vector<size_t>> Alike;
-        for (size_t Index = 0; Index < Shown.size(); ++Index)
-            Alike[Shown[Index]].push_back(Index);
-
         std::vector<std::pair<size_t, std::string>> Changes;
-        for (const auto& [Reads, Rows] : Alike) {
-            if (Rows.size() < 2)
-                continue;
+        for (const std::vector<size_t>& Rows : AlikeGroups(texts, Shown)) {
             const std::string& First = texts[Rows.front()];
             size_t Prefix = First.size(), Suffix = First.size();
             bool bDiffer = false;

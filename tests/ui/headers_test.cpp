@@ -1,5 +1,6 @@
 // The toolkit's header types: UTF-8 measuring and cutting, signals, key-action routing and
 // rectangles.
+#include <cctype>
 #include <map>
 #include <string>
 #include <vector>
@@ -198,10 +199,82 @@ std::vector<std::string> CutPieces(const std::string& Shown)
     return Pieces;
 }
 
+// A letter, or a byte of a character beyond ASCII, as against a separator (" ", "_", "/").
+bool IsLetterAt(const std::string& Text, size_t At)
+{
+    const unsigned char Byte = static_cast<unsigned char>(Text[At]);
+    return Byte >= 0x80 || std::isalnum(Byte);
+}
+
+// Whether Shown, cut from Text, keeps some of Text's own part (the bytes from Differ to Same,
+// where it differs from another row) beyond a run of letters under three cells that a mark
+// cuts out of a word of that part: "cam...e_take_4" keeps only "e" of "one". A piece found
+// more than once in the text counts wherever it shows most.
+bool KeepsItsPart(const std::string& Text, const std::string& Shown, size_t Differ, size_t Same)
+{
+    const std::vector<std::string> Pieces = CutPieces(Shown);
+    if (Pieces.size() < 2 || Differ >= Same)
+        return true;
+    const auto Cells = [&](size_t A, size_t B) { return GLUtf8::DisplayWidth(Text, int(A), int(B)); };
+    for (size_t K = 0; K < Pieces.size(); ++K) {
+        for (size_t Begin = Text.find(Pieces[K]); Begin != std::string::npos; Begin = Text.find(Pieces[K], Begin + 1)) {
+            if ((K == 0 && Begin != 0) || (K + 1 == Pieces.size() && Begin + Pieces[K].size() != Text.size()))
+                continue;
+            const size_t End = Begin + Pieces[K].size();
+            size_t Own = std::max(Begin, Differ), OwnEnd = std::min(End, Same);
+            if (Own >= OwnEnd)
+                continue;
+            // A mark before or after the piece that hides some of the part, inside a word.
+            if (K > 0 && Differ < Begin && IsLetterAt(Text, Begin - 1) && IsLetterAt(Text, Begin)) {
+                size_t Run = Begin;
+                while (Run < End && IsLetterAt(Text, Run))
+                    ++Run;
+                if (Cells(Begin, Run) < 3)
+                    Own = std::max(Own, Run);
+            }
+            if (K + 1 < Pieces.size() && Same > End && IsLetterAt(Text, End) && IsLetterAt(Text, End - 1)) {
+                size_t Run = End;
+                while (Run > Begin && IsLetterAt(Text, Run - 1))
+                    --Run;
+                if (Cells(Run, End) < 3)
+                    OwnEnd = std::min(OwnEnd, Run);
+            }
+            if (Own < OwnEnd)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Each of two rows keeps enough of where the two texts differ to be read apart.
+void ExpectEachKeepsItsPart(const std::string& A, const std::string& ShownA, const std::string& B,
+                            const std::string& ShownB, const std::string& At)
+{
+    size_t Prefix = 0;
+    const size_t Limit = std::min(A.size(), B.size());
+    while (Prefix < Limit && A[Prefix] == B[Prefix])
+        ++Prefix;
+    while (Prefix > 0 && (static_cast<unsigned char>(A[Prefix]) & 0xC0) == 0x80)
+        --Prefix;
+    size_t Suffix = 0;
+    while (Suffix < Limit - Prefix && A[A.size() - 1 - Suffix] == B[B.size() - 1 - Suffix])
+        ++Suffix;
+    const auto Same = [&](const std::string& Text) {
+        size_t At = Text.size() - Suffix;
+        while (At < Text.size() && (static_cast<unsigned char>(Text[At]) & 0xC0) == 0x80)
+            ++At;
+        return At;
+    };
+    EXPECT_TRUE(KeepsItsPart(A, ShownA, Prefix, Same(A)) && KeepsItsPart(B, ShownB, Prefix, Same(B)))
+        << At << " and \"" << ShownB << "\" (of \"" << B << "\") differ only by a letter or two beside a mark";
+}
+
 // Families of names alike but for one or more places (the start, the middle or the end of a
 // word, with and without separators around it, ASCII and not), cut together at every room
-// from 8 to 40 cells: no two rows read alike, each fits its room, keeps its two ends, is made
-// of pieces of its text in their order, and a piece kept between two marks reads as a word.
+// from 8 to 40 cells: no two rows read alike, not even but for a letter or two a mark cuts
+// from the word where they differ ("cam...e_take_4" beside "cam...o_take_4"), each fits its room, keeps its two
+// ends, is made of pieces of its text in their order, and a piece kept between two marks
+// reads as a word.
 TEST(headers, ElideMiddleApartAtEveryRoom)
 {
     const auto Family = [](int Count, auto&& Name) {
@@ -254,6 +327,13 @@ TEST(headers, ElideMiddleApartAtEveryRoom)
         {"inside a non-ASCII word",
          Family(12, [&](int I) { return Uni + Two(I) + Uni + "_and_the_same_long_end"; })},
         {"wide letters", Family(10, [&](int I) { return Wide + Wide + Two(I) + Wide + "_the_same_long_end"; })},
+        {"short words differ between separators", {"camera_one_take_4", "camera_two_take_4", "camera_six_take_4"}},
+        {"words alike at their ends", Family(5, [&](int I) {
+             static const char* const Greek[] = {"alpha", "beta", "gamma", "delta", "omega"};
+             return "box_long_prefix_" + std::string(Greek[I]) + "_same_suffix.obj";
+         })},
+        // The longer cut where the plain cut hides "_v2", the shorter whole beside it.
+        {"one whole beside one cut", {"/srv/renders_of_the_harbour/t_1.txt", "/srv/render_v2s_of_the_harbour/t_1.txt"}},
         {"a name and the same name longer",
          {"folder_of_the_project_name_1", "folder_of_the_project_name_10", "folder_of_the_project_name_100"}},
     };
@@ -264,6 +344,9 @@ TEST(headers, ElideMiddleApartAtEveryRoom)
             std::map<std::string, std::string> FullOf;
             for (size_t I = 0; I < Shown.size(); ++I) {
                 const std::string At = std::string(C.Name) + " at " + std::to_string(Room) + ": \"" + Shown[I] + "\"";
+                for (size_t J = 0; J < I; ++J)
+                    if (C.Texts[J] != C.Texts[I] && Shown[J] != Shown[I])
+                        ExpectEachKeepsItsPart(C.Texts[I], Shown[I], C.Texts[J], Shown[J], At);
                 EXPECT_LE(GLUtf8::DisplayWidth(Shown[I]), Room) << At;
                 EXPECT_EQ(GLUtf8::ValidPrefixLength(Shown[I], int(Shown[I].size())), int(Shown[I].size()))
                     << At << " cuts a character";

@@ -20,6 +20,7 @@
 #include "platform/sdl_compat_desktop_events.h"
 #include "shell/desktop_tarvik.h"
 #include "stream/glpreviewtilingwindow.h"
+#include "ui/glutf8.h"
 #include "video/glvideopane.h"
 #include "viewport/glviewportwindow.h"
 #include "widgets/gllabel.h"
@@ -243,6 +244,78 @@ TEST(rows_apart, AConflictsTwoPathsShowWhereTheyDiffer)
             EXPECT_TRUE(Destination.find("bra") != std::string::npos || Destination.find("avo") != std::string::npos)
                 << Destination;
             EXPECT_TRUE(Source.ends_with("_1.txt") && Destination.ends_with("_1.txt")) << Source << " / " << Destination;
+        }
+}
+
+// The path a conflict question's side shows, from its label's text.
+std::string ConflictPathLine(const GLLabel& Label)
+{
+    const size_t At = Label.sText.find("\nPath:");
+    return At == std::string::npos ? std::string() : Label.sText.substr(At + 1, Label.sText.find('\n', At + 1) - At - 1);
+}
+
+// A conflict question over two paths alike but for three characters, one path whole beside
+// the other cut: the cut one keeps those characters, though a cut in the middle of its own
+// would take them away. Each side's room is found first with the same path on both sides
+// (cut alone), then the destination is given "_v2" where that plain cut would fall.
+TEST(rows_apart, AConflictsCutPathKeepsWhereItDiffersFromAWholeOne)
+{
+    for (const auto& [W, H] : {std::pair{1280, 800}, std::pair{1920, 1080}})
+        for (const bool bMaximized : {false, true}) {
+            SCOPED_TRACE(std::to_string(W) + " x " + std::to_string(H) + (bMaximized ? " maximized" : ""));
+            WindowProbe Probe(W, H);
+            ASSERT_TRUE(Probe.Ok()) << Probe.ErrorText();
+            GLWindow* Window = Probe.Open("Commander");
+            ASSERT_NE(Window, nullptr);
+            Probe.Settle();
+            if (bMaximized)
+                layout_test::Maximize(*Window);
+            Probe.Settle();
+            DIVazaduvudPanel& Panel = *dynamic_cast<CommanderWindow&>(*Window).GetPanel();
+            const auto Ask = [&](const std::string& Source, const std::string& Destination) {
+                DIVazaduvudTransferConflict Conflict;
+                Conflict.Kind = DIVazaduvudTransferConflictKind::File;
+                Conflict.SourcePath = Source;
+                Conflict.DestinationPath = Destination;
+                Conflict.SourceDate = Conflict.DestinationDate = "2025-01-03 07:45:59";
+                Panel.OpenTransferConflictPrompt(Conflict);
+                Probe.Settle(60);
+                Probe.Draw();
+                return std::pair{ConflictPathLine(*Panel.pConflictSourceLabel),
+                                 ConflictPathLine(*Panel.pConflictDestinationLabel)};
+            };
+            // A path whose line ("Path: /srv/...") takes Cells: a long folder, then the file.
+            const std::string Name = "/take_1.txt";
+            const auto PathOf = [&](size_t Cells) {
+                std::string Folder = "/srv/";
+                while (Folder.size() + Name.size() + 6 < Cells)
+                    Folder += "renders_of_the_harbour_scene_kept_for_the_client_";
+                return Folder.substr(0, Cells - Name.size() - 6) + Name;
+            };
+            size_t Fits = 24, Cut = 600;
+            ASSERT_EQ(Ask(PathOf(Fits), PathOf(Fits)).first, "Path: " + PathOf(Fits));
+            ASSERT_NE(Ask(PathOf(Cut), PathOf(Cut)).first, "Path: " + PathOf(Cut));
+            while (Cut - Fits > 1) {
+                const size_t Mid = (Fits + Cut) / 2;
+                (Ask(PathOf(Mid), PathOf(Mid)).first == "Path: " + PathOf(Mid) ? Fits : Cut) = Mid;
+            }
+            const auto [SourceAtRoom, DestinationAtRoom] = Ask(PathOf(Fits), PathOf(Fits));
+            ASSERT_EQ(DestinationAtRoom, "Path: " + PathOf(Fits)) << "the two sides have different rooms";
+            ASSERT_NE(Ask(PathOf(Cut), PathOf(Cut)).second, "Path: " + PathOf(Cut)) << "the two sides have different rooms";
+            // The line's start keeps a third of the room less the mark: there the plain cut falls.
+            const std::string Source = PathOf(Fits);
+            std::string Destination = Source;
+            const size_t Falls = (Fits - 3) / 3 - 6;
+            ASSERT_GT(Falls, 5u);
+            Destination.insert(Falls, "_v2");
+            const auto [Whole, Shown] = Ask(Source, Destination);
+            EXPECT_EQ(Whole, "Path: " + Source);
+            EXPECT_NE(Shown, "Path: " + Destination);
+            EXPECT_EQ(GLUtf8::ElideMiddle("Path: " + Destination, int(Fits)).find("v2"), std::string::npos)
+                << "the plain cut keeps the difference: the fixture shows nothing";
+            EXPECT_NE(Shown.find("v2"), std::string::npos) << Shown;
+            EXPECT_TRUE(Shown.starts_with("Path: /") && Shown.ends_with("_1.txt")) << Shown;
+            EXPECT_LE(GLUtf8::DisplayWidth(Shown), int(Fits)) << Shown;
         }
 }
 
