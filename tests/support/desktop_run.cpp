@@ -86,7 +86,7 @@ PixelBox NdcToPixels(double X1, double Y1, double X2, double Y2, int Width, int 
     return Out;
 }
 
-int ChangedPixels(const RgbImage& A, const RgbImage& B, const PixelBox& Box)
+int ChangedPixels(const RgbImage& A, const RgbImage& B, const PixelBox& Box, int Tolerance)
 {
     if (A.Width != B.Width || A.Height != B.Height)
         return -1;
@@ -94,7 +94,8 @@ int ChangedPixels(const RgbImage& A, const RgbImage& B, const PixelBox& Box)
     for (int Y = std::max(Box.Top, 0); Y < std::min(Box.Bottom, A.Height); ++Y)
         for (int X = std::max(Box.Left, 0); X < std::min(Box.Right, A.Width); ++X) {
             const size_t I = 3 * (size_t(Y) * size_t(A.Width) + size_t(X));
-            N += A.Rgb[I] != B.Rgb[I] || A.Rgb[I + 1] != B.Rgb[I + 1] || A.Rgb[I + 2] != B.Rgb[I + 2];
+            N += std::abs(A.Rgb[I] - B.Rgb[I]) > Tolerance || std::abs(A.Rgb[I + 1] - B.Rgb[I + 1]) > Tolerance ||
+                 std::abs(A.Rgb[I + 2] - B.Rgb[I + 2]) > Tolerance;
         }
     return N;
 }

@@ -80,8 +80,9 @@ PixelBox ChildPixels(const Child& C, int Width, int Height)
 {
     return NdcToPixels(C.LX1, C.LY1, C.LX2, C.LY2, Width, Height);
 }
-// Pixels of Box that differ between two pictures; -1 when their sizes differ.
-int ChangedPixels(const RgbImage& A, const RgbImage& B, const PixelBox& Box = {});
+// Pixels of Box that differ between two pictures by more than Tolerance on some channel; -1
+// when their sizes differ.
+int ChangedPixels(const RgbImage& A, const RgbImage& B, const PixelBox& Box = {}, int Tolerance = 0);
 // Pixels of Box within Tolerance of (R, G, B) on every channel.
 int ColourPixels(const RgbImage& Image, const PixelBox& Box, int R, int G, int B, int Tolerance);
 // How many colours a picture holds: a drawn window holds many, a blank or half-drawn one few.
