@@ -127,9 +127,6 @@ struct DeckLayout
 DeckLayout MeasureDeck()
 {
     DeckLayout Out;
-    // The deck saves its playlists: into the probe's own runtime folder, not the
-    // sandbox's.
-    const tarvik_test::ScopedEnv OwnRuntime("TARVIK_RUNTIME_DIR", std::nullopt);
     tarvik_test::WindowProbe Probe(kDeckScreenW, kDeckScreenH);
     if (!Probe.Ok() || !WriteAlbum(Probe.Home())) {
         Out.Error = "no probe or no album: " + Probe.ErrorText();

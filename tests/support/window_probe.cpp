@@ -573,6 +573,7 @@ struct WindowProbe::State
     std::unique_ptr<ScopedEnv> HomeEnv;
     std::unique_ptr<ScopedEnv> ConfigEnv;
     std::unique_ptr<ScopedEnv> DataEnv;
+    std::unique_ptr<ScopedEnv> RuntimeEnv;
     CoreSDL Screen;
     Mouse Pointer;
     ProbeRend Renderer;
@@ -637,6 +638,9 @@ WindowProbe::WindowProbe(int Width, int Height) : S(std::make_unique<State>(Widt
     S->HomeEnv = std::make_unique<ScopedEnv>("HOME", (Root / "home").string());
     S->ConfigEnv = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (Root / "home/.config").string());
     S->DataEnv = std::make_unique<ScopedEnv>("XDG_DATA_HOME", (Root / "home/.local/share").string());
+    // What the windows save goes to the probe's own runtime folder, also inside a desktop
+    // sandbox whose variable would otherwise win and hand the probe's state to its desktop.
+    S->RuntimeEnv = std::make_unique<ScopedEnv>("TARVIK_RUNTIME_DIR", std::nullopt);
     AppPaths::SetDefaultRoots(Root.string(), (Root / "assets").string(), (Root / "runtime").string());
 
     S->Screen.Width = Width;
