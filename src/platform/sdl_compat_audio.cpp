@@ -143,8 +143,12 @@ bool RunWithin(std::chrono::milliseconds Wait, std::function<void()> Work, std::
     auto Pending = std::make_shared<PendingWork>();
     try {
         std::thread([Pending, Work = std::move(Work), Discard = std::move(Discard)] {
+            ReleaseSdlStateAtThreadExit();
             if (Work)
                 Work();
+            // Freed before the work counts as finished: the process may end before this
+            // detached thread gets to its exit.
+            SDL_TLSCleanup();
             std::unique_lock<std::mutex> Guard(Pending->Lock);
             Pending->bFinished = true;
             if (Pending->bAbandoned) {
@@ -358,6 +362,7 @@ std::size_t QueuedAudioBytes(const AudioStream& Stream)
 
 std::string AudioErrorText()
 {
+    ReleaseSdlStateAtThreadExit();
     return SDL_GetError();
 }
 
@@ -384,6 +389,7 @@ void SetAudioCaptureDeviceListerForTesting(AudioCaptureDeviceLister Lister)
 
 bool ListAudioCaptureDevices(std::vector<const char*>& OutNames, std::vector<std::string>& Storage)
 {
+    ReleaseSdlStateAtThreadExit();
     OutNames.clear();
     Storage.clear();
     std::lock_guard<std::mutex> Guard(AudioLock());

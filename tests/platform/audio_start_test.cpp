@@ -53,6 +53,18 @@ bool WaitForStarts(const HeldAudioStart& Held, int Count)
     return Held.Starts() == Count;
 }
 
+// A start given up on ends a moment after its starter returns; until then a new bounded start
+// gives up at once, so this tries again for up to half a minute.
+bool StartsOnceTheGivenUpStartEnds(std::string& Error)
+{
+    for (int Try = 0; Try < 600; ++Try) {
+        if (sdl_compat::InitAudioWithin(std::chrono::seconds(30), &Error))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
 } // namespace
 
 TEST_F(audio_start, WhileAStartHangsNothingWaitsForIt)
@@ -121,7 +133,7 @@ TEST_F(audio_start, WhileAStartHangsNothingWaitsForIt)
 
     // Let go, the start fails; the next one starts SDL's disk driver.
     Held.LetGo();
-    EXPECT_TRUE(sdl_compat::InitAudioWithin(std::chrono::seconds(30), &Error)) << Error;
+    EXPECT_TRUE(StartsOnceTheGivenUpStartEnds(Error)) << Error;
     sdl_compat::AudioStream Stream = sdl_compat::OpenPlaybackStream(44100, 1, &Error);
     EXPECT_TRUE(Stream) << Error;
     sdl_compat::DestroyAudioStream(Stream);
@@ -159,7 +171,7 @@ TEST_F(audio_start, AStartGivenUpOnKeepsItsOutcome)
         }
         sdl_compat::DestroyAudioStream(Stream);
         // Audio starts again afterwards.
-        EXPECT_TRUE(sdl_compat::InitAudioWithin(std::chrono::seconds(30), &Error)) << Error;
+        EXPECT_TRUE(StartsOnceTheGivenUpStartEnds(Error)) << Error;
         sdl_compat::ShutdownAudio();
     }
 }
