@@ -840,4 +840,9 @@ void DIVazaduvudPanel::ApplyState(const json& j, const StateApplier& ApplyChild)
     ClosePrompt(false);
     RefreshAllPanes();
     SetActivePane(Restored, false);
+    // Focus held in the other pane (its list has it from Init) would make that pane active
+    // again on the next frame; without it, the restored pane's list takes the focus when the
+    // window has it.
+    if (PaneHasFocus(Pane(PassivePane())))
+        ClearFocusRecursive(this);
 }

@@ -1,13 +1,15 @@
 // A window closed by its close box comes back as it was, as a person meets it: tarvik_desktop
 // on a private Xvfb, the Commander's panes typed to two folders, the window closed with its
 // close box and opened again from the top panel, then restarts (one after a quit with the
-// window open, one after it was closed): each time the panes show those folders. A Clip List
-// maximized and closed comes back maximized, in the same run and after a restart. Where the
-// fields, the controls and the panel's entries lie is measured on the same screen in process.
+// window open, one after it was closed): each time the panes show those folders, and the pane
+// that was active is active again and takes the keys. A Clip List maximized and closed comes
+// back maximized, in the same run and after a restart. Where the fields, the controls and the
+// panel's entries lie is measured on the same screen in process.
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -67,7 +69,7 @@ struct ClosedLayout
     ScreenPoint CommanderEntry, OverflowEntry;
     std::vector<std::string> Overflow;
     ScreenPoint LeftPath, RightPath, CommanderClose;
-    PixelBox Lists;
+    PixelBox Lists, LeftList, RightList, LeftTitle, RightTitle, Panes;
     ScreenPoint ClipMaximize, ClipCloseMaximized;
     bool bOk = false;
 };
@@ -98,13 +100,22 @@ const ClosedLayout& ClosedMeasured()
         const DIVazaduvudPanel& Panel = *Commander->GetPanel();
         const auto& Left = Panel.Pane(DIVazaduvudPanel::PaneLeft);
         const auto& Right = Panel.Pane(DIVazaduvudPanel::PaneRight);
-        if (!Left.pPathInput || !Right.pPathInput || !Left.pListView || !Right.pListView)
+        if (!Left.pPathInput || !Right.pPathInput || !Left.pListView || !Right.pListView || !Left.pTitleLabel ||
+            !Right.pTitleLabel)
             return L;
         const auto Centre = [](const GLChildWindow& C) { return ClosedCentreOf(C.LX1, C.LY1, C.LX2, C.LY2); };
         L.LeftPath = Centre(*Left.pPathInput);
         L.RightPath = Centre(*Right.pPathInput);
         L.Lists = tarvik_test::NdcToPixels(Left.pListView->LX1, Left.pListView->LY1, Right.pListView->LX2,
                                            Right.pListView->LY2, kW, kH);
+        const auto Box = [](const GLChildWindow& C) {
+            return tarvik_test::NdcToPixels(C.LX1, C.LY1, C.LX2, C.LY2, kW, kH);
+        };
+        L.LeftList = Box(*Left.pListView);
+        L.RightList = Box(*Right.pListView);
+        L.LeftTitle = Box(*Left.pTitleLabel);
+        L.RightTitle = Box(*Right.pTitleLabel);
+        L.Panes = {L.LeftTitle.Left, L.LeftTitle.Top, L.Lists.Right, L.Lists.Bottom};
         L.CommanderClose = ClosedControlCentre(*Commander, GLWindow::TitleBarControlClose);
         Probe.Desktop().DestroyWindow(Commander->WindowID);
         GLWindow* Clips = Probe.Open("Clip List");
@@ -114,7 +125,8 @@ const ClosedLayout& ClosedMeasured()
         Clips->SetMaximized(true, GLWindow::MaximizeViewScreen, false);
         L.ClipCloseMaximized = ClosedControlCentre(*Clips, GLWindow::TitleBarControlClose);
         L.bOk = L.CommanderEntry.X >= 0 && L.LeftPath.X >= 0 && L.CommanderClose.X >= 0 && L.ClipMaximize.X >= 0 &&
-                L.ClipCloseMaximized.X >= 0 && L.Lists.Right > L.Lists.Left;
+                L.ClipCloseMaximized.X >= 0 && L.Lists.Right > L.Lists.Left &&
+                L.LeftTitle.Right < L.RightTitle.Left && L.LeftTitle.Bottom > L.LeftTitle.Top;
         return L;
     }();
     return Out;
@@ -173,19 +185,68 @@ protected:
         ASSERT_TRUE(Window.Key("Return"));
     }
     std::string StateDir() const { return Dir / "runtime/state"; }
+    // Each field typed its path in turn, the lists redrawn before the next.
+    static void TypeFolders(const DesktopWindow& Window, const std::vector<std::pair<ScreenPoint, std::string>>& Fields)
+    {
+        const PixelBox& Lists = ClosedMeasured().Lists;
+        for (const auto& [Field, Path] : Fields) {
+            ASSERT_TRUE(Park(Window));
+            const RgbImage Before = Settled(Window, "before-typing", Lists);
+            TypePath(Window, Field, Path);
+            ASSERT_TRUE(Park(Window));
+            Window.ShotOnceChanged("typing", Before, Lists, 2000);
+        }
+    }
+    // Two folders the lists tell apart from each other and from the start folder; their
+    // canonical paths.
+    std::pair<std::string, std::string> MakeFolders() const
+    {
+        for (const char* Folder : {"alpha", "beta", "start"})
+            fs::create_directories(Dir / Folder);
+        for (int i = 0; i < 14; ++i) {
+            std::ofstream(fs::path(Dir / "alpha") / ("alpha-file-" + std::to_string(i) + ".txt"))
+                << std::string(i * 97, 'a');
+            fs::create_directories(fs::path(Dir / "beta") / ("beta-folder-" + std::to_string(i)));
+        }
+        return {fs::canonical(Dir / "alpha").string(), fs::canonical(Dir / "beta").string()};
+    }
+    // The Commander's saved panel state, its entry open or closed as wanted.
+    nlohmann::json SavedPanel(bool bWantOpen, const std::string& When) const
+    {
+        bool bOpen = false;
+        const std::optional<SavedWindow> Entry = ClosedSavedEntry(StateDir(), CommanderWindow::kRegistryName, bOpen);
+        if (!Entry) {
+            ADD_FAILURE() << When << ": no saved entry";
+            return nlohmann::json::object();
+        }
+        EXPECT_EQ(bOpen, bWantOpen) << When;
+        const auto It = Entry->Extra->find("commander_panel");
+        return It != Entry->Extra->end() && It->is_object() ? *It : nlohmann::json::object();
+    }
+    // A restart on the Commander: Check sees the picture of Where once it has held still; with
+    // bClose the window is then closed by its box before the quit.
+    void Restart(const std::vector<std::string>& Extra, const PixelBox& Where, const std::string& Name, bool bClose,
+                 const std::function<void(const DesktopWindow&, const RgbImage&)>& Check)
+    {
+        auto Run = Start(CommanderWindow::kRegistryName, Extra);
+        const DesktopWindow Window(Run->WaitForFirstWindow(), Dir);
+        ASSERT_TRUE(Window.Ok()) << Run->Output();
+        ASSERT_TRUE(Park(Window));
+        Check(Window, Settled(Window, Name, Where));
+        if (bClose) {
+            const ScreenPoint Close = ClosedMeasured().CommanderClose;
+            ASSERT_TRUE(Window.Click(Close.X, Close.Y));
+            ASSERT_TRUE(Park(Window));
+            Settled(Window, Name + "-closed", Where);
+        }
+        EXPECT_EQ(Run->Stop(), 0) << Run->Output();
+    }
 };
 
 TEST_F(closed_window, TheCommandersPanesComeBackAfterTheCloseBoxAndAfterRestarts)
 {
     const ClosedLayout& L = ClosedMeasured();
-    // Two folders the lists tell apart from each other and from the start folder.
-    for (const char* Folder : {"alpha", "beta", "start"})
-        fs::create_directories(Dir / Folder);
-    for (int i = 0; i < 14; ++i) {
-        std::ofstream(fs::path(Dir / "alpha") / ("alpha-file-" + std::to_string(i) + ".txt")) << std::string(i * 97, 'a');
-        fs::create_directories(fs::path(Dir / "beta") / ("beta-folder-" + std::to_string(i)));
-    }
-    const std::string Alpha = fs::canonical(Dir / "alpha").string(), Beta = fs::canonical(Dir / "beta").string();
+    const auto [Alpha, Beta] = MakeFolders();
     const std::vector<std::string> Extra{"--project-root", Dir / "start"};
     // The panes as they show those folders.
     const auto ExpectFolders = [&](const RgbImage& Want, const RgbImage& Shot, const std::string& When) {
@@ -196,11 +257,7 @@ TEST_F(closed_window, TheCommandersPanesComeBackAfterTheCloseBoxAndAfterRestarts
         EXPECT_LT(Changed, Area / 12) << When << ": the lists differ from those the folders were typed into";
     };
     const auto ExpectSaved = [&](bool bWantOpen, const std::string& When) {
-        bool bOpen = false;
-        const std::optional<SavedWindow> Entry = ClosedSavedEntry(StateDir(), CommanderWindow::kRegistryName, bOpen);
-        ASSERT_TRUE(Entry) << When;
-        EXPECT_EQ(bOpen, bWantOpen) << When;
-        const nlohmann::json& Panel = (*Entry->Extra)["commander_panel"];
+        const nlohmann::json Panel = SavedPanel(bWantOpen, When);
         EXPECT_EQ(Panel.value("left_directory", ""), Alpha) << When;
         EXPECT_EQ(Panel.value("right_directory", ""), Beta) << When;
     };
@@ -210,15 +267,8 @@ TEST_F(closed_window, TheCommandersPanesComeBackAfterTheCloseBoxAndAfterRestarts
         auto Run = Start(CommanderWindow::kRegistryName, Extra);
         const DesktopWindow Window(Run->WaitForFirstWindow(), Dir);
         ASSERT_TRUE(Window.Ok()) << Run->Output();
-        // Each pane lists its folder before the next step; the left one, typed last, is the
-        // active pane, as the window's focus makes it when it opens.
-        for (const auto& [Field, Path] : {std::pair{L.RightPath, Beta}, std::pair{L.LeftPath, Alpha}}) {
-            ASSERT_TRUE(Park(Window));
-            const RgbImage Before = Settled(Window, "before-typing", L.Lists);
-            TypePath(Window, Field, Path);
-            ASSERT_TRUE(Park(Window));
-            Window.ShotOnceChanged("typing", Before, L.Lists, 2000);
-        }
+        // The left pane, typed last, is the active one.
+        TypeFolders(Window, {{L.RightPath, Beta}, {L.LeftPath, Alpha}});
         Typed = Settled(Window, "typed", L.Lists);
         Window.KeepPng("typed", "closed_window_commander_typed");
         ASSERT_TRUE(Window.Click(L.CommanderClose.X, L.CommanderClose.Y));
@@ -233,29 +283,84 @@ TEST_F(closed_window, TheCommandersPanesComeBackAfterTheCloseBoxAndAfterRestarts
         EXPECT_EQ(Run->Stop(), 0) << Run->Output();
     }
     ExpectSaved(true, "quit with the window open");
-    {
-        // A restart; then the window closed by its box before the quit.
-        auto Run = Start(CommanderWindow::kRegistryName, Extra);
-        const DesktopWindow Window(Run->WaitForFirstWindow(), Dir);
-        ASSERT_TRUE(Window.Ok()) << Run->Output();
-        ASSERT_TRUE(Park(Window));
-        ExpectFolders(Typed, Settled(Window, "restarted", L.Lists), "after a restart");
-        ASSERT_TRUE(Window.Click(L.CommanderClose.X, L.CommanderClose.Y));
-        ASSERT_TRUE(Park(Window));
-        Settled(Window, "closed-again", L.Lists);
-        EXPECT_EQ(Run->Stop(), 0) << Run->Output();
-    }
+    // A restart; then the window closed by its box before the quit.
+    Restart(Extra, L.Lists, "restarted", true, [&](const DesktopWindow&, const RgbImage& Restarted) {
+        ExpectFolders(Typed, Restarted, "after a restart");
+    });
     ExpectSaved(false, "quit with the window closed");
-    {
-        auto Run = Start(CommanderWindow::kRegistryName, Extra);
-        const DesktopWindow Window(Run->WaitForFirstWindow(), Dir);
-        ASSERT_TRUE(Window.Ok()) << Run->Output();
-        ASSERT_TRUE(Park(Window));
-        const RgbImage Restarted = Settled(Window, "restarted-closed", L.Lists);
+    Restart(Extra, L.Lists, "restarted-closed", false, [&](const DesktopWindow& Window, const RgbImage& Restarted) {
         Window.KeepPng("restarted-closed", "closed_window_commander_restarted");
         ExpectFolders(Typed, Restarted, "after a restart that followed a close");
+    });
+}
+
+TEST_F(closed_window, TheCommandersActivePaneComesBackAfterTheCloseBoxAndAfterRestarts)
+{
+    const ClosedLayout& L = ClosedMeasured();
+    const auto [Alpha, Beta] = MakeFolders();
+    const std::vector<std::string> Extra{"--project-root", Dir / "start"};
+    // The pane whose title shows the active fill while the other shows the idle one.
+    const auto ActiveTitle = [&](const RgbImage& Shot) -> std::string {
+        const auto Fill = [&](const PixelBox& Title, bool bActive) {
+            return bActive ? tarvik_test::ColourPixels(Shot, Title, 5, 56, 209, 3)
+                           : tarvik_test::ColourPixels(Shot, Title, 3, 28, 153, 3);
+        };
+        const auto Area = [](const PixelBox& B) { return (B.Right - B.Left) * (B.Bottom - B.Top); };
+        const auto Is = [&](const PixelBox& Active, const PixelBox& Idle) {
+            return Fill(Active, true) > Area(Active) / 4 && Fill(Active, false) < Area(Active) / 50 &&
+                   Fill(Idle, false) > Area(Idle) / 4 && Fill(Idle, true) < Area(Idle) / 50;
+        };
+        return Is(L.RightTitle, L.LeftTitle) ? "right" : Is(L.LeftTitle, L.RightTitle) ? "left" : "neither";
+    };
+    // A key moves the right list's cursor and leaves the left list as it was.
+    const auto ExpectKeysGoRight = [&](const DesktopWindow& Window, const RgbImage& Before, const std::string& Key,
+                                       const std::string& When) {
+        ASSERT_TRUE(Window.Key(Key));
+        Window.ShotOnceChanged(When + "-key", Before, L.RightList, 50);
+        const RgbImage After = Settled(Window, When + "-keyed", L.Panes);
+        EXPECT_GT(tarvik_test::ChangedPixels(Before, After, L.RightList), 50)
+            << When << ": " << Key << " did not reach the right list";
+        EXPECT_EQ(tarvik_test::ChangedPixels(Before, After, L.LeftList), 0) << When << ": the left list took " << Key;
+        EXPECT_EQ(ActiveTitle(After), "right") << When << ", after " << Key;
+    };
+    const auto ExpectSaved = [&](bool bWantOpen, const std::string& When) {
+        const nlohmann::json Panel = SavedPanel(bWantOpen, When);
+        EXPECT_EQ(Panel.value("active_pane", ""), "right") << When;
+        EXPECT_EQ(Panel.value("right_directory", ""), Beta) << When;
+    };
+
+    {
+        auto Run = Start(CommanderWindow::kRegistryName, Extra);
+        const DesktopWindow Window(Run->WaitForFirstWindow(), Dir);
+        ASSERT_TRUE(Window.Ok()) << Run->Output();
+        ASSERT_TRUE(Park(Window));
+        EXPECT_EQ(ActiveTitle(Settled(Window, "opened", L.Panes)), "left") << "a first start";
+        // The right pane, typed last, is the active one.
+        TypeFolders(Window, {{L.LeftPath, Alpha}, {L.RightPath, Beta}});
+        const RgbImage Typed = Settled(Window, "typed", L.Panes);
+        ASSERT_EQ(ActiveTitle(Typed), "right") << "typing a path makes its pane active";
+        ASSERT_TRUE(Window.Click(L.CommanderClose.X, L.CommanderClose.Y));
+        ASSERT_TRUE(Park(Window));
+        Settled(Window, "closed", L.Panes);
+        ASSERT_TRUE(Window.Click(L.CommanderEntry.X, L.CommanderEntry.Y));
+        ASSERT_TRUE(Park(Window));
+        const RgbImage Reopened = Settled(Window, "reopened", L.Panes);
+        Window.KeepPng("reopened", "closed_window_commander_right_active_reopened");
+        EXPECT_EQ(ActiveTitle(Reopened), "right") << "reopened from the top panel";
+        ExpectKeysGoRight(Window, Reopened, "End", "reopened");
         EXPECT_EQ(Run->Stop(), 0) << Run->Output();
     }
+    ExpectSaved(true, "quit with the window open");
+    Restart(Extra, L.Panes, "restarted", true, [&](const DesktopWindow& Window, const RgbImage& Restarted) {
+        EXPECT_EQ(ActiveTitle(Restarted), "right") << "after a restart";
+        ExpectKeysGoRight(Window, Restarted, "Home", "restarted");
+    });
+    ExpectSaved(false, "quit with the window closed");
+    Restart(Extra, L.Panes, "restarted-closed", false, [&](const DesktopWindow& Window, const RgbImage& Restarted) {
+        Window.KeepPng("restarted-closed", "closed_window_commander_right_active_restarted");
+        EXPECT_EQ(ActiveTitle(Restarted), "right") << "after a restart that followed a close";
+        ExpectKeysGoRight(Window, Restarted, "End", "restarted-closed");
+    });
 }
 
 TEST_F(closed_window, AClipListClosedMaximizedComesBackMaximized)

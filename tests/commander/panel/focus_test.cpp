@@ -147,6 +147,67 @@ TEST_F(focus, FocusTargetWithinOneFrame)
     EXPECT_EQ(Focused(P), (std::vector<GLChildWindow*>{P.RightPane.pSortModeButton}));
 }
 
+TEST_F(focus, ARestoredActivePaneHoldsOverTheFocusTheOtherPaneHad)
+{
+    using Pane = DIVazaduvudPanel;
+    DIVazaduvudPanel& P = Make();
+    struct Case
+    {
+        const char* Active;
+        GLChildWindow* FocusedBefore;
+        Pane::PaneID Expected;
+        GLChildWindow* FocusedAfter;
+        const char* Name;
+    };
+    const Case Cases[] = {
+        {"right", P.LeftPane.pListView, Pane::PaneRight, P.RightPane.pListView, "the list Init focused"},
+        {"right", P.LeftPane.pPathInput, Pane::PaneRight, P.RightPane.pListView, "the other pane's path field"},
+        {"right", P.LeftPane.MountButtons[2], Pane::PaneRight, P.RightPane.pListView, "the other pane's mount slot"},
+        {"right", P.RightPane.pPathInput, Pane::PaneRight, P.RightPane.pPathInput, "the restored pane's field"},
+        {"right", P.pCopyButton, Pane::PaneRight, P.pCopyButton, "a button of neither pane"},
+        {"right", nullptr, Pane::PaneRight, P.RightPane.pListView, "nothing"},
+        {"left", P.RightPane.pFilterInput, Pane::PaneLeft, P.LeftPane.pListView, "the right filter, left restored"},
+        {"left", P.LeftPane.pListView, Pane::PaneLeft, P.LeftPane.pListView, "left restored over its own list"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        ClearAllFocus(P);
+        P.SetActivePane(C.Active == std::string("right") ? Pane::PaneLeft : Pane::PaneRight, false);
+        if (C.FocusedBefore)
+            C.FocusedBefore->bHasFocus = true;
+        P.ApplyState({{"active_pane", C.Active}}, nullptr);
+        for (int Frame = 0; Frame < 2; ++Frame)
+            P.Render(-1.0, 1.0, 1.0, -1.0, 0.0, 0.0);
+        EXPECT_EQ(P.ActivePane, C.Expected);
+        EXPECT_EQ(Focused(P), (std::vector<GLChildWindow*>{C.FocusedAfter}));
+        EXPECT_EQ(P.Pane(C.Expected).pListView->bUseActiveSelectionColor, true);
+        EXPECT_EQ(P.Pane(P.PassivePane()).pListView->bUseActiveSelectionColor, false);
+    }
+
+    // Restored into a window without focus: nothing is focused until the window has it, then
+    // the restored pane's list.
+    Panel->Destroy();
+    Panel.reset();
+    DIVazaduvudPanel& Q = Make();
+    ASSERT_TRUE(Q.LeftPane.pListView->bHasFocus);
+    Host.bHasFocus = false;
+    Q.ApplyState({{"active_pane", "right"}}, nullptr);
+    Q.Render(-1.0, 1.0, 1.0, -1.0, 0.0, 0.0);
+    EXPECT_EQ(Q.ActivePane, Pane::PaneRight);
+    EXPECT_TRUE(Focused(Q).empty());
+    Host.bHasFocus = true;
+    Q.Render(-1.0, 1.0, 1.0, -1.0, 0.0, 0.0);
+    EXPECT_EQ(Q.ActivePane, Pane::PaneRight);
+    EXPECT_EQ(Focused(Q), (std::vector<GLChildWindow*>{Q.RightPane.pListView}));
+    ASSERT_FALSE(App.Focus.empty());
+    EXPECT_EQ(App.Focus.back().second, Q.RightPane.pListView);
+    // A press on the other pane still makes it active.
+    ClearAllFocus(Q);
+    Q.LeftPane.pListView->bHasFocus = true;
+    Q.Render(-1.0, 1.0, 1.0, -1.0, 0.0, 0.0);
+    EXPECT_EQ(Q.ActivePane, Pane::PaneLeft);
+}
+
 TEST_F(focus, TheApplicationHearsOfFocusThePanelGives)
 {
     // A later click elsewhere unfocuses only what the application knows to be focused.

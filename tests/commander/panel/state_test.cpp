@@ -283,3 +283,56 @@ TEST_F(state_window, TheWindowKeepsBothPanesAndTheDesktopSaverWritesThem)
     EXPECT_EQ(P->ActivePane, Pane::PaneRight);
     EXPECT_FALSE(P->RightPane.VisibleEntries.empty());
 }
+
+TEST_F(state_window, TheActivePaneComesBackWithTheListFocusedAfterACloseAndARestart)
+{
+    const std::string File = Dir / "runtime-state/window-state.json";
+    fs::create_directories(Dir / "runtime-state");
+    // One frame of the panel's own work: the active pane follows the focus, then a list takes
+    // the focus when nothing has it.
+    const auto Frame = [](DIVazaduvudPanel& P) {
+        for (int i = 0; i < 2; ++i)
+            P.Render(-1.0, 1.0, 1.0, -1.0, 0.0, 0.0);
+    };
+    const auto ExpectRightActive = [](DIVazaduvudPanel& P, const char* When) {
+        EXPECT_EQ(P.ActivePane, Pane::PaneRight) << When;
+        EXPECT_TRUE(P.RightPane.pListView->bHasFocus) << When;
+        EXPECT_FALSE(P.LeftPane.pListView->bHasFocus) << When;
+        EXPECT_TRUE(P.RightPane.pListView->bUseActiveSelectionColor) << When;
+        EXPECT_FALSE(P.LeftPane.pListView->bUseActiveSelectionColor) << When;
+    };
+    {
+        DesktopSession Session(App, Registry);
+        Session.Start("Commander", {}, "Commander");
+        DIVazaduvudPanel* P = PanelOf(Session.Find("Commander"));
+        ASSERT_NE(P, nullptr);
+        P->RefreshAllPanes();
+        Frame(*P);
+        ASSERT_EQ(P->ActivePane, Pane::PaneLeft);
+        // Tab: the right pane, its list focused.
+        P->SetActivePane(Pane::PaneRight, true);
+        Frame(*P);
+        ASSERT_EQ(P->ActivePane, Pane::PaneRight);
+        // The close box, then the top panel.
+        ASSERT_TRUE(App.DestroyWindow(Session.Find("Commander")->WindowID));
+        ASSERT_EQ(Session.Find("Commander"), nullptr);
+        P = PanelOf(Session.Open("Commander"));
+        ASSERT_NE(P, nullptr);
+        Frame(*P);
+        ExpectRightActive(*P, "reopened");
+        std::string Reason;
+        ASSERT_TRUE(Session.SaveTo(File, &Reason)) << Reason;
+        App.DestroyAllWindows();
+    }
+    const WindowStateLoadResult Loaded = LoadWindowStateFile(File);
+    ASSERT_EQ(Loaded.Status, WindowStateLoadStatus::Loaded);
+    ASSERT_EQ(Loaded.Windows.size(), 1u);
+    EXPECT_EQ((*Loaded.Windows[0].Extra)["commander_panel"].value("active_pane", ""), "right");
+
+    DesktopSession Session(App, Registry);
+    Session.Start("", Loaded.Windows, "Commander");
+    DIVazaduvudPanel* P = PanelOf(Session.Find("Commander"));
+    ASSERT_NE(P, nullptr);
+    Frame(*P);
+    ExpectRightActive(*P, "restarted");
+}
