@@ -206,12 +206,19 @@ void SpringLobbyWindow::BackgroundTick()
 void SpringLobbyWindow::Render(double DeltaX, double DeltaY)
 {
     // The connection state on the left; its details and the counts on the right stay whole,
-    // a narrow bar losing the last of them first and then cutting the connection text.
+    // a narrow bar losing the last of them first and then cutting the connection text. The
+    // held-settings notice is wanted after the connection (the log keeps it too): a bar that
+    // cannot hold both drops the notice rather than cut the connection to a few cells.
     std::vector<std::string> Parts = GLWindowTextFit::SplitStatusParts(sStatusBarText);
+    const auto IsNotice = [&](size_t Index) { return !SettingsNotice.empty() && Parts[Index] == SettingsNotice; };
     std::vector<size_t> KeepOrder;
     for (size_t Index = 1; Index < Parts.size(); ++Index)
-        KeepOrder.push_back(Index);
+        if (!IsNotice(Index))
+            KeepOrder.push_back(Index);
     KeepOrder.push_back(0);
+    for (size_t Index = 1; Index < Parts.size(); ++Index)
+        if (IsNotice(Index))
+            KeepOrder.push_back(Index);
     FitStatusBarParts(Parts, KeepOrder);
     GLWindow::Render(DeltaX, DeltaY);
 }
