@@ -1,9 +1,12 @@
 // The Wave Editor's time axis in the states a user edits and zooms it to: a 10 s file after a
 // cut of 1.5 to 4.6 s and a delete of 1.0 to 2.054 s (a view of 5.846 s, whose end lies just
 // past a whole second), and the edited file zoomed in with the wheel and scrolled with the
-// middle button; each also maximized.
+// middle button; each also maximized. The axis of both, as drawn, on its own too.
+#include <algorithm>
+#include <regex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -103,4 +106,49 @@ const bool kWaveZoomedMaximized =
         ZoomAndScroll(Probe, Window);
     });
 
+// The time labels a frame draws: runs that are a time and nothing else, left to right.
+std::vector<tarvik_test::TextRunBox> TimeLabels(const tarvik_test::FrameText& Frame)
+{
+    static const std::regex Time("(\\d+:)?\\d\\d:\\d\\d\\.\\d\\d\\d");
+    std::vector<tarvik_test::TextRunBox> Labels;
+    for (const tarvik_test::TextRunBox& Run : Frame.Runs)
+        if (std::regex_match(Run.Text, Time))
+            Labels.push_back(Run);
+    std::sort(Labels.begin(), Labels.end(), [](const auto& A, const auto& B) { return A.Left < B.Left; });
+    return Labels;
+}
+
 } // namespace
+
+// The drawn axis after the cut and the delete, and zoomed and scrolled, in a default window:
+// the labels' ink never meets, they stay inside the plot, and the last one, at its right edge,
+// reads the view's end (5.846 s once edited: no "00:06.000" past it).
+TEST(wave_editor_axis, DrawnLabelsStayApartAndEndAtTheView)
+{
+    WindowProbe Probe(1280, 800);
+    ASSERT_TRUE(Probe.Ok()) << Probe.ErrorText();
+    GLWindow* Window = Probe.Open(WaveEditorWindow::kRegistryName);
+    ASSERT_NE(Window, nullptr);
+    Probe.Settle(200);
+    ASSERT_NO_FATAL_FAILURE(CutAndDelete(Probe, *Window));
+    const GLWaveEdit& Wave = *dynamic_cast<WaveEditorWindow&>(*Window).GetEditor();
+    for (const bool bZoomed : {false, true}) {
+        SCOPED_TRACE(bZoomed ? "zoomed in and scrolled" : "the whole edited file");
+        if (bZoomed)
+            ASSERT_NO_FATAL_FAILURE(ZoomAndScroll(Probe, *Window));
+        Probe.Settle(100);
+        const std::vector<tarvik_test::TextRunBox> Labels = TimeLabels(Probe.Draw());
+        ASSERT_GE(Labels.size(), 4u);
+        for (size_t I = 1; I < Labels.size(); ++I)
+            EXPECT_GT(Labels[I].Left, Labels[I - 1].Right + 2.0f)
+                << "\"" << Labels[I - 1].Text << "\" and \"" << Labels[I].Text << "\" meet";
+        const float EditorLeft = float((Wave.LX1 + 1.0) * 0.5 * Probe.Width());
+        const float EditorRight = float((Wave.LX2 + 1.0) * 0.5 * Probe.Width());
+        EXPECT_GT(Labels.front().Left, EditorLeft);
+        EXPECT_EQ(Labels.back().Text, Wave.FormatTimeLabel(Wave.ViewEndSec));
+        EXPECT_LT(Labels.back().Right, EditorRight);
+        EXPECT_GT(Labels.back().Right, EditorRight - 16.0f) << "at the right edge";
+        for (const tarvik_test::TextRunBox& Label : Labels)
+            EXPECT_NE(Label.Text, "00:06.000");
+    }
+}
