@@ -516,10 +516,31 @@ bool GLWaveEdit::SelectedFrameRange(long long& OutA, long long& OutB) const
     return OutA < OutB;
 }
 
+std::string GLWaveEdit::EditRefusal(EditAction Action) const
+{
+    static constexpr const char* kVerbs[] = {"copy", "cut", "paste into", "delete"};
+    const char* Verb = kVerbs[static_cast<int>(Action)];
+    if (!HasEditableSamples()) {
+        const std::string Name = SourceFilePath.substr(SourceFilePath.rfind('/') + 1);
+        return (Name.empty() ? std::string("This view") : Name) + " has no decoded audio to " + Verb + ".";
+    }
+    if (Action == EditAction::Paste) {
+        if (ClipboardFrames.empty())
+            return "Nothing to paste: Copy or Cut a range first.";
+        if (ClipboardSampleRate != PcmSampleRate || ClipboardChannels != PcmChannels)
+            return "The copied audio is not in this document's format.";
+        return {};
+    }
+    long long A = 0, B = 0;
+    if (!HasSelection() || !SelectedFrameRange(A, B))
+        return std::string("Nothing selected to ") + Verb + ": Shift+drag across the waveform to select.";
+    return {};
+}
+
 void GLWaveEdit::RequestCopySelection()
 {
     long long A = 0, B = 0;
-    if (!HasSelection() || !HasEditableSamples() || !SelectedFrameRange(A, B))
+    if (!EditRefusal(EditAction::Copy).empty() || !SelectedFrameRange(A, B))
         return;
     ClipboardFrames.assign(PcmFrames.begin() + A * PcmChannels, PcmFrames.begin() + B * PcmChannels);
     ClipboardSampleRate = PcmSampleRate;
@@ -530,7 +551,7 @@ void GLWaveEdit::RequestCopySelection()
 void GLWaveEdit::RemoveSelectedFrames(const char* EditName)
 {
     long long A = 0, B = 0;
-    if (!HasSelection() || !HasEditableSamples() || !SelectedFrameRange(A, B))
+    if (!EditRefusal(EditAction::Delete).empty() || !SelectedFrameRange(A, B))
         return;
     const double OldStart = SelectionStartSec(), OldEnd = SelectionEndSec();
     PcmFrames.erase(PcmFrames.begin() + A * PcmChannels, PcmFrames.begin() + B * PcmChannels);
@@ -546,8 +567,7 @@ void GLWaveEdit::RemoveSelectedFrames(const char* EditName)
 
 void GLWaveEdit::RequestCutSelection()
 {
-    long long A = 0, B = 0;
-    if (!HasSelection() || !HasEditableSamples() || !SelectedFrameRange(A, B))
+    if (!EditRefusal(EditAction::Cut).empty())
         return;
     RequestCopySelection();
     RemoveSelectedFrames("cut");
@@ -557,8 +577,7 @@ void GLWaveEdit::RequestDeleteSelection() { RemoveSelectedFrames("delete"); }
 
 void GLWaveEdit::RequestPasteAtSelection()
 {
-    if (ClipboardFrames.empty() || !HasEditableSamples() || ClipboardSampleRate != PcmSampleRate ||
-        ClipboardChannels != PcmChannels)
+    if (!EditRefusal(EditAction::Paste).empty())
         return;
     const auto Channels = static_cast<std::size_t>(PcmChannels);
     const auto Frames = static_cast<long long>(PcmFrames.size() / Channels);

@@ -122,6 +122,17 @@ public:
     // ---- Edits on the editor's own clipboard (glwaveedit.cpp) -----------------------------
     // Each does nothing unless there is work (a selection of at least one frame, samples, a
     // clipboard of the document's format for paste); none stops playback.
+    enum class EditAction
+    {
+        Copy,
+        Cut,
+        Paste,
+        Delete,
+    };
+    // Why Action would do nothing on the active document, a sentence for its host's status
+    // line that says what to do (how this editor selects, what to copy first); empty when it
+    // would act.
+    std::string EditRefusal(EditAction Action) const;
     void RequestCopySelection();
     void RequestCutSelection();
     // Replaces the selection, or inserts at the last hover time, and selects the pasted audio.
@@ -175,9 +186,23 @@ public:
     void Render(double DeltaX, double DeltaY) override;
     // The first grid step of at least RoughStepSec, 600 s beyond the largest (and for NaN).
     double NiceTimeStep(double RoughStepSec) const;
-    // "mm:ss.mmm", or "h:mm:ss.mmm" from an hour on; milliseconds truncated; zeros for a time
-    // that is not finite or below 0.
+    // "mm:ss.mmm", or "h:mm:ss.mmm" from an hour on; milliseconds truncated (a time within a
+    // nanosecond below a millisecond reads it); zeros for a time that is not finite or below 0.
     std::string FormatTimeLabel(double TimeSec) const;
+    // One label of the time axis under the plot; pixels from the plot's left edge.
+    struct TimeAxisLabel
+    {
+        std::string Text;
+        double TimeSec = 0.0;
+        double CentrePx = 0.0;
+        double HalfWidthPx = 0.0; // the text and 4 px a side
+    };
+    // The time axis of the view for a plot PlotWidthPx wide in text cells CellWidthPx wide,
+    // left to right: grid ticks, every whole 1-2-5 multiple of the step that gives each label
+    // its room, a box over its tick inside the plot; the last one is the view's end at the
+    // right edge. No two boxes come within half a cell of each other; none at all where the end's
+    // label does not fit.
+    std::vector<TimeAxisLabel> TimeAxisLabels(double PlotWidthPx, double CellWidthPx) const;
 
     // ---- State (glwaveedit.cpp) -----------------------------------------------------------
     const char* GetStateType() const override { return "wave_edit"; }
@@ -304,6 +329,8 @@ private:
     void ReportInputDamage();
 
     // ---- Drawing (glwaveedit_view.cpp) ----------------------------------------------------
+    // The grid's ticks of the view and their step (seconds).
+    std::vector<double> GridTicks(double& OutStepSec) const;
     // The reduced waveform of the view for a plot WidthPx wide, from the cache when it fits.
     void ReduceWaveform(double WidthPx, std::vector<WaveSample>& OutSamples);
     void DrawTabBar(double X1, double YTop, double X2, double DeltaY, int FontPx, bool bText) const;

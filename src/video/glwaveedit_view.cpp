@@ -792,8 +792,9 @@ namespace {
 constexpr double kWaveNiceSteps[] = {0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 15, 30, 60, 120, 300, 600};
 // Ticks per frame at most; a wider view takes whole multiples of the step.
 constexpr double kWaveMaxTicks = 1000.0;
-// Label times stop here (about 31 million years), well inside a 64-bit second count.
+// Label times stop here (about 31 million years): their milliseconds fit a 64-bit count.
 constexpr double kWaveMaxLabelSec = 1e15;
+constexpr double kWaveLabelSlackMs = 1e-6;
 
 } // namespace
 
@@ -813,10 +814,12 @@ std::string GLWaveEdit::FormatTimeLabel(double TimeSec) const
         return buf;
     }
     const double T = std::min(std::max(TimeSec, 0.0), kWaveMaxLabelSec);
-    const double Whole = std::floor(T);
-    const long long Total = static_cast<long long>(Whole);
+    // Truncated to the millisecond, but a time a hair below one (a tick at 12 x 0.1 s is
+    // 1.19999...) reads that millisecond: the label is the time at its place.
+    const auto AllMillis = static_cast<long long>(std::floor(T * 1000.0 + kWaveLabelSlackMs));
+    const long long Total = AllMillis / 1000;
     const long long Hours = Total / 3600, Minutes = (Total / 60) % 60, Seconds = Total % 60;
-    const int Millis = std::min(static_cast<int>((T - Whole) * 1000.0), 999);
+    const int Millis = static_cast<int>(AllMillis % 1000);
     if (Total > 3599)
         std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld.%03d", Hours, Minutes, Seconds, Millis);
     else
@@ -831,8 +834,9 @@ std::string GLWaveEdit::FormatTimeLabel(double TimeSec) const
 namespace {
 
 // The grid's ticks of a view: NiceTimeStep's step, widened by whole multiples until at most
-// kWaveMaxTicks fit; computed by index so that huge times still advance.
-std::vector<double> WaveTicks(double ViewStart, double ViewEnd, double Step)
+// kWaveMaxTicks fit (Step then holds the step used); computed by index so that huge times
+// still advance.
+std::vector<double> WaveTicks(double ViewStart, double ViewEnd, double& Step)
 {
     std::vector<double> Ticks;
     if (!std::isfinite(ViewStart) || !std::isfinite(ViewEnd) || !(Step > 0.0))
@@ -866,6 +870,62 @@ std::string WaveTabTitle(const std::string& Path, bool bModified, int MaxChars)
 }
 
 } // namespace
+
+std::vector<double> GLWaveEdit::GridTicks(double& OutStepSec) const
+{
+    const double ViewSpan = std::max(ViewEndSec - ViewStartSec, MinViewSpanSec);
+    OutStepSec = NiceTimeStep(ViewSpan / std::max(DesiredXTicks, 2));
+    if (!(ViewSpan > 1e-9))
+        return {};
+    return WaveTicks(ViewStartSec, ViewEndSec, OutStepSec);
+}
+
+std::vector<GLWaveEdit::TimeAxisLabel> GLWaveEdit::TimeAxisLabels(double PlotWidthPx, double CellWidthPx) const
+{
+    std::vector<TimeAxisLabel> Labels;
+    const double Span = ViewEndSec - ViewStartSec;
+    if (!(PlotWidthPx > 0.0) || !(Span > 1e-9) || !std::isfinite(Span))
+        return Labels;
+    const double Cell = std::max(CellWidthPx, 1.0);
+    const auto Label = [&](double T, double XPx) {
+        TimeAxisLabel L;
+        L.TimeSec = T;
+        L.Text = FormatTimeLabel(T);
+        // A box of the text and 4 px a side.
+        L.HalfWidthPx = (double(L.Text.size()) * Cell + 8.0) / 2.0;
+        L.CentrePx = std::clamp(XPx, L.HalfWidthPx, PlotWidthPx - L.HalfWidthPx);
+        return L;
+    };
+    // The right edge reads the view's end; where even that does not fit, nothing is labelled.
+    const TimeAxisLabel End = Label(ViewEndSec, PlotWidthPx);
+    if (2.0 * End.HalfWidthPx > PlotWidthPx)
+        return Labels;
+    // Every k-th tick (k = 1, 2, 5, 10, 20, ...) from the widest label's room on: the labels
+    // stay on round times as the view scrolls, and the grid keeps its lines.
+    double Step = 0.0;
+    const std::vector<double> Ticks = GridTicks(Step);
+    const double StepPx = Step / Span * PlotWidthPx;
+    const double Room = 2.0 * End.HalfWidthPx + Cell;
+    double Every = 1.0;
+    for (double Decade = 1.0; StepPx * Every < Room && Decade < 1e15; Decade *= 10.0)
+        for (const double Mantissa : {1.0, 2.0, 5.0})
+            if (StepPx * (Every = Mantissa * Decade) >= Room)
+                break;
+    // Half a cell between two boxes at least: a label moved in from an edge may come closer
+    // to its neighbour than the step's room.
+    const auto Apart = [Cell](const TimeAxisLabel& A, const TimeAxisLabel& B) {
+        return std::abs(B.CentrePx - A.CentrePx) >= A.HalfWidthPx + B.HalfWidthPx + Cell / 2.0;
+    };
+    for (const double Tick : Ticks) {
+        if (Tick > ViewEndSec + 1e-9 || std::fmod(std::round(Tick / Step), Every) != 0.0)
+            continue;
+        const TimeAxisLabel One = Label(Tick, (Tick - ViewStartSec) / Span * PlotWidthPx);
+        if ((Labels.empty() || Apart(Labels.back(), One)) && Apart(One, End))
+            Labels.push_back(One);
+    }
+    Labels.push_back(End);
+    return Labels;
+}
 
 void GLWaveEdit::ReduceWaveform(double WidthPx, std::vector<WaveSample>& OutSamples)
 {
@@ -990,10 +1050,8 @@ void GLWaveEdit::Render(double OffsetX1, double OffsetY1, double OffsetX2, doubl
     }
 
     // 6. Grid, one group.
-    const std::vector<double> Ticks = ViewSpan > 1e-9
-                                          ? WaveTicks(ViewStartSec, ViewEndSec,
-                                                      NiceTimeStep(ViewSpan / std::max(DesiredXTicks, 2)))
-                                          : std::vector<double>();
+    double Step = 0.0;
+    const std::vector<double> Ticks = GridTicks(Step);
     if (bShowGrid && ViewSpan > 1e-9 && R && R->beginFrame()) {
         for (const double Tick : Ticks) {
             const float X = F(XForTimeDraw(Tick));
@@ -1058,12 +1116,8 @@ void GLWaveEdit::Render(double OffsetX1, double OffsetY1, double OffsetX2, doubl
         if (ViewSpan > 1e-9) {
             const double LabelBand = std::max(BorderWidth + CellH + 12.0, LabelBandPx) / H;
             const double LabelY = PY2 + std::min(0.1 * PlotH, 0.26 * LabelBand);
-            for (const double Tick : Ticks) {
-                const std::string Label = FormatTimeLabel(Tick);
-                const double HalfW = (Label.size() * CellW + 8.0) / W;
-                const double LabelX = std::min(PX2 - HalfW, std::max(PX1 + HalfW, XForTimeDraw(Tick)));
-                Text(Label, LabelX, LabelY, 0.04, *pTextColor);
-            }
+            for (const TimeAxisLabel& Label : TimeAxisLabels(PlotW * W / 2.0, CellW))
+                Text(Label.Text, PX1 + 2.0 * Label.CentrePx / W, LabelY, 0.04, *pTextColor);
         }
         const std::string Info =
             HasSelection() ? "Sel " + FormatTimeLabel(SelectionStartSec()) + " - " + FormatTimeLabel(SelectionEndSec()) +
@@ -1094,7 +1148,10 @@ void GLWaveEdit::Render(double OffsetX1, double OffsetY1, double OffsetX2, doubl
             // What went wrong reading the file: in place of the waveform when there is none,
             // beside the info box over what it shows otherwise.
             std::string Said = GLUtf8::ReplaceInvalid(OpenProblemText);
-            if (Said[0] >= 'a' && Said[0] <= 'z')
+            // A sentence of its own: a clause of the editor's starts with a capital, a file's
+            // name stays as the file is called ("garbage.wav has no ...").
+            const std::string Name = SourceFilePath.substr(SourceFilePath.rfind('/') + 1);
+            if (Said.compare(0, Name.size(), GLUtf8::ReplaceInvalid(Name)) != 0 && Said[0] >= 'a' && Said[0] <= 'z')
                 Said[0] = char(Said[0] - 'a' + 'A');
             const double Room = (bWaveform ? BoxX1 - PX1 - 2.0 * PadX : PlotW - 4.0 * PadX) * W / 2.0;
             const std::vector<std::string> Lines =

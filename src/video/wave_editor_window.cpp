@@ -106,10 +106,10 @@ bool WaveEditorWindow::Init()
              W.pEditor->NewUntitledDocument();
              W.Report("New document " + W.pEditor->SourcePath() + ".");
          }},
-        {OpenRow, "Copy", [](WaveEditorWindow& W) { W.pEditor->RequestCopySelection(); }},
-        {OpenRow, "Cut", [](WaveEditorWindow& W) { W.pEditor->RequestCutSelection(); }},
-        {OpenRow, "Paste", [](WaveEditorWindow& W) { W.pEditor->RequestPasteAtSelection(); }},
-        {OpenRow, "Delete", [](WaveEditorWindow& W) { W.pEditor->RequestDeleteSelection(); }},
+        {OpenRow, "Copy", [](WaveEditorWindow& W) { W.RunEdit(GLWaveEdit::EditAction::Copy); }},
+        {OpenRow, "Cut", [](WaveEditorWindow& W) { W.RunEdit(GLWaveEdit::EditAction::Cut); }},
+        {OpenRow, "Paste", [](WaveEditorWindow& W) { W.RunEdit(GLWaveEdit::EditAction::Paste); }},
+        {OpenRow, "Delete", [](WaveEditorWindow& W) { W.RunEdit(GLWaveEdit::EditAction::Delete); }},
         {GainRow, "Gain", [](WaveEditorWindow& W) { W.ApplyGainFromInput(); }},
         {GainRow, "Play/Pause",
          [](WaveEditorWindow& W) {
@@ -174,6 +174,22 @@ void WaveEditorWindow::Report(const std::string& Text)
 {
     SetStatusBarText(Text);
     Core::Info("Wave Editor: %s\n", Text.c_str());
+}
+
+void WaveEditorWindow::RunEdit(GLWaveEdit::EditAction Action)
+{
+    // An edit that would do nothing says why where the button was pressed; one that acts
+    // reports through the editor's signal.
+    if (const std::string Refusal = pEditor->EditRefusal(Action); !Refusal.empty()) {
+        Report(Refusal);
+        return;
+    }
+    switch (Action) {
+    case GLWaveEdit::EditAction::Copy: pEditor->RequestCopySelection(); break;
+    case GLWaveEdit::EditAction::Cut: pEditor->RequestCutSelection(); break;
+    case GLWaveEdit::EditAction::Paste: pEditor->RequestPasteAtSelection(); break;
+    case GLWaveEdit::EditAction::Delete: pEditor->RequestDeleteSelection(); break;
+    }
 }
 
 void WaveEditorWindow::ApplyGainFromInput()

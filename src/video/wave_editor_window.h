@@ -21,13 +21,13 @@
 #include <vector>
 
 #include "ui/glwindow.h"
+#include "video/glwaveedit.h"
 
 class GLButton;
 class GLFileDialogPanel;
 class GLPanel;
 class GLQuestionOverlay;
 class GLTextInput;
-class GLWaveEdit;
 class Tarvik;
 
 class WaveEditorWindow : public GLWindow
@@ -89,6 +89,8 @@ private:
     };
 
     void Report(const std::string& Text);
+    // The button's edit, or the editor's reason it would do nothing.
+    void RunEdit(GLWaveEdit::EditAction Action);
     void ApplyGainFromInput();
     // Starts asking for Flow (Tab: about tab TabIndex), or widens the question being asked.
     void BeginCloseFlow(CloseFlow Flow, int TabIndex);

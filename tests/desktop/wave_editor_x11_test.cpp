@@ -1,6 +1,7 @@
 // The "Wave Editor" window as a person meets it: tarvik_desktop --windows "Wave Editor" on a
 // private Xvfb. A 5 s 440 Hz stereo file chosen in the "Open..." dialog joins the window's new
-// document as a second tab; a Shift+drag over the plot selects a range, "Copy" takes it and
+// document as a second tab; a plain drag over the plot moves the playhead, and "Cut" then says
+// how to select; a Shift+drag over the plot selects a range, "Copy" takes it and
 // "Paste" into the new tab makes that document as long as the range. The screenshot, cut to
 // the window (build/test-artifacts/wave_editor.png), shows the waveform in its accent colour
 // and the selection's border. SIGTERM ends the desktop with status 0.
@@ -73,7 +74,7 @@ struct WaveLayout
 {
     bool bOk = false;
     WaveBox Window, Editor;
-    WaveSpot Open, Copy, Paste, Delete;
+    WaveSpot Open, Copy, Cut, Paste, Delete;
     GLColor Accent, SelectionBorder;
     // The window's close and minimise boxes, the close box on its minimised strip, and the
     // question's box, title and buttons while it asks.
@@ -108,6 +109,7 @@ WaveLayout MeasureWaveEditor(int W = kWaveScreenW, int H = kWaveScreenH)
     // "Open...", "Save As...", "New", "Copy", "Cut", "Paste", "Delete".
     Out.Open = ButtonSpot(0);
     Out.Copy = ButtonSpot(3);
+    Out.Cut = ButtonSpot(4);
     Out.Paste = ButtonSpot(5);
     Out.Delete = ButtonSpot(6);
     double CX1 = 0, CTop = 0, CX2 = 0, CBottom = 0;
@@ -195,20 +197,24 @@ protected:
         ASSERT_TRUE(Run.WaitFor("Wave Editor: Opened tone.ogg.", 20s)) << Run.Output();
         std::this_thread::sleep_for(500ms);
     }
-    // Shift held through a drag over the middle of the plot: a range of the 5 s file.
-    void SelectMiddle(const WaveLayout& Layout)
+    // A drag over the middle of the plot, Shift held through it or not: with Shift a range of
+    // the 5 s file, without the playhead moved there.
+    void DragMiddle(const WaveLayout& Layout, bool bShift)
     {
         const int Y = (Layout.Editor.Top + Layout.Editor.Bottom) / 2;
         const int XA = Layout.Editor.Left + (Layout.Editor.Right - Layout.Editor.Left) * 3 / 10;
         const int XB = Layout.Editor.Left + (Layout.Editor.Right - Layout.Editor.Left) * 6 / 10;
         const std::string& Id = Window.Id();
         ASSERT_EQ(RunShell("xdotool mousemove --window " + Id + " " + std::to_string(XA) + " " + std::to_string(Y) +
-                           " sleep 0.3 keydown shift sleep 0.3 mousedown 1 sleep 0.3 mousemove --window " + Id + " " +
+                           (bShift ? " sleep 0.3 keydown shift" : "") +
+                           " sleep 0.3 mousedown 1 sleep 0.3 mousemove --window " + Id + " " +
                            std::to_string((XA + XB) / 2) + " " + std::to_string(Y) +
                            " sleep 0.3 mousemove --window " + Id + " " + std::to_string(XB) + " " +
-                           std::to_string(Y) + " sleep 0.3 mouseup 1 sleep 0.3 keyup shift sleep 0.3"),
+                           std::to_string(Y) + " sleep 0.3 mouseup 1 sleep 0.3" +
+                           (bShift ? " keyup shift sleep 0.3" : "")),
                   0);
     }
+    void SelectMiddle(const WaveLayout& Layout) { DragMiddle(Layout, true); }
     // The tone opened on a W x H screen, a range of it deleted: its tab holds an edit.
     void StartWithAnEdit(std::optional<tarvik_test::DesktopRun>& Run, const WaveLayout& Layout, int W, int H)
     {
@@ -281,6 +287,13 @@ TEST_F(wave_editor, OpenSelectCopyPasteAndStop)
     std::this_thread::sleep_for(500ms);
 
     ASSERT_NO_FATAL_FAILURE(OpenTone(Run, Layout, kWaveDialogFirstRow, kWaveDialogOpenButton));
+    // A plain drag moves the playhead and selects nothing: Cut says how to select.
+    ASSERT_NO_FATAL_FAILURE(DragMiddle(Layout, false));
+    ClickAt(Layout.Cut);
+    ASSERT_TRUE(
+        Run.WaitFor("Wave Editor: Nothing selected to cut: Shift+drag across the waveform to select.", 10s))
+        << Run.Output();
+    EXPECT_EQ(Run.Output().find("Wave Editor: cut "), std::string::npos);
     ASSERT_NO_FATAL_FAILURE(SelectMiddle(Layout));
     ClickAt(Layout.Copy);
     ASSERT_TRUE(Run.WaitFor("Wave Editor: copy ", 10s)) << Run.Output();
@@ -502,27 +515,43 @@ std::string CutShortWav(double Seconds, std::size_t Bytes)
 
 // A file is said opened only once it is read: one that does not decode says why in the status
 // bar and in its tab (no empty waveform), one cut short of its header's claim opens with what
-// it holds and says so in both. The frames pass the layout audit
-// (build/test-artifacts/wave_editor_garbage.png, wave_editor_damaged.png).
+// it holds and says so in both. A file's name shows as it is called, whatever it starts with,
+// in the status bar, the tab's title and the tab's message alike; the editor's own sentence
+// starts with a capital. The frames pass the layout audit
+// (build/test-artifacts/wave_editor_garbage.png, wave_editor_damaged.png, ...).
 TEST_F(wave_editor, AFileThatDoesNotReadWhollySaysWhatIsWrong)
 {
-    const std::string Garbage = Sandbox.Dir / "home/garbage.wav", Damaged = Sandbox.Dir / "home/damaged.wav";
+    const std::string Home = Sandbox.Dir / "home";
+    const std::string Garbage = Home + "/garbage.wav", Damaged = Home + "/damaged.wav";
+    const std::string Huge = Home + "/oom-list_info_huge-144B.wav", Loud = Home + "/Loud take.wav";
     tarvik_test::WriteFile(Garbage, "RIFF....WAVEjunk");
     tarvik_test::WriteFile(Damaged, CutShortWav(600.0, 50000));
+    // A format chunk, then a LIST chunk that claims 2 GB of the 144 bytes: no data chunk.
+    std::string HugeList = CutShortWav(1.0, 36).substr(0, 36);
+    HugeList += std::string("LIST\xff\xff\xff\x7fINFO") + std::string(144 - 48, 'x');
+    tarvik_test::WriteFile(Huge, HugeList);
+    tarvik_test::WriteFile(Loud, "RIFF....WAVEjunk");
     struct Case
     {
         std::string Path;
         const char* Png;
+        std::string Name;   // the file's name as it is called
         std::string Status; // the status bar's start
         std::string Tab;    // the start of a run the tab draws
         bool bWaveform;
+        std::string Wrong = {}; // the name changed in case, drawn nowhere
     };
     const Case Cases[] = {
-        {Garbage, "wave_editor_garbage", "garbage.wav has no audio format chunk.",
-         "Garbage.wav has no audio format chunk", false},
-        {Damaged, "wave_editor_damaged",
+        {Garbage, "wave_editor_garbage", "garbage.wav", "garbage.wav has no audio format chunk.",
+         "garbage.wav has no audio format chunk", false, "Garbage.wav"},
+        {Huge, "wave_editor_huge_list", "oom-list_info_huge-144B.wav",
+         "oom-list_info_huge-144B.wav has no audio data chunk.", "oom-list_info_huge-144B.wav has no audio data chunk",
+         false, "Oom-list_info_huge-144B.wav"},
+        {Loud, "wave_editor_capital", "Loud take.wav", "Loud take.wav has no audio format chunk.",
+         "Loud take.wav has no audio format chunk", false, "loud take.wav"},
+        {Damaged, "wave_editor_damaged", "damaged.wav",
          "Opened damaged.wav, cut short: its header claims 600.0 s, the file holds 0.28",
-         "Cut short: its header claims 600.0 s", true},
+         "Cut short: its header claims 600.0 s", true, "Damaged.wav"},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Path);
@@ -535,6 +564,15 @@ TEST_F(wave_editor, AFileThatDoesNotReadWhollySaysWhatIsWrong)
         const tarvik_test::FrameText Frame = Probe.Draw();
         Probe.SavePng(C.Png);
         EXPECT_TRUE(tarvik_test::TextDrawn(Frame, C.Tab)) << "the tab says what is wrong";
+        const bool bTitled = std::any_of(Frame.Runs.begin(), Frame.Runs.end(),
+                                         [&](const tarvik_test::TextRunBox& Run) { return Run.Text == C.Name; });
+        EXPECT_TRUE(bTitled) << "the tab's title is the name as it is";
+        EXPECT_FALSE(tarvik_test::TextDrawn(Frame, C.Wrong)) << "no text changes the name's case";
+        EXPECT_EQ(Window->sStatusBarText.find(C.Wrong), std::string::npos);
+        // Switching tabs away and back says the name as it is too.
+        Window->GetEditor()->ActivateDocument(0);
+        Window->GetEditor()->ActivateDocument(1);
+        EXPECT_EQ(Window->sStatusBarText, "Active document: " + C.Name);
         EXPECT_FALSE(tarvik_test::TextDrawn(Frame, "No waveform available"));
         EXPECT_EQ(Window->GetEditor()->DurationSec > 0.25, C.bWaveform);
         const auto Problems = tarvik_test::AuditTextLayout(Frame, Probe.ScreenRect());

@@ -17,6 +17,7 @@ extern "C" {
 #include "ui/glpanel.h"
 #include "video/wave_editor_window.h"
 #include "video_files.h"
+#include "waveedit_access.h"
 #include "video_host.h"
 #include "widgets/glbutton.h"
 #include "widgets/gltextinput.h"
@@ -72,6 +73,18 @@ protected:
         Save->SignalButtonClick.emit();
     }
     GLWindow* DialogWindow() { return Host.App.GetWindow(Window->DialogWindowId()); }
+    // The first row's button with this caption, pressed.
+    void Press(const std::string& Caption)
+    {
+        auto* Root = dynamic_cast<GLPanel*>(Window->GetChild(WaveEditorWindow::kRootKey));
+        auto* Row = dynamic_cast<GLPanel*>(Root->GetChild(0));
+        for (int Key = 0; Key < 7; ++Key)
+            if (auto* Button = dynamic_cast<GLButton*>(Row->GetChild(Key)); Button && Button->sText == Caption) {
+                Button->SignalButtonClick.emit();
+                return;
+            }
+        ADD_FAILURE() << "no button " << Caption;
+    }
 
     video_test::NoPipeWire Silent;
     tarvik_test::TempDir Files{"tarvik-wave-editor-window"};
@@ -118,4 +131,63 @@ TEST_F(wave_editor_window, SaveAsTakesANameAndItsFormatAndRemembersTheFolder)
     auto* Again = Host.App.EmplaceWindow<WaveEditorWindow>(51, 51);
     Again->ApplyExtraState(nlohmann::json::parse(State.dump()));
     EXPECT_EQ(Again->GetSaveFolder(), Dir + "/out");
+}
+
+// An edit of the window's buttons that would do nothing says why in the status bar, where the
+// user pressed it, and changes nothing: Copy, Cut and Delete with the playhead moved but
+// nothing selected, or a range shorter than a frame, say how this editor selects; Paste with
+// nothing copied what to do first; a tab with no decoded audio that it has none, by the
+// file's name as it is. With a selection they act and say so.
+TEST_F(wave_editor_window, EditsThatWouldDoNothingSayWhyAndHowToSelect)
+{
+    using WA = GLWaveEditAccess;
+    GLWaveEdit& Wave = *Window->GetEditor();
+    Wave.SeekPlaybackTo(0.4); // where a plain drag leaves the playhead
+    const std::vector<float> Before = WA::Pcm(Wave);
+    const std::string HowTo = ": Shift+drag across the waveform to select.";
+    struct Case
+    {
+        const char* Button;
+        double A, B;
+        std::string Want;
+    };
+    const Case Cases[] = {
+        {"Copy", 0.0, 0.0, "Nothing selected to copy" + HowTo},
+        {"Cut", 0.0, 0.0, "Nothing selected to cut" + HowTo},
+        {"Delete", 0.0, 0.0, "Nothing selected to delete" + HowTo},
+        {"Cut", 0.5, 0.500005, "Nothing selected to cut" + HowTo}, // within one frame
+        {"Paste", 0.0, 0.0, "Nothing to paste: Copy or Cut a range first."},
+    };
+    for (const Case& C : Cases) {
+        WA::SetSelection(Wave, C.A, C.B);
+        Window->SetStatusBarText("");
+        Press(C.Button);
+        EXPECT_EQ(Window->sStatusBarText, C.Want) << C.Button;
+        EXPECT_EQ(WA::Pcm(Wave), Before) << C.Button;
+        EXPECT_FALSE(Wave.IsModified()) << C.Button;
+        EXPECT_EQ(Wave.EditRefusal(GLWaveEdit::EditAction::Cut).empty(), false);
+    }
+
+    // Selected, they act: the status bar says what was done.
+    Wave.SetHostedSelection(0.2, 0.4);
+    EXPECT_EQ(Wave.EditRefusal(GLWaveEdit::EditAction::Cut), "");
+    Press("Cut");
+    EXPECT_EQ(Window->sStatusBarText, "cut 0.200 s - 0.400 s");
+    EXPECT_NEAR(Wave.DurationSec, 0.8, 1e-3);
+    WA::SetHover(Wave, 0.2); // paste goes where the pointer last was in the plot
+    Press("Paste");
+    EXPECT_EQ(Window->sStatusBarText, "paste 0.200 s - 0.400 s");
+    EXPECT_NEAR(Wave.DurationSec, 1.0, 1e-3);
+
+    // A tab whose file did not decode (its peaks over 3 s shown), selected or not.
+    const std::string Garbage = Dir + "/garbage.wav";
+    tarvik_test::WriteFile(Garbage, "RIFF....WAVEjunk");
+    Window->OpenFile(Garbage, std::vector<float>(30, 0.5f), 3.0);
+    Wave.SetHostedSelection(1.0, 2.0);
+    for (const auto& [Button, Verb] : std::vector<std::pair<std::string, std::string>>{
+             {"Copy", "copy"}, {"Cut", "cut"}, {"Delete", "delete"}, {"Paste", "paste into"}}) {
+        Press(Button);
+        EXPECT_EQ(Window->sStatusBarText, "garbage.wav has no decoded audio to " + Verb + ".");
+    }
+    EXPECT_DOUBLE_EQ(Wave.DurationSec, 3.0);
 }

@@ -5,6 +5,7 @@
 // tooltip, a view of 10^12 s, and the depth test left as it was found.
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -98,11 +99,86 @@ TEST_F(waveui_render, GridStepAndTimeTexts)
                                                    {-5, "00:00.000"},
                                                    {kWaveUiNaN, "00:00.000"},
                                                    {Inf, "00:00.000"},
-                                                   {-Inf, "00:00.000"}})
+                                                   {-Inf, "00:00.000"},
+                                                   // Ticks as the grid makes them, a hair below.
+                                                   {12 * 0.1, "00:01.200"},
+                                                   {29 * 0.01, "00:00.290"},
+                                                   {4 * 0.1 + 0.7, "00:01.100"}})
         EXPECT_EQ(E->FormatTimeLabel(T), Want) << T;
     // Huge times stay bounded texts instead of converting out of range.
     EXPECT_EQ(E->FormatTimeLabel(1e300), E->FormatTimeLabel(1e15));
     EXPECT_LT(E->FormatTimeLabel(1e300).size(), 48u);
+}
+
+// The time axis of any view at any width: labels left to right whose boxes never meet, each
+// inside the plot over its own grid tick and reading its time to the millisecond, the last
+// the view's end at the right edge; fewer labels where room is short, none where even the
+// end's does not fit.
+TEST_F(waveui_render, TimeAxisLabelsNeverMeetAndEndAtTheView)
+{
+    const double Cell = Text->GetCellWidth(Rend.FontSmallerPx);
+    struct View
+    {
+        double Start, End;
+    };
+    const std::vector<View> Views = {
+        {0, 5.846},       {0, 5.9},          {0, 10},          {0, 9.99998},     {0, 0.1},
+        {2.37, 2.47},     {1.683, 2.339},    {3.05, 4.6},      {0, 59.9},        {12.3456, 17.0},
+        {0, 601},         {3590, 3610.5},    {0, 7300},        {0, 36000.25},    {86399.5, 86400.7},
+        {0, 1e12},        {123.456, 123.557}, {0.95, 1.05},    {0, 1.0 / 3.0},   {5.845979, 5.845979 + 0.1},
+    };
+    size_t Checked = 0;
+    for (const double WidthPx : {60.0, 100.0, 240.0, 401.0, 600.0, 968.0, 1000.0, 1456.0, 1900.0}) {
+        for (const View& V : Views) {
+            SCOPED_TRACE(testing::Message() << V.Start << " - " << V.End << " s over " << WidthPx << " px");
+            E->ViewStartSec = V.Start, E->ViewEndSec = V.End;
+            const std::vector<GLWaveEdit::TimeAxisLabel> Labels = E->TimeAxisLabels(WidthPx, Cell);
+            const std::string EndText = E->FormatTimeLabel(V.End);
+            if (EndText.size() * Cell + 8.0 > WidthPx) {
+                EXPECT_TRUE(Labels.empty()) << "no room even for the end";
+                continue;
+            }
+            ASSERT_FALSE(Labels.empty());
+            const GLWaveEdit::TimeAxisLabel& Last = Labels.back();
+            EXPECT_EQ(Last.Text, EndText);
+            EXPECT_NEAR(Last.CentrePx + Last.HalfWidthPx, WidthPx, 1e-6) << "the end at the right edge";
+            for (size_t I = 0; I < Labels.size(); ++I) {
+                const GLWaveEdit::TimeAxisLabel& L = Labels[I];
+                EXPECT_NEAR(L.HalfWidthPx, (L.Text.size() * Cell + 8.0) / 2.0, 1e-9) << L.Text;
+                EXPECT_GE(L.CentrePx - L.HalfWidthPx, -1e-6) << L.Text << " inside the plot";
+                EXPECT_LE(L.CentrePx + L.HalfWidthPx, WidthPx + 1e-6) << L.Text << " inside the plot";
+                if (I > 0) {
+                    const GLWaveEdit::TimeAxisLabel& Before = Labels[I - 1];
+                    EXPECT_GE(L.CentrePx - Before.CentrePx, L.HalfWidthPx + Before.HalfWidthPx + Cell / 2.0 - 1e-6)
+                        << Before.Text << " and " << L.Text << " meet";
+                }
+                if (I + 1 == Labels.size())
+                    break;
+                // A tick's label: over its tick, reading its time to the millisecond.
+                const double X = (L.TimeSec - V.Start) / (V.End - V.Start) * WidthPx;
+                EXPECT_LE(std::abs(L.CentrePx - X), L.HalfWidthPx + 1e-6) << L.Text << " away from its tick";
+                EXPECT_GE(L.TimeSec, V.Start - 1e-9);
+                EXPECT_LT(L.TimeSec, V.End);
+                const long long Ms = std::llround(L.TimeSec * 1000.0);
+                EXPECT_EQ(L.Text, E->FormatTimeLabel(double(Ms) / 1000.0 + 1e-7)) << L.TimeSec;
+            }
+            // Room for four end labels shows a tick's label besides the end.
+            if (WidthPx >= 4.0 * (EndText.size() * Cell + 8.0 + Cell) && V.End - V.Start < 1e11)
+                EXPECT_GE(Labels.size(), 2u);
+            ++Checked;
+        }
+    }
+    EXPECT_GT(Checked, 100u);
+
+    // The edited view of 5.846 s at a default window's plot: whole seconds up to 5, then the
+    // end; the grid keeps its six lines.
+    E->ViewStartSec = 0.0, E->ViewEndSec = 5.846;
+    std::vector<std::string> Texts;
+    for (const GLWaveEdit::TimeAxisLabel& L : E->TimeAxisLabels(968.0, Cell))
+        Texts.push_back(L.Text);
+    EXPECT_EQ(Texts.back(), "00:05.846");
+    EXPECT_EQ(std::count(Texts.begin(), Texts.end(), "00:06.000"), 0) << "no label past the view";
+    EXPECT_EQ(Texts.front(), "00:00.000");
 }
 
 TEST_F(waveui_render, LayersInOrder)
@@ -351,8 +427,11 @@ TEST_F(waveui_render, HugeViewDrawsBoundedTicks)
     const size_t Grid = Count("drawLine", *E->pGridColor);
     EXPECT_GE(Grid, 100u);
     EXPECT_LE(Grid, 1001u) << "at most 1000 ticks and the centre line";
-    // Labels: one per tick, then the information box's text.
-    EXPECT_EQ(TextCalls(*E->pTextColor).size(), Grid - 1 + 1);
+    // Labels: as many as have room (every tick's would meet), then the information box's text.
+    const size_t Labels = E->TimeAxisLabels(900.0, Text->GetCellWidth(Rend.FontSmallerPx)).size();
+    EXPECT_GE(Labels, 2u);
+    EXPECT_LT(Labels, Grid - 1);
+    EXPECT_EQ(TextCalls(*E->pTextColor).size(), Labels + 1);
     EXPECT_TRUE(Rend.IsBalanced()) << Rend.ErrorText();
     // A claimed duration far beyond that still draws, bounded.
     E->DurationProvider = [] { return 1e300; };
