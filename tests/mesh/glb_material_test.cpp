@@ -274,6 +274,8 @@ TEST(glb_material, EmbeddedImageFormats)
         {"WebP", Webp, "image/webp", ""},
         {"SVG", Svg, "image/svg+xml", Refused},
         {"SVG claiming to be PNG", Svg, "image/png", Refused},
+        // SDL_image's SVG loader loses nanosvg's image of a document without a usable size.
+        {"SVG without a size", "<svg xmlns=\"http://www.w3.org/2000/svg\"></svg>", "image/png", Refused},
         {"SVG after an XML declaration", "<?xml version=\"1.0\"?>\n" + Svg, "image/png", Refused},
         {"KTX2", std::string("\xabKTX 20\xbb\r\n\x1a\n", 12) + std::string(68, '\0'), "image/ktx2", Refused},
         {"BMP", "BM" + std::string(60, '\0'), "image/bmp", Refused},
