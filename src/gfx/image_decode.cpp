@@ -50,20 +50,6 @@ void SetError(std::string* outError, const std::string& Text)
         *outError = Text;
 }
 
-bool StartsWith(const std::uint8_t* Bytes, std::size_t ByteCount, std::size_t Offset, const char* Mark,
-                std::size_t MarkSize)
-{
-    return ByteCount >= Offset + MarkSize && std::memcmp(Bytes + Offset, Mark, MarkSize) == 0;
-}
-
-// PNG, JPEG or WebP by their signatures, as SDL_image itself tells them apart.
-bool IsModelImageFormat(const std::uint8_t* Bytes, std::size_t ByteCount)
-{
-    return StartsWith(Bytes, ByteCount, 0, "\x89PNG\r\n\x1a\n", 8) ||
-           StartsWith(Bytes, ByteCount, 0, "\xff\xd8\xff", 3) ||
-           (StartsWith(Bytes, ByteCount, 0, "RIFF", 4) && StartsWith(Bytes, ByteCount, 8, "WEBP", 4));
-}
-
 // SDL's text for the call that just failed; never empty, so a failure always says something.
 std::string SdlError()
 {
@@ -1130,6 +1116,20 @@ bool LoadSvg(const std::string& Path, std::vector<std::uint8_t>& outPixels, int&
     cairo_surface_destroy(Surface);
     g_object_unref(Handle);
     return true;
+}
+
+bool StartsWith(const std::uint8_t* Bytes, std::size_t ByteCount, std::size_t Offset, const char* Mark,
+                std::size_t MarkSize)
+{
+    return ByteCount >= Offset + MarkSize && std::memcmp(Bytes + Offset, Mark, MarkSize) == 0;
+}
+
+// PNG, JPEG or WebP by their signatures, as SDL_image itself tells them apart.
+bool IsModelImageFormat(const std::uint8_t* Bytes, std::size_t ByteCount)
+{
+    return StartsWith(Bytes, ByteCount, 0, "\x89PNG\r\n\x1a\n", 8) ||
+           StartsWith(Bytes, ByteCount, 0, "\xff\xd8\xff", 3) ||
+           (StartsWith(Bytes, ByteCount, 0, "RIFF", 4) && StartsWith(Bytes, ByteCount, 8, "WEBP", 4));
 }
 
 } // namespace
