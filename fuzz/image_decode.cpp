@@ -1,6 +1,6 @@
 // Image bytes from outside (user folders, model files, game archives): decoding either
 // succeeds with exactly width x height x 4 bytes and sides within the limits, or fails with
-// an error text. Inputs that start with "<" also go through a ".svg" file and the SVG route.
+// an error text; a model's image decodes only as one of glTF's formats. Inputs that start with "<" also go through a ".svg" file and the SVG route.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +76,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     std::string Error;
     const bool Ok = LoadImageRGBAFromMemory(Data, Size, Pixels, Width, Height, &Error);
     Check(Ok, Pixels, Width, Height, Error, kMaxImageSide);
+
+    // A model's image decodes only as PNG, JPEG or WebP, and then as the general entry does.
+    std::vector<std::uint8_t> ModelPixels;
+    int ModelWidth = 0, ModelHeight = 0;
+    std::string ModelError;
+    const bool ModelOk = LoadModelImageRGBAFromMemory(Data, Size, ModelPixels, ModelWidth, ModelHeight, &ModelError);
+    Check(ModelOk, ModelPixels, ModelWidth, ModelHeight, ModelError, kMaxImageSide);
+    if (ModelOk && (!Ok || ModelPixels != Pixels || (Data[0] != 0x89 && Data[0] != 0xFF && Data[0] != 'R')))
+        std::abort();
 
     if (Size > 0 && Data[0] == '<') {
         static const std::string Path = ScratchPath();

@@ -37,6 +37,7 @@ constexpr const char* kErrorInvalidBytes = "invalid image bytes";
 constexpr const char* kErrorBufferTooLarge = "image byte buffer too large";
 constexpr const char* kErrorTooLarge = "image too large";
 constexpr const char* kErrorDamaged = "image damaged";
+constexpr const char* kErrorNotModelImage = "unsupported embedded image format";
 // SDL_image fails some inputs (a GIF without frames) without saying why.
 constexpr const char* kErrorUndecodable = "could not decode image";
 
@@ -1117,6 +1118,20 @@ bool LoadSvg(const std::string& Path, std::vector<std::uint8_t>& outPixels, int&
     return true;
 }
 
+bool StartsWith(const std::uint8_t* Bytes, std::size_t ByteCount, std::size_t Offset, const char* Mark,
+                std::size_t MarkSize)
+{
+    return ByteCount >= Offset + MarkSize && std::memcmp(Bytes + Offset, Mark, MarkSize) == 0;
+}
+
+// PNG, JPEG or WebP by their signatures, as SDL_image itself tells them apart.
+bool IsModelImageFormat(const std::uint8_t* Bytes, std::size_t ByteCount)
+{
+    return StartsWith(Bytes, ByteCount, 0, "\x89PNG\r\n\x1a\n", 8) ||
+           StartsWith(Bytes, ByteCount, 0, "\xff\xd8\xff", 3) ||
+           (StartsWith(Bytes, ByteCount, 0, "RIFF", 4) && StartsWith(Bytes, ByteCount, 8, "WEBP", 4));
+}
+
 } // namespace
 
 // ----
@@ -1166,4 +1181,16 @@ bool LoadImageRGBAFromMemory(const void* Bytes, std::size_t ByteCount, std::vect
     const bool Ok = SurfaceToRGBA(Decoded, outPixels, outWidth, outHeight, outError);
     sdl_compat::DestroySurface(Decoded);
     return Ok;
+}
+
+bool LoadModelImageRGBAFromMemory(const void* Bytes, std::size_t ByteCount, std::vector<std::uint8_t>& outPixels,
+                                  int& outWidth, int& outHeight, std::string* outError)
+{
+    // Nothing but glTF's formats reaches SDL_image, whose other loaders (SVG among them)
+    // have no business with a model's textures.
+    if (Bytes && ByteCount != 0 && !IsModelImageFormat(static_cast<const std::uint8_t*>(Bytes), ByteCount)) {
+        SetError(outError, kErrorNotModelImage);
+        return false;
+    }
+    return LoadImageRGBAFromMemory(Bytes, ByteCount, outPixels, outWidth, outHeight, outError);
 }

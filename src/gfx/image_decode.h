@@ -43,3 +43,10 @@ bool LoadImageRGBAFromFile(const std::string& Path, std::vector<std::uint8_t>& o
 // decoded empties them.
 bool LoadImageRGBAFromMemory(const void* Bytes, std::size_t ByteCount, std::vector<std::uint8_t>& outPixels,
                              int& outWidth, int& outHeight, std::string* outError = nullptr);
+
+// Decodes an image embedded in a glTF model: PNG or JPEG (the formats glTF allows) or WebP
+// (EXT_texture_webp), told by their leading bytes. Bytes of any other format (an SVG among
+// them) are refused with "unsupported embedded image format" before any decoder sees them;
+// otherwise as LoadImageRGBAFromMemory.
+bool LoadModelImageRGBAFromMemory(const void* Bytes, std::size_t ByteCount, std::vector<std::uint8_t>& outPixels,
+                                  int& outWidth, int& outHeight, std::string* outError = nullptr);

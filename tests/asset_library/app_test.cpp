@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include <unistd.h>
@@ -13,6 +14,8 @@
 
 #include "app_events.h"
 #include "app_test_access.h"
+#include "asset_library_app_layout.h"
+#include "asset_preview_layout.h"
 #include "assets/asset_library.h"
 #include "platform/sdl_compat_events.h"
 #include "temp_dir.h"
@@ -220,6 +223,84 @@ TEST(app, SearchFieldTakesTextAndEditsWholeCharacters)
     Key(*app, sdl_compat::SDLK_F, sdl_compat::SDL_KMOD_LCTRL);
     Key(*app, sdl_compat::SDLK_ESCAPE);
     EXPECT_FALSE(Access::SearchActive(*app));
+}
+
+// While the search field or the typed path has the keys, every click target acts on its
+// first press, and the press takes the keys from the field: keys act again, later text goes
+// nowhere, and what was typed stays. A press in the field itself keeps them there.
+TEST(app, ClicksActWhileATextFieldHasTheKeys)
+{
+    const float w = 1440.0f;
+    const PreviewRect cards = ComputeAssetPreviewLayout(1440, 900, kInspectorWidth).Cards;
+    const float deleteY = ComputeAssetPreviewLayout(1440, 900, kInspectorWidth).Viewport.y1 + 20.0f;
+    struct Target
+    {
+        const char* name;
+        float x, y;
+        std::function<void(AssetLibraryApp&)> prepare;
+        std::function<bool(AssetLibraryApp&)> acted;
+        bool keepsField = false;
+    };
+    const auto none = [](AssetLibraryApp&) {};
+    const Target targets[] = {
+        {"second card", cards.x1 + 70.0f, cards.y1 + 150.0f + 70.0f, none,
+         [](AssetLibraryApp& app) { return Access::SelectedIndex(app) == 1; }},
+        {"viewport", kViewportX, kViewportY, none,
+         [](AssetLibraryApp& app) { return Access::SelectedViewportPath(app) == Access::Records(app)[0].path; }},
+        {"delete button of a chosen viewport", w - 180.0f, deleteY,
+         [](AssetLibraryApp& app) { Access::SelectedViewportPath(app) = Access::Records(app)[0].path; },
+         [](AssetLibraryApp& app) { return Access::DeleteConfirmationVisible(app); }},
+        {"category button", w - 600.0f, 30.0f, none,
+         [](AssetLibraryApp& app) { return Access::Category(app) == "Props"; }},
+        {"grid button", w - 100.0f, 30.0f, none, [](AssetLibraryApp& app) { return !Access::ShowGrid(app); }},
+        {"view-mode button", w - 450.0f, 30.0f, none,
+         [](AssetLibraryApp& app) { return Access::View(app) == ViewMode::Solid; }},
+        {"LOD option", w - 328.0f + 10.0f, Access::LODSelectorTop(*MakeApp()) + 15.0f, none,
+         [](AssetLibraryApp& app) { return Access::StatusText(app) == "LOD selection: Auto"; }},
+        {"search field", 500.0f, 30.0f, none, [](AssetLibraryApp& app) { return Access::SearchActive(app); }, true},
+    };
+    for (const bool typedPath : {false, true}) {
+        for (const Target& target : targets) {
+            SCOPED_TRACE(std::string(target.name) + (typedPath ? ", typed path" : ", search"));
+            auto app = MakeApp();
+            for (const char* name : {"m0", "m1", "m2"}) {
+                AssetRecord record;
+                record.name = name;
+                record.path = fs::path("/nonexistent/models") / (std::string(name) + ".glb");
+                record.category = "Props";
+                Access::Records(*app).push_back(record);
+            }
+            Access::RebuildFilter(*app, false, false);
+            Access::SelectFiltered(*app, 0);
+            if (typedPath) {
+                Access::PathEntryActive(*app) = true;
+                Access::AssetPathInput(*app) = "/typed";
+            } else {
+                Key(*app, sdl_compat::SDLK_F, sdl_compat::SDL_KMOD_LCTRL);
+                Text(*app, "m");
+                ASSERT_TRUE(Access::SearchActive(*app));
+            }
+            target.prepare(*app);
+            Button(*app, true, 1, target.x, target.y);
+            Button(*app, false, 1, target.x, target.y);
+            EXPECT_TRUE(target.acted(*app)) << Access::StatusText(*app);
+            EXPECT_EQ(Access::Search(*app), typedPath ? "" : "m");
+            EXPECT_EQ(Access::AssetPathInput(*app), typedPath ? "/typed" : "");
+            if (target.keepsField)
+                continue;
+            EXPECT_FALSE(Access::SearchActive(*app));
+            EXPECT_FALSE(Access::PathEntryActive(*app));
+            if (Access::DeleteConfirmationVisible(*app))
+                continue; // the dialog has the keys now
+            // Keys act again; text goes nowhere.
+            Text(*app, "x");
+            EXPECT_EQ(Access::Search(*app), typedPath ? "" : "m");
+            EXPECT_EQ(Access::AssetPathInput(*app), typedPath ? "/typed" : "");
+            const bool grid = Access::ShowGrid(*app);
+            Key(*app, sdl_compat::SDLK_G);
+            EXPECT_NE(Access::ShowGrid(*app), grid);
+        }
+    }
 }
 
 TEST(app, RemoveLastUtf8CharacterTable)

@@ -319,6 +319,7 @@ struct AssetLibraryAppTestAccess
     static std::vector<asset_library::PreviewRect> ViewportTiles(const App& app) { return app.ViewportTiles(); }
     static UiRect ViewportPanelRect(const App& app) { return app.ViewportPanelRect(); }
     static UiRect ViewportSliderRect(const App& app) { return app.ViewportSliderRect(); }
+    static UiRect DeleteButtonRect(const App& app) { return app.DeleteButtonRect(); }
     static float ViewportSliderPosition(const App& app) { return app.ViewportSliderPosition(); }
     static void RebuildAdditionalViewportModels(App& app) { app.RebuildAdditionalViewportModels(); }
     static void ClearAdditionalViewportModels(App& app) { app.ClearAdditionalViewportModels(); }

@@ -2,13 +2,16 @@
 // in four viewports, a click in the second tile and Delete open the confirmation, Return
 // removes that file and its LOD cache while the other three stay loaded, and its tile shows
 // the placeholder (kept as test-artifacts/asset_deleted.png); Delete without a selected tile
-// shows the notice, which Escape closes.
+// shows the notice, which Escape closes. With a search typed into the field, a click on the
+// card and one on the viewport take the keys from the field: Delete removes that model.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <map>
 #include <regex>
+#include <thread>
 
 #include "build_paths.h"
 #include "asset_delete_dialog.h"
@@ -157,6 +160,69 @@ TEST_F(delete_e2e, ConfirmedDeleteRemovesOneModelAndKeepsTheOthers)
     shown = CaptureUntil(window, home.root.Path(), [&](const Image& image) { return !noticeShown(image); });
     ASSERT_TRUE(shown);
     EXPECT_FALSE(noticeShown(*shown));
+
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Wait(), 0) << run.Log();
+}
+
+// Counted lines of the log that contain Text.
+std::size_t LogCount(const std::string& log, const std::string& text)
+{
+    std::size_t count = 0;
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+        ++count;
+    return count;
+}
+
+TEST_F(delete_e2e, AViewportClickedFromTheSearchFieldIsDeleted)
+{
+    Home home;
+    const fs::path models = home.root / "models";
+    fs::create_directories(models);
+    const std::vector<std::string> names = {"Anvil", "Barrel", "Engine a very long name"};
+    for (const std::string& name : names)
+        fs::copy_file("/usr/share/assimp/models/glTF2/BoxTextured-glTF-Binary/BoxTextured.glb", models / (name + ".glb"));
+
+    const std::string ready = "Tarvik Asset Library model group ready: ";
+    ProgramRun run(home, {"--asset-path", models.string(), "--open", (models / "Anvil.glb").string()}, {});
+    ASSERT_TRUE(run.WaitForLog({ready})) << run.Log();
+    const std::string window = run.Window();
+    ASSERT_FALSE(window.empty()) << run.Log();
+    const std::optional<Image> first = CaptureUntil(window, home.root.Path(), [](const Image&) { return true; });
+    ASSERT_TRUE(first);
+    const int W = first->width, H = first->height;
+    const AssetPreviewLayout layout = ComputeAssetPreviewLayout(W, H, 360.0f);
+    const auto click = [&](float x, float y) {
+        ShellOutput("xdotool mousemove --window " + window + " " + std::to_string(static_cast<int>(x)) + " " +
+                    std::to_string(static_cast<int>(y)) + " click 1");
+    };
+
+    // The search field takes "long"; the one card left is clicked and its model loads.
+    ShellOutput("xdotool windowfocus --sync " + window);
+    click(400.0f, 30.0f);
+    ShellOutput("xdotool sleep 0.3 type --delay 50 long");
+    ShellOutput("xdotool sleep 0.5");
+    const std::size_t loads = LogCount(run.Log(), ready);
+    click(layout.Cards.x1 + 70.0f, layout.Cards.y1 + 70.0f);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (LogCount(run.Log(), ready) <= loads && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_GT(LogCount(run.Log(), ready), loads) << run.Log();
+
+    // The viewport clicked, Delete opens the confirmation (fill 0.1, 0.035, 0.045).
+    click(Centre(layout.Viewport.x1, layout.Viewport.x2), Centre(layout.Viewport.y1, layout.Viewport.y2));
+    const PreviewRect dialog = ComputeAssetDeleteDialogLayout(W, H).Dialog;
+    const auto confirmation = [&](const Image& image) {
+        return Near(image, static_cast<int>(dialog.x1) + 10, Centre(dialog.y1, dialog.y2), 26, 9, 11, 3);
+    };
+    ShellOutput("xdotool sleep 0.5 key Delete");
+    const std::optional<Image> shown = CaptureUntil(window, home.root.Path(), confirmation);
+    ASSERT_TRUE(shown && confirmation(*shown)) << run.Log();
+    ShellOutput("xdotool key Return");
+    ASSERT_TRUE(run.WaitForLog({"Deleted Engine a very long name and "})) << run.Log();
+    EXPECT_FALSE(fs::exists(models / "Engine a very long name.glb"));
+    EXPECT_TRUE(fs::exists(models / "Anvil.glb"));
+    EXPECT_TRUE(fs::exists(models / "Barrel.glb"));
 
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Wait(), 0) << run.Log();

@@ -10,7 +10,10 @@
 #include <filesystem>
 #include <thread>
 
+#include "app_events.h"
 #include "app_test_access.h"
+#include "asset_library_app_layout.h"
+#include "asset_preview_layout.h"
 #include "assets/asset_lod.h"
 #include "gl_fixture.h"
 #include "glb_builder.h"
@@ -124,6 +127,70 @@ DELETE_TEST(OtherTilesKeepTheirModelsUnderShiftedIndexes)
     EXPECT_TRUE(Access::Model(app).IsLoaded());
     EXPECT_FALSE(Access::PrimaryViewportDeleted(app));
     EXPECT_TRUE(Access::DeletedAssetPaths(app).count(PathOf(5).string()));
+}
+
+// The way there, by events: a search typed into the field, a card and the viewport
+// clicked, then Delete (the key, or the button): the click took the keys from the field, so
+// the delete acts on the viewport the status names and removes its model and LOD cache only.
+DELETE_TEST(AViewportChosenFromTheSearchFieldIsDeleted)
+{
+    using namespace asset_library_test;
+    for (const bool button : {false, true}) {
+        SCOPED_TRACE(button ? "Delete button" : "Delete key");
+        Access::Records(app).clear();
+        fs::remove_all(directory / "models");
+        Catalogue(30);
+        Access::Records(app)[7].name = "2CylinderEngine a very long name";
+        Access::Search(app).clear();
+        Access::RebuildFilter(app, false, false);
+        AssetLODGenerator& generator = Access::LODGenerator(app);
+        ASSERT_TRUE(generator.GenerateNow(PathOf(7)).success);
+        ASSERT_TRUE(generator.GenerateNow(PathOf(8)).success);
+        AssetLODManifest manifest;
+
+        Button(app, true, 1, 500.0f, 30.0f);
+        Button(app, false, 1, 500.0f, 30.0f);
+        ASSERT_TRUE(Access::SearchActive(app));
+        for (const char* letter : {"l", "o", "n", "g"}) {
+            Key(app, static_cast<sdl_compat::SDL_Keycode>(letter[0]));
+            Text(app, letter);
+        }
+        ASSERT_EQ(Access::FilteredIndices(app), (std::vector<std::uint64_t>{7}));
+
+        const PreviewRect cards = ComputeAssetPreviewLayout(1280, 800, tarvik::asset_library_app::kInspectorWidth).Cards;
+        Button(app, true, 1, cards.x1 + 70.0f, cards.y1 + 70.0f);
+        Button(app, false, 1, cards.x1 + 70.0f, cards.y1 + 70.0f);
+        Access::MarkOverlaysPresented(app);
+        Access::Update(app, 1000);
+        ASSERT_TRUE(Access::Model(app).IsLoaded()) << Access::StatusText(app);
+
+        const PreviewRect tile = Access::ViewportTiles(app).at(0);
+        const float x = (tile.x1 + tile.x2) * 0.5f, y = (tile.y1 + tile.y2) * 0.5f;
+        Button(app, true, 1, x, y);
+        Button(app, false, 1, x, y);
+        EXPECT_EQ(Access::StatusText(app), "Selected viewport 1: 2CylinderEngine a very long name");
+
+        if (button) {
+            const UiRect rect = Access::DeleteButtonRect(app);
+            Button(app, true, 1, (rect.x1 + rect.x2) * 0.5f, (rect.y1 + rect.y2) * 0.5f);
+            Button(app, false, 1, (rect.x1 + rect.x2) * 0.5f, (rect.y1 + rect.y2) * 0.5f);
+        } else {
+            Key(app, sdl_compat::SDLK_DELETE);
+        }
+        ASSERT_TRUE(Access::DeleteConfirmationVisible(app)) << Access::StatusText(app);
+        Key(app, sdl_compat::SDLK_RETURN);
+        Access::MarkOverlaysPresented(app);
+        Access::Update(app, 2000);
+
+        EXPECT_FALSE(fs::exists(PathOf(7)));
+        EXPECT_FALSE(LoadAssetLODManifest(PathOf(7), manifest, nullptr)) << "its LOD cache is gone";
+        EXPECT_EQ(Access::Records(app).size(), 29u);
+        for (int i = 0; i < 30; ++i)
+            EXPECT_EQ(fs::exists(PathOf(i)), i != 7) << i;
+        EXPECT_TRUE(LoadAssetLODManifest(PathOf(8), manifest, nullptr)) << "another model's LOD cache stays";
+        EXPECT_TRUE(Access::PrimaryViewportDeleted(app));
+        Access::Model(app).Clear();
+    }
 }
 
 DELETE_TEST(ThePrimaryViewportShowsThePlaceholderUntilTheNextSelection)

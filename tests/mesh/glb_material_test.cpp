@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "build_paths.h"
 #include "glb_builder.h"
 #include "mesh/glbimporter.h"
 #include "temp_dir.h"
@@ -243,6 +244,59 @@ TEST(glb_material, EdgeCases)
         else
             EXPECT_EQ(M.Importer.GetLastError(), C.Error);
         EXPECT_GT(M.Importer.GetLastError().size(), C.Error.size() - 1);
+    }
+}
+
+// An embedded image decodes only as a format glTF allows (PNG, JPEG, or WebP of its
+// extension), told by its bytes whatever its mimeType says; anything else (an SVG above all,
+// which SDL_image would rasterise and leak a little of each time) fails the slot like bytes
+// that are no image.
+TEST(glb_material, EmbeddedImageFormats)
+{
+    const std::string Jpeg = tarvik_test::ReadFile(std::string(tarvik_test::SourcePath("tests/gfx/data")) + "/tiny.jpg");
+    ASSERT_FALSE(Jpeg.empty());
+    // 2 x 2 red, lossless.
+    const std::string Webp("RIFF\x1c\0\0\0WEBPVP8L\x0f\0\0\0\x2f\x01\x40\0\0\x07\x10\xfd\x8f\xfe\x07\x22\xa2\xff\x01\0",
+                           36);
+    const std::string Svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2\" height=\"2\">"
+                            "<rect width=\"2\" height=\"2\" fill=\"#ff0000\"/></svg>";
+    const std::string Refused = "Failed loading base-color texture: unsupported embedded image format";
+    struct Case
+    {
+        const char* Name;
+        std::string Bytes;
+        std::string MimeType;
+        std::string Error; // empty: decodes
+    };
+    const Case Cases[] = {
+        {"PNG", tarvik_test::EncodePNG(2, 2, kChecker), "image/png", ""},
+        {"JPEG", Jpeg, "image/jpeg", ""},
+        {"WebP", Webp, "image/webp", ""},
+        {"SVG", Svg, "image/svg+xml", Refused},
+        {"SVG claiming to be PNG", Svg, "image/png", Refused},
+        // SDL_image's SVG loader loses nanosvg's image of a document without a usable size.
+        {"SVG without a size", "<svg xmlns=\"http://www.w3.org/2000/svg\"></svg>", "image/png", Refused},
+        {"SVG after an XML declaration", "<?xml version=\"1.0\"?>\n" + Svg, "image/png", Refused},
+        {"KTX2", std::string("\xabKTX 20\xbb\r\n\x1a\n", 12) + std::string(68, '\0'), "image/ktx2", Refused},
+        {"BMP", "BM" + std::string(60, '\0'), "image/bmp", Refused},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        GLTFBuilder B = TexturedQuad(BaseColor());
+        B.Doc["images"][0]["bufferView"] = B.AddView(C.Bytes.data(), C.Bytes.size());
+        B.Doc["images"][0]["mimeType"] = C.MimeType;
+        Loaded M;
+        const bool bLoaded = M.Load(B.Build());
+        if (!C.Error.empty()) {
+            EXPECT_FALSE(bLoaded);
+            EXPECT_EQ(M.Importer.GetLastError(), C.Error);
+            continue;
+        }
+        ASSERT_TRUE(bLoaded) << M.Importer.GetLastError();
+        ASSERT_EQ(M.Importer.GetPendingTextureUploads().size(), 1u);
+        const GLBImporter::PendingTextureUpload& Upload = M.Importer.GetPendingTextureUploads()[0];
+        EXPECT_GT(Upload.Width, 0);
+        EXPECT_EQ(Upload.Pixels.size(), static_cast<std::size_t>(Upload.Width) * Upload.Height * 4);
     }
 }
 

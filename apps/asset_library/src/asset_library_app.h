@@ -291,6 +291,10 @@ private:
     void MarkBenchmarkGroupsDirtyForCamera();
     void MarkAllBenchmarkGroupsDirty();
     void StartSearchInput();
+    // The search field, where the typed asset path also shows.
+    UiRect SearchFieldRect() const;
+    // A press outside the text field that has the keys takes them from it, typed text kept.
+    void LeaveTextFieldOnPress(float x, float y);
     void OpenUserAssetFolder();
     void ReapFolderOpeners();
     bool ModalDialogVisible() const;

@@ -103,6 +103,23 @@ void AssetLibraryApp::StartSearchInput()
     textInputStarted = true;
 }
 
+UiRect AssetLibraryApp::SearchFieldRect() const
+{
+    return UiRect{364.0f, 16.0f, std::max(366.0f, static_cast<float>(width) - 638.0f), 44.0f};
+}
+
+void AssetLibraryApp::LeaveTextFieldOnPress(float x, float y)
+{
+    if ((!searchActive && !pathEntryActive) || SearchFieldRect().Contains(x, y))
+        return;
+    // The filter already follows every edit: leaving the field keeps the selection as it is.
+    searchActive = false;
+    if (pathEntryActive)
+        EndPathEntry();
+    else
+        StopTextInputIfStarted();
+}
+
 void AssetLibraryApp::ApplyLODKey(AssetLODLevel level)
 {
     if (benchmarkSettings.enabled) {
@@ -161,14 +178,17 @@ void AssetLibraryApp::HandleKey(SDL_Keycode key, SDL_Keymod modifiers)
         return;
     }
     if (searchActive) {
-        // Typed characters arrive as text input; keys only edit and end the field.
+        // Typed characters arrive as text input; keys only edit and end the field. A key that
+        // leaves the text as it was leaves the filter, and so the chosen viewport, alone.
+        const std::size_t length = search.size();
         if (key == SDLK_BACKSPACE) {
             RemoveLastUtf8Character(search);
         } else if (IsEnterKey(key) || key == SDLK_ESCAPE) {
             searchActive = false;
             StopTextInputIfStarted();
         }
-        RebuildFilter(true, true);
+        if (search.size() != length)
+            RebuildFilter(true, true);
         return;
     }
 
@@ -288,6 +308,7 @@ void AssetLibraryApp::HandleMouseButton(const SDL_MouseButtonEvent& event)
     if (event.type == SDL_EVENT_MOUSE_BUTTON_DOWN) {
         lastMouseX = x;
         lastMouseY = y;
+        LeaveTextFieldOnPress(x, y);
         if (left) {
             leftButtonHeld = true;
             if (HandleClick(x, y))
@@ -489,7 +510,7 @@ bool AssetLibraryApp::HandleClick(float x, float y)
         ShowAssetFolderDialog();
         return true;
     }
-    if (toolbarRow && InRange(x, 364.0f, std::max(366.0f, w - 638.0f))) {
+    if (SearchFieldRect().Contains(x, y)) {
         StartSearchInput();
         return true;
     }

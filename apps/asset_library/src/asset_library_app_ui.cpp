@@ -230,7 +230,7 @@ void AssetLibraryApp::RenderUI()
     RenderButton("Folder", headerRect(284.0f, 356.0f), false, 13);
 
     // The search field, or in its place the typed asset path.
-    const UiRect searchRect = headerRect(364.0f, std::max(366.0f, W - 638.0f));
+    const UiRect searchRect = SearchFieldRect();
     if (searchActive || pathEntryActive) {
         ui.Rect(searchRect, 0.1f, 0.1f, 0.15f, 1.0f);
         ui.Outline(searchRect, 0.28f, 0.56f, 0.86f, 1.0f, 1.0f);
