@@ -92,14 +92,22 @@ constexpr double kOnePx = 1.0;
 
 void DOZazView::ArrangeProcessRows(const std::vector<SystemProcessStats>& Fresh, bool bHold, int VisibleRows)
 {
-    std::vector<ShownProcess> Next;
-    Next.reserve(bHold ? std::max(Fresh.size(), ProcessRows.size()) : Fresh.size());
-    if (!bHold || ProcessRows.empty()) {
-        for (const SystemProcessStats& Row : Fresh)
-            Next.push_back({Row, false});
-        ProcessRows = std::move(Next);
+    // Rows are assigned in place, so their strings keep their storage from frame to frame.
+    auto Refresh = [](ShownProcess& Row, const SystemProcessStats& Stats) {
+        Row.Stats = Stats;
+        Row.bEnded = false;
+    };
+    bool bSameRows = !bHold || ProcessRows.size() == Fresh.size();
+    for (std::size_t Index = 0; bHold && bSameRows && Index < Fresh.size(); ++Index)
+        bSameRows = KeyOf(ProcessRows[Index].Stats) == KeyOf(Fresh[Index]);
+    if (bSameRows || ProcessRows.empty()) {
+        ProcessRows.resize(Fresh.size());
+        for (std::size_t Index = 0; Index < Fresh.size(); ++Index)
+            Refresh(ProcessRows[Index], Fresh[Index]);
         return;
     }
+
+    // Held: every row keeps its place, refreshed or marked ended; newcomers join at the end.
     std::unordered_map<ProcessKey, std::size_t, ProcessKeyHash> FreshIndex;
     FreshIndex.reserve(Fresh.size());
     for (std::size_t Index = 0; Index < Fresh.size(); ++Index)
@@ -107,36 +115,36 @@ void DOZazView::ArrangeProcessRows(const std::vector<SystemProcessStats>& Fresh,
     std::vector<bool> Placed(Fresh.size(), false);
     for (ShownProcess& Held : ProcessRows) {
         if (const auto Found = FreshIndex.find(KeyOf(Held.Stats)); Found != FreshIndex.end()) {
-            Next.push_back({Fresh[Found->second], false});
+            Refresh(Held, Fresh[Found->second]);
             Placed[Found->second] = true;
         } else {
-            Next.push_back({std::move(Held.Stats), true});
+            Held.bEnded = true;
         }
     }
     for (std::size_t Index = 0; Index < Fresh.size(); ++Index)
         if (!Placed[Index])
-            Next.push_back({Fresh[Index], false});
+            ProcessRows.push_back({Fresh[Index], false});
 
-    if (Next.size() > kMaxHeldRows) {
+    if (ProcessRows.size() > kMaxHeldRows) {
         // Only ended rows out of sight go; those above the view take the scroll with them,
         // so the rows on screen stay where they are.
         const std::size_t First = static_cast<std::size_t>(std::max(ProcessScroll, 0));
         const std::size_t End = First + static_cast<std::size_t>(VisibleRows);
-        std::vector<ShownProcess> Kept;
-        Kept.reserve(Next.size());
+        std::size_t Kept = 0;
         int Scroll = ProcessScroll;
-        for (std::size_t Index = 0; Index < Next.size(); ++Index) {
-            if (Next[Index].bEnded && (Index < First || Index >= End)) {
+        for (std::size_t Index = 0; Index < ProcessRows.size(); ++Index) {
+            if (ProcessRows[Index].bEnded && (Index < First || Index >= End)) {
                 if (Index < First)
                     --Scroll;
                 continue;
             }
-            Kept.push_back(std::move(Next[Index]));
+            if (Kept != Index)
+                ProcessRows[Kept] = std::move(ProcessRows[Index]);
+            ++Kept;
         }
-        Next = std::move(Kept);
+        ProcessRows.resize(Kept);
         ProcessScroll = std::max(Scroll, 0);
     }
-    ProcessRows = std::move(Next);
 }
 
 void DOZazView::DrawProcessPanel(const SystemStatsSnapshot& Snapshot, double X1, double YTop, double X2,
