@@ -131,13 +131,17 @@ protected:
     {
         return {0.5 * (Hit.X1 + Hit.X2), 0.5 * (Hit.YTop + Hit.YBottom)};
     }
-    // The TERM button of the drawn row of Pid; null when no row shows it.
-    const DOZazView::ProcessButtonHit* TermOf(int Pid) const
+    // The TERM (or KILL) button of the drawn row of Pid; null when no row shows it.
+    const DOZazView::ProcessButtonHit* ButtonOf(int Pid, DOZazView::ProcessAction Action) const
     {
         for (const auto& Hit : Access::Hits(*View))
-            if (Hit.Pid == Pid && Hit.Action == DOZazView::ProcessAction::Terminate)
+            if (Hit.Pid == Pid && Hit.Action == Action)
                 return &Hit;
         return nullptr;
+    }
+    const DOZazView::ProcessButtonHit* TermOf(int Pid) const
+    {
+        return ButtonOf(Pid, DOZazView::ProcessAction::Terminate);
     }
 
     DOZazView* View = nullptr;
@@ -213,61 +217,74 @@ private:
 
 // Rows move under a still pointer as processes start and end (here by one row, up or down,
 // between two frames, and with the pointer arriving in the very frame that moves them, or
-// resting before it): a TERM press signals the process of the row the user saw under the
-// pointer, or nothing, never the one that slid there.
-TEST_F(list, TermUnderARestingPointerSignalsTheRowItSaw)
+// resting before it): a TERM or KILL press signals the process of the row the user saw under
+// the pointer, or nothing, never the one that slid there.
+TEST_F(list, PressUnderARestingPointerSignalsTheRowItSaw)
 {
     LayoutForRows(20);
     DesktopProcessControlService Control;
     View->SetProcessControl(&Control);
     enum class Shift { EndsAbove, StartsAbove, EndsUnder };
-    for (const Shift Kind : {Shift::EndsAbove, Shift::StartsAbove, Shift::EndsUnder}) {
-        for (const bool bArrivesWithShift : {false, true}) {
-            SCOPED_TRACE(std::to_string(int(Kind)) + (bArrivesWithShift ? " arriving" : " resting"));
-            SleeperTable Table(6);
-            ASSERT_TRUE(Table.Ok());
-            const std::size_t Target = 3;
-            for (std::size_t Index = Kind == Shift::StartsAbove ? 1 : 0; Index < 6; ++Index)
-                Table.Show(Index);
-            View->SetSortMode(DOZazView::SortMode::Pid);
+    using Action = DOZazView::ProcessAction;
+    struct Case
+    {
+        Shift Kind;
+        bool bArrivesWithShift;
+        Action Press;
+    };
+    std::vector<Case> Cases;
+    for (const Shift Kind : {Shift::EndsAbove, Shift::StartsAbove, Shift::EndsUnder})
+        for (const bool bArrives : {false, true})
+            for (const Action Press : {Action::Terminate, Action::Kill})
+                Cases.push_back({Kind, bArrives, Press});
+    for (const auto& [Kind, bArrivesWithShift, Press] : Cases) {
+        const bool bKill = Press == Action::Kill;
+        SCOPED_TRACE(std::to_string(int(Kind)) + (bArrivesWithShift ? " arriving" : " resting") +
+                     (bKill ? " kill" : " term"));
+        SleeperTable Table(6);
+        ASSERT_TRUE(Table.Ok());
+        const std::size_t Target = 3;
+        for (std::size_t Index = Kind == Shift::StartsAbove ? 1 : 0; Index < 6; ++Index)
+            Table.Show(Index);
+        View->SetSortMode(DOZazView::SortMode::Pid);
 
-            // The frame the user sees, the pointer away from the list, then on the target's TERM.
-            ButtonFrame(0.9, 0.9, 0, false);
-            DrawList(Table.Read());
-            ASSERT_NE(TermOf(Table.Pid(Target)), nullptr);
-            const auto [X, Y] = Middle(*TermOf(Table.Pid(Target)));
-            if (!bArrivesWithShift) {
-                ButtonFrame(X, Y, 0, false);
-                DrawList(Table.Read());
-            }
-
-            switch (Kind) {
-            case Shift::EndsAbove: Table.Hide(0); break;
-            case Shift::StartsAbove: Table.Show(0); break;
-            case Shift::EndsUnder:
-                Table.Hide(Target);
-                ::kill(Table.Pid(Target), SIGKILL);
-                Table.At(Target).WaitForSignal();
-                break;
-            }
+        // The frame the user sees, the pointer away from the list, then on the target's button.
+        ButtonFrame(0.9, 0.9, 0, false);
+        DrawList(Table.Read());
+        ASSERT_NE(ButtonOf(Table.Pid(Target), Press), nullptr);
+        const auto [X, Y] = Middle(*ButtonOf(Table.Pid(Target), Press));
+        if (!bArrivesWithShift) {
             ButtonFrame(X, Y, 0, false);
             DrawList(Table.Read());
-            ClickAt(X, Y);
+        }
 
-            if (Kind == Shift::EndsUnder) {
-                EXPECT_EQ(Table.Ended(), std::vector<std::size_t>{Target}) << "nothing else is signalled";
-                EXPECT_NE(Host->sStatusBarText.find("has ended; nothing sent"), std::string::npos)
-                    << Host->sStatusBarText;
-                // The row stays, grey, "ended" in place of its CPU share.
-                const auto Grey = TextCalls(kTopTextEnded);
-                ASSERT_EQ(Grey.size(), 7u);
-                EXPECT_EQ(Grey[1].Quads.size(), 5u) << "ended";
-                ASSERT_NE(TermOf(Table.Pid(Target)), nullptr);
-                EXPECT_TRUE(TermOf(Table.Pid(Target))->bEnded);
-            } else {
-                EXPECT_EQ(Table.Ended(), std::vector<std::size_t>{Target});
-                EXPECT_NE(Host->sStatusBarText.find("SIGTERM"), std::string::npos) << Host->sStatusBarText;
-            }
+        switch (Kind) {
+        case Shift::EndsAbove: Table.Hide(0); break;
+        case Shift::StartsAbove: Table.Show(0); break;
+        case Shift::EndsUnder:
+            Table.Hide(Target);
+            ::kill(Table.Pid(Target), SIGKILL);
+            Table.At(Target).WaitForSignal();
+            break;
+        }
+        ButtonFrame(X, Y, 0, false);
+        DrawList(Table.Read());
+        ClickAt(X, Y);
+
+        if (Kind == Shift::EndsUnder) {
+            EXPECT_EQ(Table.Ended(), std::vector<std::size_t>{Target}) << "nothing else is signalled";
+            EXPECT_NE(Host->sStatusBarText.find("has ended; nothing sent"), std::string::npos)
+                << Host->sStatusBarText;
+            // The row stays, grey, "ended" in place of its CPU share.
+            const auto Grey = TextCalls(kTopTextEnded);
+            ASSERT_EQ(Grey.size(), 7u);
+            EXPECT_EQ(Grey[1].Quads.size(), 5u) << "ended";
+            ASSERT_NE(ButtonOf(Table.Pid(Target), Press), nullptr);
+            EXPECT_TRUE(ButtonOf(Table.Pid(Target), Press)->bEnded);
+        } else {
+            EXPECT_EQ(Table.Ended(), std::vector<std::size_t>{Target});
+            EXPECT_NE(Host->sStatusBarText.find(bKill ? "SIGKILL" : "SIGTERM"), std::string::npos)
+                << Host->sStatusBarText;
         }
     }
 }
