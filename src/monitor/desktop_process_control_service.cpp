@@ -70,12 +70,18 @@ const char* DesktopProcessControlService::ResultCodeName(ResultCode Code)
     return "Failed";
 }
 
-DesktopProcessControlService::Result DesktopProcessControlService::Request(int Pid, const std::string& Name,
+std::string DesktopProcessControlService::Describe(int Pid, const std::string& Name)
+{
+    return PrintableName(Name) + " (pid " + std::to_string(Pid) + ")";
+}
+
+DesktopProcessControlService::Result DesktopProcessControlService::Request(int Pid, std::uint64_t StartTime,
+                                                                           const std::string& Name,
                                                                            Action RequestedAction) const
 {
     const bool bKill = RequestedAction == Action::Kill;
     const char* Verb = bKill ? "kill" : "terminate";
-    const std::string Who = PrintableName(Name) + " (pid " + std::to_string(Pid) + ")";
+    const std::string Who = Describe(Pid, Name);
     auto Make = [](ResultCode Code, std::string Message) { return Result{Code, std::move(Message)}; };
 
     if (Pid <= 1 || Pid == OwnPid)
@@ -91,15 +97,19 @@ DesktopProcessControlService::Result DesktopProcessControlService::Request(int P
         return Make(ResultCode::Failed, "Could not " + std::string(Verb) + " " + Who + ": " + std::strerror(Error) + ".");
     }
 
-    // Read after the descriptor was opened: if the pid was reused in between, the name below
-    // is the newcomer's, and a matching name still only signals the pinned (ended) process,
-    // which fails with ESRCH.
+    // Read after the descriptor was opened: if the pid was reused before the open, the start
+    // time below is the newcomer's and nothing is sent; if it was reused after, a matching
+    // identity still only signals the pinned (ended) process, which fails with ESRCH.
     system_stats::ProcessRaw Raw;
     if (!system_stats::ReadProcessRaw(Pid, Raw))
         return Make(ResultCode::NotFound, Who + " is no longer running.");
     if (Raw.KernelFlags & kKernelThreadFlag)
         return Make(ResultCode::ProtectedProcess,
                     "Refused to " + std::string(Verb) + " " + Who + ": kernel thread.");
+    if (Raw.StartTime != StartTime)
+        return Make(ResultCode::IdentityMismatch, "Nothing sent: pid " + std::to_string(Pid) +
+                                                      " is now another process, not the " + PrintableName(Name) +
+                                                      " that was shown.");
     if (Raw.Name != Name)
         return Make(ResultCode::IdentityMismatch, "Nothing sent: pid " + std::to_string(Pid) + " is now " +
                                                       PrintableName(Raw.Name) + ", not " + PrintableName(Name) + ".");

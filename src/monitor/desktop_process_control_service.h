@@ -1,10 +1,12 @@
 #pragma once
 // The policy behind the process viewer's TERM and KILL buttons. A request names the process
-// as the list showed it (pid and display name); the service refuses the processes that must
-// never be signalled from the desktop, checks that the pid still belongs to a process of
-// that name and signals it through a pidfd, so a pid reused between the check and the signal
-// cannot hit another process. One request sends at most one signal.
+// as the list showed it (pid, start time and display name); the service refuses the processes
+// that must never be signalled from the desktop, checks that the pid still belongs to the
+// process that started at that time under that name and signals it through a pidfd, so a pid
+// reused before or after the check cannot hit another process. One request sends at most one
+// signal.
 
+#include <cstdint>
 #include <string>
 
 class DesktopProcessControlService
@@ -20,7 +22,7 @@ public:
     {
         Sent = 0,
         ProtectedProcess = 1, // pid 1 and below, the desktop itself, kernel threads
-        IdentityMismatch = 2, // the pid now shows another name
+        IdentityMismatch = 2, // the pid now shows another start time or name
         PermissionDenied = 3,
         NotFound = 4,         // the process has ended
         Failed = 5,
@@ -35,10 +37,13 @@ public:
     DesktopProcessControlService();
     virtual ~DesktopProcessControlService() = default;
 
-    // Whether and how the process Pid, shown as Name, gets the signal of RequestedAction.
-    virtual Result Request(int Pid, const std::string& Name, Action RequestedAction) const;
+    // Whether and how the process Pid that started at StartTime (clock ticks after boot, as
+    // the process list read it), shown as Name, gets the signal of RequestedAction.
+    virtual Result Request(int Pid, std::uint64_t StartTime, const std::string& Name, Action RequestedAction) const;
 
     static const char* ResultCodeName(ResultCode Code);
+    // "Name (pid N)" on one line, as the messages name a process.
+    static std::string Describe(int Pid, const std::string& Name);
 
 private:
     int OwnPid = 0; // the desktop's own process, taken once

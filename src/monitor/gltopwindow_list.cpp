@@ -3,13 +3,17 @@
 // The list draws only its visible rows, but it measures its columns over every process and,
 // in the video memory order, sorts a copy of the table on every frame. The buttons of the
 // last drawn frame (ProcessButtonHits) are what the next clicks act on, so a click always
-// names a row that was on screen.
+// names a row that was on screen; and while the pointer is on the panel the rows hold still
+// (ArrangeProcessRows), so the row on screen is the one the user aimed at, not one that a new
+// sample slid under a resting pointer. Buttons name their process by pid and start time.
 
 #include "monitor/gltopwindow_view.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <unordered_map>
+#include <utility>
 
 #include "core/core.h"
 #include "core/mouse.h"
@@ -37,11 +41,37 @@ const GLColor kButtonTop(1.0f, 0.9f, 0.72f, 0.58f);
 const GLColor kButtonBottom(0.1f, 0.04f, 0.03f, 1.0f);
 const GLColor kButtonCross(1.0f, 1.0f, 1.0f, 1.0f);
 const GLColor kButtonLabel(1.0f, 0.96f, 0.74f, 1.0f);
+const GLColor kEndedFill(0.26f, 0.28f, 0.3f, 1.0f);
+const GLColor kEndedHot(0.36f, 0.38f, 0.4f, 1.0f);
 
 // The button reacts a little beyond its drawn rectangle.
 constexpr double kHitPadX = 0.012;
 constexpr double kHitPadY = 0.006;
 constexpr int kWheelRows = 3;
+// Ended rows a hold keeps out of sight before it lets them go: a pointer resting for long
+// over a busy machine must not grow the list without bound.
+constexpr std::size_t kMaxHeldRows = 4096;
+
+struct ProcessKey
+{
+    int Pid = 0;
+    std::uint64_t StartTime = 0;
+    bool operator==(const ProcessKey&) const = default;
+};
+
+struct ProcessKeyHash
+{
+    std::size_t operator()(const ProcessKey& Key) const
+    {
+        return std::hash<std::uint64_t>{}(Key.StartTime * 0x9e3779b97f4a7c15ull ^
+                                          static_cast<std::uint32_t>(Key.Pid));
+    }
+};
+
+ProcessKey KeyOf(const SystemProcessStats& Row)
+{
+    return {Row.Pid, Row.StartTime};
+}
 
 bool InsideHit(const DOZazView::ProcessButtonHit& Hit, double X, double Y)
 {
@@ -59,6 +89,63 @@ std::string FormatCpu(double Percent)
 constexpr double kOnePx = 1.0;
 
 } // namespace
+
+void DOZazView::ArrangeProcessRows(const std::vector<SystemProcessStats>& Fresh, bool bHold, int VisibleRows)
+{
+    // Rows are assigned in place, so their strings keep their storage from frame to frame.
+    auto Refresh = [](ShownProcess& Row, const SystemProcessStats& Stats) {
+        Row.Stats = Stats;
+        Row.bEnded = false;
+    };
+    bool bSameRows = !bHold || ProcessRows.size() == Fresh.size();
+    for (std::size_t Index = 0; bHold && bSameRows && Index < Fresh.size(); ++Index)
+        bSameRows = KeyOf(ProcessRows[Index].Stats) == KeyOf(Fresh[Index]);
+    if (bSameRows || ProcessRows.empty()) {
+        ProcessRows.resize(Fresh.size());
+        for (std::size_t Index = 0; Index < Fresh.size(); ++Index)
+            Refresh(ProcessRows[Index], Fresh[Index]);
+        return;
+    }
+
+    // Held: every row keeps its place, refreshed or marked ended; newcomers join at the end.
+    std::unordered_map<ProcessKey, std::size_t, ProcessKeyHash> FreshIndex;
+    FreshIndex.reserve(Fresh.size());
+    for (std::size_t Index = 0; Index < Fresh.size(); ++Index)
+        FreshIndex.emplace(KeyOf(Fresh[Index]), Index);
+    std::vector<bool> Placed(Fresh.size(), false);
+    for (ShownProcess& Held : ProcessRows) {
+        if (const auto Found = FreshIndex.find(KeyOf(Held.Stats)); Found != FreshIndex.end()) {
+            Refresh(Held, Fresh[Found->second]);
+            Placed[Found->second] = true;
+        } else {
+            Held.bEnded = true;
+        }
+    }
+    for (std::size_t Index = 0; Index < Fresh.size(); ++Index)
+        if (!Placed[Index])
+            ProcessRows.push_back({Fresh[Index], false});
+
+    if (ProcessRows.size() > kMaxHeldRows) {
+        // Only ended rows out of sight go; those above the view take the scroll with them,
+        // so the rows on screen stay where they are.
+        const std::size_t First = static_cast<std::size_t>(std::max(ProcessScroll, 0));
+        const std::size_t End = First + static_cast<std::size_t>(VisibleRows);
+        std::size_t Kept = 0;
+        int Scroll = ProcessScroll;
+        for (std::size_t Index = 0; Index < ProcessRows.size(); ++Index) {
+            if (ProcessRows[Index].bEnded && (Index < First || Index >= End)) {
+                if (Index < First)
+                    --Scroll;
+                continue;
+            }
+            if (Kept != Index)
+                ProcessRows[Kept] = std::move(ProcessRows[Index]);
+            ++Kept;
+        }
+        ProcessRows.resize(Kept);
+        ProcessScroll = std::max(Scroll, 0);
+    }
+}
 
 void DOZazView::DrawProcessPanel(const SystemStatsSnapshot& Snapshot, double X1, double YTop, double X2,
                                  double YBottom)
@@ -87,8 +174,6 @@ void DOZazView::DrawProcessPanel(const SystemStatsSnapshot& Snapshot, double X1,
     }
     if (List->empty())
         List = &Snapshot.Processes;
-    const std::vector<SystemProcessStats>& Rows = *List;
-    const int RowCount = static_cast<int>(Rows.size());
 
     // ---- Geometry ----
     const int Font = X2 - X1 < 0.82 ? 14 : 16;
@@ -98,6 +183,15 @@ void DOZazView::DrawProcessPanel(const SystemStatsSnapshot& Snapshot, double X1,
     const double HeaderY = LineBelow(PanelTitleY(YTop), PanelTitleLine("PROCESSES"), YTop - 0.052, Header);
     const int VisibleRows =
         std::max(static_cast<int>(std::floor((HeaderY - RowPitch - (YBottom + 0.018)) / RowPitch)), 1);
+
+    const Mouse* Pointer = p ? p->pMouse : nullptr;
+    const double MouseX = Pointer ? Pointer->X3D : 999.0;
+    const double MouseY = Pointer ? Pointer->Y3D : 999.0;
+    const bool bHold =
+        ProcessScrollbarDragging || (MouseX >= X1 && MouseX <= X2 && MouseY <= YTop && MouseY >= YBottom);
+    ArrangeProcessRows(*List, bHold, VisibleRows);
+    const std::vector<ShownProcess>& Rows = ProcessRows;
+    const int RowCount = static_cast<int>(Rows.size());
     ProcessScrollMax = std::max(RowCount - VisibleRows, 0);
     ProcessScroll = std::clamp(ProcessScroll, 0, ProcessScrollMax);
     const double ContentRight = RowCount > VisibleRows ? X2 - 0.03 : X2 - 0.008;
@@ -114,7 +208,8 @@ void DOZazView::DrawProcessPanel(const SystemStatsSnapshot& Snapshot, double X1,
     double VramW = MeasureTextNdc("VRAM", Font);
     const double StateW = MeasureTextNdc("S", Font);
     double UserW = MeasureTextNdc("USER", Font);
-    for (const SystemProcessStats& Row : Rows) {
+    for (const ShownProcess& Shown : Rows) {
+        const SystemProcessStats& Row = Shown.Stats;
         PidW = std::max(PidW, MeasureTextNdc(std::to_string(Row.Pid), Font));
         MemW = std::max(MemW, MeasureTextNdc(FormatProcessMemory(Row.RssKb), Font));
         VramW = std::max(VramW, MeasureTextNdc(VramText(Row.Pid), Font));
@@ -154,19 +249,17 @@ void DOZazView::DrawProcessPanel(const SystemStatsSnapshot& Snapshot, double X1,
         const int Shown = std::clamp(RowCount - ProcessScroll, 0, VisibleRows);
         std::string Names;
         for (int Line = 0; Line < Shown; ++Line)
-            (Names += Rows[static_cast<std::size_t>(ProcessScroll + Line)].Name) += '\n';
+            (Names += Rows[static_cast<std::size_t>(ProcessScroll + Line)].Stats.Name) += '\n';
         if (Shown > 0)
             R->NoteControl(float(NameX), float(HeaderY - 0.5 * RowPitch), float(NameX + NameW),
                            float(HeaderY - (Shown + 0.5) * RowPitch), Rend::ControlKind::Column, Names);
     }
-    const Mouse* Pointer = p ? p->pMouse : nullptr;
-    const double MouseX = Pointer ? Pointer->X3D : 999.0;
-    const double MouseY = Pointer ? Pointer->Y3D : 999.0;
     for (int Line = 0; Line < VisibleRows; ++Line) {
         const int Index = ProcessScroll + Line;
         if (Index >= RowCount)
             break;
-        const SystemProcessStats& Row = Rows[static_cast<std::size_t>(Index)];
+        const SystemProcessStats& Row = Rows[static_cast<std::size_t>(Index)].Stats;
+        const bool bEnded = Rows[static_cast<std::size_t>(Index)].bEnded;
         const double Y = HeaderY - (Line + 1) * RowPitch;
         if (Line % 2 == 0)
             DrawRect(X1 + 0.008, Y + 0.011, ContentRight, Y - 0.011, kRowBand);
@@ -180,6 +273,8 @@ void DOZazView::DrawProcessPanel(const SystemStatsSnapshot& Snapshot, double X1,
             Hit.Pid = Row.Pid;
             Hit.Action = Action;
             Hit.Name = Row.Name;
+            Hit.StartTime = Row.StartTime;
+            Hit.bEnded = bEnded;
             Hit.HitX1 = Hit.X1 - kHitPadX;
             Hit.HitYTop = Hit.YTop + kHitPadY;
             Hit.HitX2 = Hit.X2 + kHitPadX;
@@ -188,11 +283,13 @@ void DOZazView::DrawProcessPanel(const SystemStatsSnapshot& Snapshot, double X1,
             ProcessButtonHits.push_back(std::move(Hit));
         }
 
-        const GLColor& RowColour = Line == 0 ? kTopTextHot : kTopTextPrimary;
-        DrawText(std::to_string(Row.Pid), PidX, Y, Font, kTopTextValue);
-        DrawText(FormatCpu(Row.CpuPercent), CpuX, Y, Font, kTopTextValue);
-        DrawText(FormatProcessMemory(Row.RssKb), MemX, Y, Font, kTopTextValue);
-        DrawText(VramText(Row.Pid), VramX, Y, Font, kTopTextValue);
+        // An ended row is grey throughout and says "ended" where its CPU share was.
+        const GLColor& RowColour = bEnded ? kTopTextEnded : Line == 0 ? kTopTextHot : kTopTextPrimary;
+        const GLColor& ValueColour = bEnded ? kTopTextEnded : kTopTextValue;
+        DrawText(std::to_string(Row.Pid), PidX, Y, Font, ValueColour);
+        DrawText(bEnded ? std::string("ended") : FormatCpu(Row.CpuPercent), CpuX, Y, Font, ValueColour);
+        DrawText(FormatProcessMemory(Row.RssKb), MemX, Y, Font, ValueColour);
+        DrawText(VramText(Row.Pid), VramX, Y, Font, ValueColour);
         DrawText(std::string(1, Row.State), StateX, Y, Font, RowColour);
         DrawText(ElideText(Row.User, Font, UserW), UserX, Y, Font, RowColour);
         DrawText(ElideText(Row.Name, Font, NameW), NameX, Y, Font, RowColour);
@@ -228,6 +325,14 @@ void DOZazView::DrawProcessPanel(const SystemStatsSnapshot& Snapshot, double X1,
 void DOZazView::DrawProcessActionButton(const ProcessButtonHit& Hit, bool bHovered) const
 {
     const bool bKill = Hit.Action == ProcessAction::Kill;
+    if (Hit.bEnded) {
+        // Grey and without its cross: there is nothing left to signal.
+        DrawRect(Hit.X1, Hit.YTop, Hit.X2, Hit.YBottom, bHovered ? kEndedHot : kEndedFill);
+        DrawLine(Hit.X1, Hit.YBottom, Hit.X2, Hit.YBottom, kButtonBottom, kOnePx);
+        if (bHovered)
+            DrawText("Ended", Hit.X2 + 0.005, 0.5 * (Hit.YTop + Hit.YBottom) + 0.005, 14, kButtonLabel);
+        return;
+    }
     const GLColor& Fill = bKill ? (bHovered ? kKillHot : kKillFill) : (bHovered ? kTerminateHot : kTerminateFill);
     const double InsetX = std::clamp(0.16 * (Hit.X2 - Hit.X1), 0.0008, 0.0022);
     const double InsetY = std::clamp(0.2 * (Hit.YTop - Hit.YBottom), 0.0008, 0.003);
@@ -316,10 +421,12 @@ void DOZazView::EventMouseClick(int ButtonID, double x, double y)
 void DOZazView::InvokeProcessAction(const ProcessButtonHit& Hit)
 {
     std::string Message = "Process-control policy unavailable.";
-    if (ProcessControl) {
+    if (Hit.bEnded) {
+        Message = DesktopProcessControlService::Describe(Hit.Pid, Hit.Name) + " has ended; nothing sent.";
+    } else if (ProcessControl) {
         const auto Action = Hit.Action == ProcessAction::Kill ? DesktopProcessControlService::Action::Kill
                                                               : DesktopProcessControlService::Action::Terminate;
-        Message = ProcessControl->Request(Hit.Pid, Hit.Name, Action).Message;
+        Message = ProcessControl->Request(Hit.Pid, Hit.StartTime, Hit.Name, Action).Message;
     }
     if (pParentGLWindow)
         pParentGLWindow->SetStatusBarText(Message);
@@ -341,6 +448,8 @@ void DOZazView::SetSortMode(SortMode Mode)
 {
     CurrentSortMode = Mode;
     ProcessScroll = 0;
+    // A new order is the user's own choice: it shows at once, under the pointer too.
+    ProcessRows.clear();
 }
 
 DOZazView::SortMode DOZazView::GetSortMode() const

@@ -26,6 +26,7 @@ const GLColor kTopTextSecondary(0.06f, 0.88f, 0.16f, 1.0f);
 const GLColor kTopTextHeader(0.0f, 1.0f, 0.1f, 1.0f);
 const GLColor kTopTextDim(0.02f, 0.62f, 0.1f, 0.9f);
 const GLColor kTopTextHot(0.38f, 1.0f, 0.08f, 1.0f);
+const GLColor kTopTextEnded(0.62f, 0.66f, 0.68f, 1.0f);
 const GLColor kTopPanelTitle(1.0f, 0.05f, 0.04f, 1.0f);
 const GLColor kTopTextValue(1.0f, 0.95f, 0.02f, 1.0f);
 

@@ -35,6 +35,7 @@ extern const GLColor kTopTextSecondary; // secondary labels and notes
 extern const GLColor kTopTextHeader;    // process list header
 extern const GLColor kTopTextDim;       // chart scale labels
 extern const GLColor kTopTextHot;       // the first visible process row
+extern const GLColor kTopTextEnded;     // a held process row whose process has ended
 extern const GLColor kTopPanelTitle;    // panel titles
 extern const GLColor kTopTextValue;     // values
 
@@ -66,7 +67,8 @@ public:
     };
 
     // One action button of the last drawn frame. The hit rectangle is the button widened
-    // by 0.012 left and right and 0.006 at top and bottom.
+    // by 0.012 left and right and 0.006 at top and bottom. Pid and StartTime name the
+    // process of the row drawn there; bEnded marks a held row whose process has gone.
     struct ProcessButtonHit
     {
         double X1 = 0.0;
@@ -80,6 +82,15 @@ public:
         double HitYTop = 0.0;
         double HitX2 = 0.0;
         double HitYBottom = 0.0;
+        std::uint64_t StartTime = 0;
+        bool bEnded = false;
+    };
+
+    // One row of the process list as last drawn, in list order.
+    struct ShownProcess
+    {
+        SystemProcessStats Stats; // the latest values; the last ones read for an ended process
+        bool bEnded = false;
     };
 
     struct DataRefreshResult
@@ -229,13 +240,18 @@ public:
 
     // ---- Process list --------------------------------------------------------------------
     // Also limits ProcessScroll and rebuilds the hit list and the scroll bar geometry.
+    // While the pointer rests on the panel (or drags its thumb) the rows keep the order and
+    // place they were last drawn in: a row's values still change, a process that ends stays
+    // as a marked row, new processes join at the end. A press then acts on the process the
+    // user saw there, never on one that slid under the pointer.
     void DrawProcessPanel(const SystemStatsSnapshot& Snapshot, double X1, double YTop, double X2, double YBottom);
     void DrawProcessActionButton(const ProcessButtonHit& Hit, bool bHovered) const;
     // Sends the request and shows its message in the host window's status bar.
+    // A button of an ended row only says so.
     void InvokeProcessAction(const ProcessButtonHit& Hit);
     // "CPU", "MEM", "VRAM", "PID" or "NAME".
     const char* SortModeName() const;
-    // Also scrolls the list back to its first row.
+    // Also scrolls the list back to its first row and lets go of held rows.
     void SetSortMode(SortMode Mode);
     SortMode GetSortMode() const;
 
@@ -251,6 +267,10 @@ public:
 private:
     friend struct DOZazViewTestAccess;
 
+    // ProcessRows for this frame from the list in the chosen order: that list itself, or
+    // with bHold the rows last drawn, refreshed, followed by the processes new to them.
+    void ArrangeProcessRows(const std::vector<SystemProcessStats>& Fresh, bool bHold, int VisibleRows);
+
     SystemStatsSampler* Sampler = nullptr;
     GpuMonitor* GpuTelemetry = nullptr;
     DesktopProcessControlService* ProcessControl = nullptr;
@@ -260,6 +280,8 @@ private:
     int ProcessScrollMax = 0;
     SortMode CurrentSortMode = SortMode::Cpu;
     std::vector<ProcessButtonHit> ProcessButtonHits;
+    // The whole list as last drawn: the order a hold keeps.
+    std::vector<ShownProcess> ProcessRows;
     bool ProcessScrollbarVisible = false;
     bool ProcessScrollbarDragging = false;
     double ProcessScrollbarX1 = 0.0;

@@ -72,6 +72,9 @@ struct SystemProcessStats
     double CpuPercent = 0.0;
     double MemPercent = 0.0;
     std::uint64_t RssKb = 0;
+    // Clock ticks after boot at which the process started (/proc/<pid>/stat field 22); with
+    // the pid it names one process, as a pid alone may be reused. 0 when not read.
+    std::uint64_t StartTime = 0;
 };
 
 struct SystemCpuSummaryStats
@@ -166,6 +169,7 @@ public:
         std::uint64_t RssKb = 0;
         std::uint32_t Uid = 0;
         std::uint64_t KernelFlags = 0; // the stat file's flags word (PF_KTHREAD marks kernel threads)
+        std::uint64_t StartTime = 0;   // clock ticks after boot (field 22); 0 when the line is short
     };
 
     SystemStatsSampler() = default;

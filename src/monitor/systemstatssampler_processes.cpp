@@ -101,6 +101,10 @@ bool ReadProcessRaw(int Pid, ProcessRaw& Out)
     if (!UserTicks || !SystemTicks)
         return false;
     Out.CpuTicks = kernel_text::SaturatingAdd(*UserTicks, *SystemTicks);
+    Out.StartTime = 0;
+    if (Words.size() > 19)
+        if (const auto Start = kernel_text::ParseWhole<std::uint64_t>(Words[19]))
+            Out.StartTime = *Start;
 
     std::ifstream Status(Directory + "/status");
     std::string Line;
@@ -218,6 +222,7 @@ std::vector<SystemProcessStats> SystemStatsSampler::ReadProcesses(double DeltaSe
         Row.User = UserNameForUid(Raw.Uid);
         Row.State = Raw.State;
         Row.RssKb = Raw.RssKb;
+        Row.StartTime = Raw.StartTime;
         Row.MemPercent = MemTotalKb != 0 ? static_cast<double>(Raw.RssKb) * 100.0 / static_cast<double>(MemTotalKb) : 0.0;
         if (const auto Previous = PreviousProcessTicks.find(*Pid);
             Previous != PreviousProcessTicks.end() && Previous->second <= Raw.CpuTicks)

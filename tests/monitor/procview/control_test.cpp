@@ -1,14 +1,11 @@
 // The process-control policy against real processes: children of the test, pid 1, the
 // test itself, kernel threads and a request from an unprivileged user.
-#include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <dirent.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,79 +13,15 @@
 #include "build_paths.h"
 #include "monitor/desktop_process_control_service.h"
 #include "monitor/systemstatssampler_internal.h"
+#include "procview_child.h"
 #include "temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
 using Service = DesktopProcessControlService;
 using Code = DesktopProcessControlService::ResultCode;
 using Action = DesktopProcessControlService::Action;
-
-// A child running Argv, reaped by the destructor (killed first when still running).
-class Child
-{
-public:
-    explicit Child(std::vector<std::string> Argv)
-    {
-        std::vector<char*> Pointers;
-        for (std::string& Word : Argv)
-            Pointers.push_back(Word.data());
-        Pointers.push_back(nullptr);
-        if (::posix_spawnp(&Pid, Pointers[0], nullptr, nullptr, Pointers.data(), environ) != 0)
-            Pid = -1;
-    }
-    ~Child()
-    {
-        if (Pid > 0 && !bReaped) {
-            ::kill(Pid, SIGKILL);
-            ::waitpid(Pid, nullptr, 0);
-        }
-    }
-    pid_t Id() const { return Pid; }
-
-    // The name the process list shows for it, once it is Expected (after its exec); the
-    // last name read when that does not happen within a generous deadline.
-    std::string WaitForName(const std::string& Expected) const
-    {
-        std::string Name;
-        const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < Deadline) {
-            system_stats::ProcessRaw Raw;
-            if (system_stats::ReadProcessRaw(Pid, Raw))
-                Name = Raw.Name;
-            if (Name == Expected)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return Name;
-    }
-
-    // True when it has not ended (reaps it when it has, keeping its status).
-    bool IsRunning()
-    {
-        if (bReaped)
-            return false;
-        const pid_t Done = ::waitpid(Pid, &Status, WNOHANG);
-        bReaped = Done == Pid;
-        return !bReaped;
-    }
-    // Waits for its end; the signal that ended it, 0 when it exited.
-    int WaitForSignal()
-    {
-        if (!bReaped) {
-            ::waitpid(Pid, &Status, 0);
-            bReaped = true;
-        }
-        return WIFSIGNALED(Status) ? WTERMSIG(Status) : 0;
-    }
-
-private:
-    pid_t Pid = -1;
-    int Status = 0;
-    bool bReaped = false;
-};
+using procview_test::Child;
 
 } // namespace
 
@@ -98,7 +31,7 @@ TEST(control, TerminateEndsAChild)
     ASSERT_GT(Sleeper.Id(), 0);
     ASSERT_EQ(Sleeper.WaitForName("sleep"), "sleep");
     const Service Control;
-    const auto Result = Control.Request(Sleeper.Id(), "sleep", Action::Terminate);
+    const auto Result = Control.Request(Sleeper.Id(), Sleeper.StartTime(), "sleep", Action::Terminate);
     EXPECT_EQ(Result.Code, Code::Sent) << Result.Message;
     EXPECT_NE(Result.Message.find("sleep"), std::string::npos) << Result.Message;
     EXPECT_NE(Result.Message.find(std::to_string(Sleeper.Id())), std::string::npos) << Result.Message;
@@ -112,10 +45,10 @@ TEST(control, IgnoredTerminateThenKill)
     ASSERT_GT(Stubborn.Id(), 0);
     ASSERT_EQ(Stubborn.WaitForName("sleep"), "sleep");
     const Service Control;
-    EXPECT_EQ(Control.Request(Stubborn.Id(), "sleep", Action::Terminate).Code, Code::Sent);
+    EXPECT_EQ(Control.Request(Stubborn.Id(), Stubborn.StartTime(), "sleep", Action::Terminate).Code, Code::Sent);
     // An ignored signal is dropped when it is sent: nothing can end the child later.
     EXPECT_TRUE(Stubborn.IsRunning());
-    const auto Result = Control.Request(Stubborn.Id(), "sleep", Action::Kill);
+    const auto Result = Control.Request(Stubborn.Id(), Stubborn.StartTime(), "sleep", Action::Kill);
     EXPECT_EQ(Result.Code, Code::Sent) << Result.Message;
     EXPECT_NE(Result.Message.find("SIGKILL"), std::string::npos) << Result.Message;
     EXPECT_EQ(Stubborn.WaitForSignal(), SIGKILL);
@@ -129,11 +62,13 @@ TEST(control, ProtectedProcesses)
     struct Case
     {
         int Pid;
+        std::uint64_t Start;
         std::string Name;
     };
-    for (const Case& Each : std::vector<Case>{{1, "init"}, {0, "swapper"}, {-4, "x"}, {::getpid(), Self.Name}}) {
+    for (const Case& Each :
+         std::vector<Case>{{1, 0, "init"}, {0, 0, "swapper"}, {-4, 0, "x"}, {::getpid(), Self.StartTime, Self.Name}}) {
         for (const Action Kind : {Action::Terminate, Action::Kill}) {
-            const auto Result = Control.Request(Each.Pid, Each.Name, Kind);
+            const auto Result = Control.Request(Each.Pid, Each.Start, Each.Name, Kind);
             EXPECT_EQ(Result.Code, Code::ProtectedProcess) << Each.Pid << ": " << Result.Message;
             EXPECT_NE(Result.Message.find(std::to_string(Each.Pid)), std::string::npos) << Result.Message;
         }
@@ -145,6 +80,7 @@ TEST(control, KernelThreadIsProtected)
     // Kernel threads are visible only where the test shares the host's pid namespace.
     int KernelPid = 0;
     std::string KernelName;
+    std::uint64_t KernelStart = 0;
     if (DIR* Proc = ::opendir("/proc")) {
         while (const dirent* Entry = ::readdir(Proc)) {
             const int Pid = std::atoi(Entry->d_name);
@@ -152,6 +88,7 @@ TEST(control, KernelThreadIsProtected)
             if (Pid > 1 && system_stats::ReadProcessRaw(Pid, Raw) && (Raw.KernelFlags & 0x00200000)) {
                 KernelPid = Pid;
                 KernelName = Raw.Name;
+                KernelStart = Raw.StartTime;
                 break;
             }
         }
@@ -159,7 +96,7 @@ TEST(control, KernelThreadIsProtected)
     }
     if (KernelPid == 0)
         GTEST_SKIP() << "no kernel thread is visible in this pid namespace";
-    const auto Result = Service().Request(KernelPid, KernelName, Action::Kill);
+    const auto Result = Service().Request(KernelPid, KernelStart, KernelName, Action::Kill);
     EXPECT_EQ(Result.Code, Code::ProtectedProcess) << Result.Message;
 }
 
@@ -169,9 +106,27 @@ TEST(control, NameMismatchSignalsNothing)
     ASSERT_EQ(Sleeper.WaitForName("sleep"), "sleep");
     const Service Control;
     for (const std::string& Shown : {std::string("bash"), std::string("slee"), std::string("sleep (x)"), std::string()}) {
-        const auto Result = Control.Request(Sleeper.Id(), Shown, Action::Kill);
+        const auto Result = Control.Request(Sleeper.Id(), Sleeper.StartTime(), Shown, Action::Kill);
         EXPECT_EQ(Result.Code, Code::IdentityMismatch) << "'" << Shown << "': " << Result.Message;
     }
+    EXPECT_TRUE(Sleeper.IsRunning());
+}
+
+// A pid the list showed for one process and that now names another (a reused pid) under
+// the same name: only the start time tells them apart.
+TEST(control, StartTimeMismatchSignalsNothing)
+{
+    Child Sleeper({"sleep", "300"});
+    ASSERT_EQ(Sleeper.WaitForName("sleep"), "sleep");
+    const std::uint64_t Start = Sleeper.StartTime();
+    ASSERT_GT(Start, 0u);
+    const Service Control;
+    for (const std::uint64_t Shown : {Start - 1, Start + 1, std::uint64_t{0}})
+        for (const Action Kind : {Action::Terminate, Action::Kill}) {
+            const auto Result = Control.Request(Sleeper.Id(), Shown, "sleep", Kind);
+            EXPECT_EQ(Result.Code, Code::IdentityMismatch) << Shown << ": " << Result.Message;
+            EXPECT_NE(Result.Message.find("Nothing sent"), std::string::npos) << Result.Message;
+        }
     EXPECT_TRUE(Sleeper.IsRunning());
 }
 
@@ -179,7 +134,7 @@ TEST(control, EndedProcessIsNotFound)
 {
     const pid_t Gone = tarvik_test::DeadProcessId();
     for (const Action Kind : {Action::Terminate, Action::Kill}) {
-        const auto Result = Service().Request(Gone, "sleep", Kind);
+        const auto Result = Service().Request(Gone, 0, "sleep", Kind);
         EXPECT_EQ(Result.Code, Code::NotFound) << Result.Message;
     }
 }
@@ -207,7 +162,7 @@ TEST(control, AnyBytesInANameStillMatchAndStayOnOneLine)
     Child Sleeper({"bash", "-c", "exec -a \"$0\" sleep 300", Odd});
     ASSERT_GT(Sleeper.Id(), 0);
     ASSERT_EQ(Sleeper.WaitForName(Odd), Odd);
-    const auto Result = Service().Request(Sleeper.Id(), Odd, Action::Terminate);
+    const auto Result = Service().Request(Sleeper.Id(), Sleeper.StartTime(), Odd, Action::Terminate);
     EXPECT_EQ(Result.Code, Code::Sent) << Result.Message;
     EXPECT_EQ(Result.Message.find('\n'), std::string::npos) << Result.Message;
     EXPECT_NE(Result.Message.find("we?ird"), std::string::npos) << Result.Message;

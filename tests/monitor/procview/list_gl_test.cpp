@@ -1,11 +1,22 @@
 // The process list panel on the recording renderer with the real text renderer: its orders,
-// geometry, wheel and scroll bar through scripted pointer frames, and the action buttons.
+// geometry, wheel and scroll bar through scripted pointer frames, and the action buttons,
+// also on a fake process table that changes under a resting pointer with real children
+// behind it and the real process-control policy.
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <csignal>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "fake_system_tree.h"
+#include "procview_child.h"
 #include "procview_fixture.h"
 #include "text/gltheme.h"
 #include "widget_fixture.h"
@@ -115,9 +126,238 @@ protected:
         return SnapshotOf(Rows);
     }
 
+    // The middle of a drawn button.
+    static std::pair<double, double> Middle(const DOZazView::ProcessButtonHit& Hit)
+    {
+        return {0.5 * (Hit.X1 + Hit.X2), 0.5 * (Hit.YTop + Hit.YBottom)};
+    }
+    // The TERM (or KILL) button of the drawn row of Pid; null when no row shows it.
+    const DOZazView::ProcessButtonHit* ButtonOf(int Pid, DOZazView::ProcessAction Action) const
+    {
+        for (const auto& Hit : Access::Hits(*View))
+            if (Hit.Pid == Pid && Hit.Action == Action)
+                return &Hit;
+        return nullptr;
+    }
+    const DOZazView::ProcessButtonHit* TermOf(int Pid) const
+    {
+        return ButtonOf(Pid, DOZazView::ProcessAction::Terminate);
+    }
+
     DOZazView* View = nullptr;
     double X1 = -0.5, YTop = 0.7, X2 = 0.5, YBottom = 0.0;
 };
+
+namespace {
+
+// Real sleep children listed in a fake /proc: the list shows what the test writes there, the
+// policy checks against it, and a signal reaches the child of the pid written.
+class SleeperTable
+{
+public:
+    explicit SleeperTable(int Count)
+    {
+        for (int Index = 0; Index < Count; ++Index)
+            Children.push_back(std::make_unique<procview_test::Child>(std::vector<std::string>{"sleep", "300"}));
+        std::sort(Children.begin(), Children.end(), [](const auto& A, const auto& B) { return A->Id() < B->Id(); });
+        for (const auto& Sleeper : Children)
+            Start.push_back(Sleeper->StartTime()); // from the real /proc: no tree yet
+        Tree = std::make_unique<tarvik_test::FakeSystemTree>();
+    }
+    bool Ok() const
+    {
+        for (std::size_t Index = 0; Index < Children.size(); ++Index)
+            if (Children[Index]->Id() <= 0 || Start[Index] == 0)
+                return false;
+        return !Children.empty();
+    }
+    int Pid(std::size_t Index) const { return Children[Index]->Id(); }
+    procview_test::Child& At(std::size_t Index) { return *Children[Index]; }
+
+    // Child Index in the table, as started at StartTime (0: its real start).
+    void Show(std::size_t Index, std::uint64_t StartTime = 0) const
+    {
+        const std::string Id = std::to_string(Pid(Index));
+        const std::string Directory = Tree->Proc(Id);
+        const std::uint64_t Started = StartTime ? StartTime : Start[Index];
+        Tree->Write(Directory + "/stat", Id + " (sleep) S 1 " + Id + " " + Id +
+                                             " 0 -1 4194560 100 0 0 0 12 3 0 0 20 0 1 0 " + std::to_string(Started) +
+                                             " 12345678 300 1\n");
+        Tree->Write(Directory + "/cmdline", std::string("sleep\0" "300\0", 10));
+        Tree->Write(Directory + "/status", "Name:\tsleep\nUid:\t" + std::to_string(::getuid()) + "\t0\t0\t0\nVmRSS:\t" +
+                                               std::to_string(1000 + Index) + " kB\n");
+    }
+    void Hide(std::size_t Index) const { Tree->Remove(Tree->Proc(std::to_string(Pid(Index)))); }
+
+    // The table as the sampler reads it, with its sorted lists.
+    SystemStatsSnapshot Read()
+    {
+        return SnapshotOf(SystemStatsSamplerTestAccess::ReadProcesses(Sampler, 1.0, 0, 16384000));
+    }
+
+    // Indexes of the children that have ended (reaped), after a moment for a signal to land.
+    std::vector<std::size_t> Ended()
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        std::vector<std::size_t> Out;
+        for (std::size_t Index = 0; Index < Children.size(); ++Index)
+            if (!Children[Index]->IsRunning())
+                Out.push_back(Index);
+        return Out;
+    }
+
+private:
+    std::vector<std::unique_ptr<procview_test::Child>> Children;
+    std::vector<std::uint64_t> Start;
+    std::unique_ptr<tarvik_test::FakeSystemTree> Tree;
+    SystemStatsSampler Sampler;
+};
+
+} // namespace
+
+// Rows move under a still pointer as processes start and end (here by one row, up or down,
+// between two frames, and with the pointer arriving in the very frame that moves them, or
+// resting before it): a TERM or KILL press signals the process of the row the user saw under
+// the pointer, or nothing, never the one that slid there.
+TEST_F(list, PressUnderARestingPointerSignalsTheRowItSaw)
+{
+    LayoutForRows(20);
+    DesktopProcessControlService Control;
+    View->SetProcessControl(&Control);
+    enum class Shift { EndsAbove, StartsAbove, EndsUnder };
+    using Action = DOZazView::ProcessAction;
+    struct Case
+    {
+        Shift Kind;
+        bool bArrivesWithShift;
+        Action Press;
+    };
+    std::vector<Case> Cases;
+    for (const Shift Kind : {Shift::EndsAbove, Shift::StartsAbove, Shift::EndsUnder})
+        for (const bool bArrives : {false, true})
+            for (const Action Press : {Action::Terminate, Action::Kill})
+                Cases.push_back({Kind, bArrives, Press});
+    for (const auto& [Kind, bArrivesWithShift, Press] : Cases) {
+        const bool bKill = Press == Action::Kill;
+        SCOPED_TRACE(std::to_string(int(Kind)) + (bArrivesWithShift ? " arriving" : " resting") +
+                     (bKill ? " kill" : " term"));
+        SleeperTable Table(6);
+        ASSERT_TRUE(Table.Ok());
+        const std::size_t Target = 3;
+        for (std::size_t Index = Kind == Shift::StartsAbove ? 1 : 0; Index < 6; ++Index)
+            Table.Show(Index);
+        View->SetSortMode(DOZazView::SortMode::Pid);
+
+        // The frame the user sees, the pointer away from the list, then on the target's button.
+        ButtonFrame(0.9, 0.9, 0, false);
+        DrawList(Table.Read());
+        ASSERT_NE(ButtonOf(Table.Pid(Target), Press), nullptr);
+        const auto [X, Y] = Middle(*ButtonOf(Table.Pid(Target), Press));
+        if (!bArrivesWithShift) {
+            ButtonFrame(X, Y, 0, false);
+            DrawList(Table.Read());
+        }
+
+        switch (Kind) {
+        case Shift::EndsAbove: Table.Hide(0); break;
+        case Shift::StartsAbove: Table.Show(0); break;
+        case Shift::EndsUnder:
+            Table.Hide(Target);
+            ::kill(Table.Pid(Target), SIGKILL);
+            Table.At(Target).WaitForSignal();
+            break;
+        }
+        ButtonFrame(X, Y, 0, false);
+        DrawList(Table.Read());
+        ClickAt(X, Y);
+
+        if (Kind == Shift::EndsUnder) {
+            EXPECT_EQ(Table.Ended(), std::vector<std::size_t>{Target}) << "nothing else is signalled";
+            EXPECT_NE(Host->sStatusBarText.find("has ended; nothing sent"), std::string::npos)
+                << Host->sStatusBarText;
+            // The row stays, grey, "ended" in place of its CPU share.
+            const auto Grey = TextCalls(kTopTextEnded);
+            ASSERT_EQ(Grey.size(), 7u);
+            EXPECT_EQ(Grey[1].Quads.size(), 5u) << "ended";
+            ASSERT_NE(ButtonOf(Table.Pid(Target), Press), nullptr);
+            EXPECT_TRUE(ButtonOf(Table.Pid(Target), Press)->bEnded);
+        } else {
+            EXPECT_EQ(Table.Ended(), std::vector<std::size_t>{Target});
+            EXPECT_NE(Host->sStatusBarText.find(bKill ? "SIGKILL" : "SIGTERM"), std::string::npos)
+                << Host->sStatusBarText;
+        }
+    }
+}
+
+// While held the rows keep their place and values still change; new processes join at the
+// end; when the pointer leaves, the list is the table's own order again.
+TEST_F(list, HeldRowsUpdateAndLetGoWhenThePointerLeaves)
+{
+    LayoutForRows(20);
+    SleeperTable Table(4);
+    ASSERT_TRUE(Table.Ok());
+    for (std::size_t Index = 1; Index < 4; ++Index)
+        Table.Show(Index);
+    View->SetSortMode(DOZazView::SortMode::Pid);
+    ButtonFrame(0.0, 0.3, 0, false);
+    DrawList(Table.Read());
+    const std::vector<int> Before = ShownPids();
+    ASSERT_EQ(Before, (std::vector<int>{Table.Pid(1), Table.Pid(2), Table.Pid(3)}));
+
+    Table.Hide(1);
+    Table.Show(0);
+    DrawList(Table.Read());
+    EXPECT_EQ(ShownPids(), (std::vector<int>{Table.Pid(1), Table.Pid(2), Table.Pid(3), Table.Pid(0)}));
+    EXPECT_TRUE(Access::Hits(*View)[0].bEnded);
+    EXPECT_FALSE(Access::Hits(*View)[2].bEnded);
+    EXPECT_FALSE(Access::Hits(*View)[6].bEnded) << "the newcomer";
+
+    // A sort key is the user's own move: the new order shows at once.
+    View->SetSortMode(DOZazView::SortMode::Pid);
+    DrawList(Table.Read());
+    EXPECT_EQ(ShownPids(), (std::vector<int>{Table.Pid(0), Table.Pid(2), Table.Pid(3)}));
+
+    Table.Hide(2);
+    DrawList(Table.Read());
+    EXPECT_EQ(ShownPids(), (std::vector<int>{Table.Pid(0), Table.Pid(2), Table.Pid(3)}));
+    ButtonFrame(0.9, 0.9, 0, false);
+    DrawList(Table.Read());
+    EXPECT_EQ(ShownPids(), (std::vector<int>{Table.Pid(0), Table.Pid(3)})) << "let go";
+    EXPECT_TRUE(Table.Ended().empty());
+}
+
+// A pid shown for one process that names another one by the press (the pid reused, the name
+// the same): nothing is sent, and the next frame marks the row ended.
+TEST_F(list, ReusedPidIsNotSignalled)
+{
+    LayoutForRows(20);
+    DesktopProcessControlService Control;
+    View->SetProcessControl(&Control);
+    SleeperTable Table(2);
+    ASSERT_TRUE(Table.Ok());
+    Table.Show(0);
+    Table.Show(1);
+    View->SetSortMode(DOZazView::SortMode::Pid);
+    ButtonFrame(0.0, 0.3, 0, false);
+    DrawList(Table.Read());
+    ASSERT_NE(TermOf(Table.Pid(1)), nullptr);
+    const auto [X, Y] = Middle(*TermOf(Table.Pid(1)));
+    const std::uint64_t Shown = TermOf(Table.Pid(1))->StartTime;
+    ASSERT_GT(Shown, 0u);
+
+    Table.Show(1, Shown + 250);
+    ClickAt(X, Y);
+    EXPECT_NE(Host->sStatusBarText.find("Nothing sent"), std::string::npos) << Host->sStatusBarText;
+    EXPECT_TRUE(Table.Ended().empty());
+
+    DrawList(Table.Read());
+    ASSERT_EQ(ShownPids(), (std::vector<int>{Table.Pid(0), Table.Pid(1), Table.Pid(1)}));
+    EXPECT_TRUE(Access::Hits(*View)[2].bEnded) << "the process the user saw";
+    EXPECT_EQ(Access::Hits(*View)[4].StartTime, Shown + 250) << "the newcomer, at the end";
+    ClickAt(X, Y);
+    EXPECT_NE(Host->sStatusBarText.find("has ended"), std::string::npos) << Host->sStatusBarText;
+    EXPECT_TRUE(Table.Ended().empty());
+}
 
 TEST_F(list, VramOrderThenCpuRssAndPid)
 {
@@ -297,6 +537,7 @@ TEST_F(list, KillClickRequestsAndShowsTheMessage)
     ClickAt(X, Y);
     ASSERT_EQ(Control.Calls.size(), 1u);
     EXPECT_EQ(Control.Calls[0].Pid, 1234);
+    EXPECT_EQ(Control.Calls[0].StartTime, 51234u);
     EXPECT_EQ(Control.Calls[0].Name, "victim");
     EXPECT_EQ(Control.Calls[0].RequestedAction, DesktopProcessControlService::Action::Kill);
     EXPECT_EQ(Host->sStatusBarText, "answer for 1234");

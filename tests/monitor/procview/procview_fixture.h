@@ -35,6 +35,7 @@ inline SystemProcessStats Process(int Pid, const std::string& Name, double Cpu =
     Row.State = 'S';
     Row.CpuPercent = Cpu;
     Row.RssKb = RssKb;
+    Row.StartTime = 50000 + static_cast<std::uint64_t>(Pid);
     return Row;
 }
 
@@ -64,12 +65,13 @@ public:
     struct Call
     {
         int Pid;
+        std::uint64_t StartTime;
         std::string Name;
         Action RequestedAction;
     };
-    Result Request(int Pid, const std::string& Name, Action RequestedAction) const override
+    Result Request(int Pid, std::uint64_t StartTime, const std::string& Name, Action RequestedAction) const override
     {
-        Calls.push_back({Pid, Name, RequestedAction});
+        Calls.push_back({Pid, StartTime, Name, RequestedAction});
         return {ResultCode::Sent, "answer for " + std::to_string(Pid)};
     }
     mutable std::vector<Call> Calls;

@@ -86,6 +86,7 @@ TEST(procs, DisplayNamesAndParsing)
         EXPECT_EQ(Raw.State, 'S');
         EXPECT_EQ(Raw.CpuTicks, 5u);
         EXPECT_EQ(Raw.RssKb, 1000u);
+        EXPECT_EQ(Raw.StartTime, 1234u) << "field 22";
     }
 }
 
@@ -96,6 +97,7 @@ TEST(procs, BrokenStatFiles)
         const char* What;
         std::string Stat;
         bool bRead;
+        std::uint64_t StartTime = 0;
     };
     const Case Cases[] = {
         {"empty", "", false},
@@ -106,6 +108,8 @@ TEST(procs, BrokenStatFiles)
         {"negative stime", "12 (comm) S 1 2 3 4 5 6 7 8 9 10 4 -1\n", false},
         {"nothing after the name", "12 (comm)", false},
         {"minimal", "12 (comm) R 1 2 3 4 5 6 7 8 9 10 4 6\n", true},
+        {"up to the start time", "12 (comm) R 1 2 3 4 5 6 7 8 9 10 4 6 0 0 20 0 1 0 777\n", true, 777},
+        {"start time not a number", "12 (comm) R 1 2 3 4 5 6 7 8 9 10 4 6 0 0 20 0 1 0 -7 9\n", true},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.What);
@@ -118,6 +122,7 @@ TEST(procs, BrokenStatFiles)
             EXPECT_EQ(Raw.CpuTicks, 10u);
             EXPECT_EQ(Raw.Uid, 0u); // no status file: defaults
             EXPECT_EQ(Raw.Name, "comm");
+            EXPECT_EQ(Raw.StartTime, C.StartTime);
         }
     }
     FakeSystemTree Tree;
@@ -164,6 +169,7 @@ TEST(procs, TableOnAFakeTree)
     EXPECT_EQ(Find(Rows, 10)->User, "root");
     EXPECT_EQ(Find(Rows, 20)->User, "1234"); // no user database entry
     EXPECT_EQ(Find(Rows, 20)->State, 'R');
+    EXPECT_EQ(Find(Rows, 20)->StartTime, 1234u);
 
     // 100 ticks more for init; a process born meanwhile shows 0.
     AddProcess(Tree, 10, "init", "/sbin/init\0"s, 1100, 0, 4000);
@@ -230,12 +236,17 @@ TEST(procs, BusyChildOnTheRealKernel)
         }
         return Output;
     }();
+    const double UptimeSeconds = ReadUptimeSeconds();
     ::kill(Child, SIGKILL);
     ::waitpid(Child, nullptr, 0);
 
     const SystemProcessStats* Busy = Find(Rows, Child);
     ASSERT_NE(Busy, nullptr);
     EXPECT_EQ(Busy->Name, "sh");
+    // Started a moment ago, in clock ticks after boot.
+    const double StartedSeconds = static_cast<double>(Busy->StartTime) / ::sysconf(_SC_CLK_TCK);
+    EXPECT_LE(StartedSeconds, UptimeSeconds + 0.5);
+    EXPECT_GE(StartedSeconds, UptimeSeconds - 30.0);
     EXPECT_LE(Busy->CpuPercent, 115.0);
     // About one CPU when the machine gave the child one; a machine loaded by other work
     // gives it less, and the figure must then match what it got.
