@@ -387,6 +387,14 @@ void SpringLobbyWindow::AssignFreePlayerTeamAlly(bool Force)
     AddLog("assigned free player slot: team=" + BattleShownSlot(LocalTeam) + " ally=" + BattleShownSlot(LocalAllyTeam));
 }
 
+bool SpringLobbyWindow::IsTeamTakenByOther(int Team) const
+{
+    bool Taken = false;
+    BattleForOtherPlayers(State.BattleParticipants, springlobby::LocalUserName(State, Settings), Settings.Username, true,
+                          [&](const springlobby::BattleParticipant& P) { Taken = Taken || P.Team == Team; });
+    return Taken;
+}
+
 void SpringLobbyWindow::SetLocalTeam(int Team)
 {
     if (!RequireLobbyReady("team edit"))
@@ -398,13 +406,13 @@ void SpringLobbyWindow::SetLocalTeam(int Team)
     Team = BattleClampSlot(Team);
     if (Team == LocalTeam)
         return;
-    bool Occupied = false;
-    BattleForOtherPlayers(State.BattleParticipants, springlobby::LocalUserName(State, Settings), Settings.Username, true,
-                          [&](const springlobby::BattleParticipant& P) { Occupied = Occupied || P.Team == Team; });
-    if (Occupied) {
+    if (IsTeamTakenByOther(Team)) {
         AddLog("team " + BattleShownSlot(Team) + " is already occupied; choose a free team id");
+        // Said where the team was picked, not only on the Log page.
+        TeamRefusal = {"Team " + BattleShownSlot(Team) + " is taken; pick a free team", CurrentBattleID};
         return;
     }
+    TeamRefusal = {};
     PendingTeamAllyEdit = true;
     PendingTeamAllyPreviousTeam = LocalTeam;
     PendingTeamAllyPreviousAlly = LocalAllyTeam;
