@@ -362,10 +362,13 @@ public:
     bool StandaloneShellMode = false;
     bool BattleAutoBalanceEnabled = false;
     bool PendingTeamAllyEdit = false;
+    // The last team refused as taken, said on the room page while that battle is the room and
+    // the team still taken.
     struct RefusedTeam
     {
         std::string Text; // empty: none
         int BattleID = -1;
+        int Team = -1;
     } TeamRefusal;
     int PendingTeamAllyPreviousTeam = 0;
     int PendingTeamAllyPreviousAlly = 0;

@@ -177,6 +177,7 @@ void SpringLobbyWindow::LeaveBattle()
     PendingBattleMapDownloadAfterRefresh = false;
     BattleAutoBalanceEnabled = false;
     PendingTeamAllyEdit = false;
+    TeamRefusal = {};
     PendingReconnectLaunchAtSeconds = 0.0;
     PendingBattleMapName.clear();
     State.BattleParticipants.clear();
@@ -409,7 +410,7 @@ void SpringLobbyWindow::SetLocalTeam(int Team)
     if (IsTeamTakenByOther(Team)) {
         AddLog("team " + BattleShownSlot(Team) + " is already occupied; choose a free team id");
         // Said where the team was picked, not only on the Log page.
-        TeamRefusal = {"Team " + BattleShownSlot(Team) + " is taken; pick a free team", CurrentBattleID};
+        TeamRefusal = {"Team " + BattleShownSlot(Team) + " is taken; pick a free team", CurrentBattleID, Team};
         return;
     }
     TeamRefusal = {};
@@ -463,6 +464,7 @@ springlobby::BattleParticipant* BattleFindLocal(springlobby::LobbyState& State, 
 void SpringLobbyWindow::SetLocalTeamFromServer(int Team)
 {
     PendingTeamAllyEdit = false;
+    TeamRefusal = {};
     LocalTeam = BattleClampSlot(Team);
     if (springlobby::BattleParticipant* Local = BattleFindLocal(State, springlobby::LocalUserName(State, Settings)))
         Local->Team = LocalTeam;

@@ -561,7 +561,8 @@ void SpringLobbyView::DrawRoom(double x1, double yTop, double x2, double yBottom
 
     // A team the host would refuse is said below the controls that picked it, beside the
     // chat's heading, until the next request or another room.
-    if (!Win.TeamRefusal.Text.empty() && Win.TeamRefusal.BattleID == Win.CurrentBattleID) {
+    if (!Win.TeamRefusal.Text.empty() && Win.TeamRefusal.BattleID == Win.CurrentBattleID
+        && Win.IsTeamTakenByOther(Win.TeamRefusal.Team)) {
         const double nx = x1 + MeasureTextAdvance("Battle chat", 15) + 2.0 * MeasureTextAdvance("M", 15);
         if (xl - nx >= 0.05)
             DrawText(FitText(Win.TeamRefusal.Text, xl - nx, 13), nx, L.Heading, 13, kRed);

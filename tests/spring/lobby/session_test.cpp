@@ -2,12 +2,12 @@
 // port nothing listens on: the server source parser, the status text on the stepped clock,
 // the log forms of sent and received lines, the global keys, the page and rate limits, the
 // status bar's refresh rate, Init with and without a stored password, a settings file that
-// cannot be read, Destroy run once, and the desktop's registration of the window and its link
-// opener.
+// cannot be read (and the older file read in its place), Destroy run once, and the desktop's
+// registration of the window and its link opener.
 #include <cerrno>
 #include <chrono>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 

@@ -1,7 +1,8 @@
 // The lobby view's controls on the recording renderer with the real text renderer: the input's
-// visible window and clip, masking and caret, the multi-toggle's segments, the toggle's indicator, the
-// chat context menu, the modal's kinds and line cap, the frame-rate strip's refresh, and the
-// hits that stay without a renderer. Texts are matched glyph for glyph.
+// visible window with its marks, masking and caret, the multi-toggle's segments, the toggle's
+// indicator, the chat context menu (rows as tall as their text, kept inside the view), the
+// modal's kinds and line cap, the frame-rate strip's refresh, and the hits that stay without a
+// renderer. Texts are matched glyph for glyph.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -30,15 +31,7 @@ protected:
     // as many draws as it takes (a "…" may come from another atlas).
     bool ShowsFrom(const std::vector<RendCall>& Lines, std::size_t From, const std::string& Text) const
     {
-        tarvik_test::RecordingRend Reference;
-        Reference.pTTF = Font;
-        ::Rend* Previous = p->pRend;
-        p->pRend = &Reference;
-        Reference.beginFrame();
-        Font->Text3DL(Text.c_str(), 0.0f, 0.0f, 0.0f, 20, GLColor(1, 1, 1, 1));
-        Reference.endFrame();
-        p->pRend = Previous;
-        const std::vector<RendCall> Ref = Reference.CallsNamed("drawTexturedQuads");
+        const std::vector<RendCall> Ref = video_test::ReferenceTextCalls(Text, *Font, 20);
         if (Ref.empty() || Lines.size() != From + Ref.size() || Lines[From].Quads.empty())
             return false;
         const float X0 = Lines[From].Quads[0].X1, R0 = Ref[0].Quads[0].X1;
