@@ -836,6 +836,9 @@ public:
     // entry the arrow keys moved to (-1: none yet, the selected one).
     double DropdownListX1 = 0.0, DropdownListYTop = 0.0, DropdownListX2 = 0.0, DropdownListYBottom = 0.0;
     int DropdownFirst = -1, DropdownShown = 0, DropdownKeyEntry = -1;
+    // The room page's rectangle when it last drew (a picker closes when it changes).
+    double RoomPickerPage[4] = {};
+    bool RoomPickerPageSet = false;
     // An opening list's place on a page from Floor to Ceiling: at WantedTop where its Count
     // entries of EntryH fit below it, else as much higher as it must to fit, else over the
     // whole height with Shown entries from First (kept in range; a negative First brings Keep

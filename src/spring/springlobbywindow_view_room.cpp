@@ -572,7 +572,14 @@ void SpringLobbyView::DrawRoom(double x1, double yTop, double x2, double yBottom
     DrawRoomChat(L, Battle);
     DrawRoomSideColumn(L, Battle);
 
-    // 28-30. The open picker, over everything else.
+    // 28-30. The open picker, over everything else. It stands by the button that opened it:
+    // a page that moved or changed its size since (the window resized) closes it.
+    const bool bPageMoved = RoomPickerPageSet && (RoomPickerPage[0] != x1 || RoomPickerPage[1] != yTop
+                                                   || RoomPickerPage[2] != x2 || RoomPickerPage[3] != yBottom);
+    RoomPickerPage[0] = x1, RoomPickerPage[1] = yTop, RoomPickerPage[2] = x2, RoomPickerPage[3] = yBottom;
+    RoomPickerPageSet = true;
+    if (bPageMoved)
+        DropdownOpen = false;
     if (DropdownOpen)
         DrawRoomPicker(x1, yTop, x2, yBottom);
 
