@@ -3,7 +3,8 @@
 // from the player's own row, the ally, faction and colour pickers, and the chat's context menu
 // (with a link) on the Chat page and in the battle chat; the Settings and Login pages with
 // values longer than their fields, one of them focused. Each at the window's default size and
-// maximised, the window maximised before the click.
+// maximised, the window maximised before the click; the team picker also in a window too short
+// for its 16 entries, where it scrolls.
 #include <chrono>
 #include <memory>
 #include <sstream>
@@ -84,30 +85,43 @@ bool HitCentre(const SpringLobbyWindow& W, Action What, int Which, double& X, do
 
 // The room of 16 on the room page, the window maximised first where asked, then a click on the
 // Which-th button of What (0: the player's row, 1: the controls row).
-void OpenRoomPicker(WindowProbe& Probe, GLWindow& Window, Action What, int Which, bool bMaximized)
+// A window 420 pixels high: its room page cannot hold 16 entries, so the picker scrolls.
+enum class PickerWindow
+{
+    Default,
+    Maximized,
+    Short,
+};
+void OpenRoomPicker(WindowProbe& Probe, GLWindow& Window, Action What, int Which, PickerWindow Size)
 {
     SpringLobbyWindow* W = PickerLobby(Window);
     if (!W)
         return;
     JoinRoomOf16(*W);
     W->SetActiveTab(4);
-    if (bMaximized)
+    if (Size == PickerWindow::Maximized)
         layout_test::Maximize(Window);
+    if (Size == PickerWindow::Short)
+        Window.SetGeometry(Window.X1, Window.Y1, Window.X2, Window.Y1 - 2.0 * 420.0 / Probe.Height());
     Probe.Settle(300);
     double X = 0.0, Y = 0.0;
     ASSERT_TRUE(HitCentre(*W, What, Which, X, Y)) << "no button to open the picker";
     ClickAt(Probe, X, Y);
     ASSERT_TRUE(W->pView->DropdownOpen);
     ASSERT_EQ(W->pView->OpenDropdown, What);
+    if (Size == PickerWindow::Short) {
+        Probe.Settle(100);
+        EXPECT_LT(W->pView->DropdownShown, 16) << "the short page scrolls the picker";
+    }
 }
 
 bool AddPickerState(const std::string& State, Action What, int Which)
 {
     layout_test::AddState("Vantrel", State, [=](WindowProbe& Probe, GLWindow& Window) {
-        OpenRoomPicker(Probe, Window, What, Which, false);
+        OpenRoomPicker(Probe, Window, What, Which, PickerWindow::Default);
     });
     return layout_test::AddState("Vantrel", State + "-maximized", [=](WindowProbe& Probe, GLWindow& Window) {
-        OpenRoomPicker(Probe, Window, What, Which, true);
+        OpenRoomPicker(Probe, Window, What, Which, PickerWindow::Maximized);
     });
 }
 
@@ -116,6 +130,9 @@ const bool kTeamRowPicker = AddPickerState("room-picker-team-row", Action::Local
 const bool kAllyPicker = AddPickerState("room-picker-ally", Action::LocalAlly, 1);
 const bool kSidePicker = AddPickerState("room-picker-side", Action::LocalSide, 1);
 const bool kColourPicker = AddPickerState("room-picker-colour", Action::LocalColor, 0);
+const bool kShortTeamPicker = layout_test::AddState("Vantrel", "room-picker-team-short", [](WindowProbe& Probe, GLWindow& Window) {
+    OpenRoomPicker(Probe, Window, Action::LocalTeam, 1, PickerWindow::Short);
+});
 
 // A right press on the last line with a link: the menu with Copy and Copy Link, where the
 // pointer is, near the chat's foot.
