@@ -671,13 +671,14 @@ void SpringLobbyView::DrawRoomPicker(double PageX1, double PageTop, double PageX
     // The labels first: the list is as wide as its widest, within the page.
     std::vector<std::string> Names;
     std::vector<bool> Taken;
+    const std::vector<std::string> Sides = Open == Action::LocalSide ? Win.GetBattleSideNames() : std::vector<std::string>();
     for (int j = 0; j < Count && !bColours; ++j) {
         if (bNumbers) {
             Names.push_back(std::to_string(j + 1));
             Taken.push_back(Open == Action::LocalTeam && Win.IsTeamTakenByOther(j));
         } else {
-            const std::vector<std::string> Sides = Win.GetBattleSideNames();
-            Names.push_back(Sides.empty() ? "Side " + std::to_string(j) : Utf8Head(Sides[static_cast<std::size_t>(j)], 18));
+            const std::size_t k = static_cast<std::size_t>(j);
+            Names.push_back(k < Sides.size() ? Utf8Head(Sides[k], 18) : "Side " + std::to_string(j));
             Taken.push_back(false);
         }
     }
