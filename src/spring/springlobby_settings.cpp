@@ -161,19 +161,20 @@ struct HeldSettings
     fs::path Path;
     std::optional<Settings> Saved;
     std::string Notice;
+    bool bOpened = false; // damaged rather than unreadable
 };
 std::mutex HeldSettingsLock;
 std::optional<HeldSettings> gHeldSettings;
 
 // Said once in the log, with the system's reason; the window shows the notice.
 void HoldSettingsFile(const fs::path& Path, const std::string& Why, const std::string& Status,
-                      const std::string& Error)
+                      const std::string& Error, bool bOpened)
 {
     Log::Get().Write(LogLevel::Warning, "lobby",
                      "settings file '" + Path.string() + "' " + Why + " (" + Error +
                          "); this run keeps the settings in memory and leaves the file as it is");
     std::lock_guard<std::mutex> Guard(HeldSettingsLock);
-    gHeldSettings = HeldSettings{Path, std::nullopt, "Settings kept in memory: " + Status + "."};
+    gHeldSettings = HeldSettings{Path, std::nullopt, "Settings kept in memory: " + Status + ".", bOpened};
 }
 
 // std::stoi's reading: leading blanks and a sign, trailing characters ignored.
@@ -282,13 +283,14 @@ fs::path ConfigPath() { return SettingsBaseDir() / "vantrel.json"; }
 Settings Settings::LoadDefaults()
 {
     const fs::path Current = ConfigPath();
-    bool bHeld = false;
+    bool bHeld = false, bHeldOpened = false;
     {
         std::lock_guard<std::mutex> Guard(HeldSettingsLock);
         if (gHeldSettings && gHeldSettings->Path == Current) {
             if (gHeldSettings->Saved)
                 return *gHeldSettings->Saved;
             bHeld = true;
+            bHeldOpened = gHeldSettings->bOpened;
         }
     }
 
@@ -298,17 +300,20 @@ Settings Settings::LoadDefaults()
         bHeld ? tarvik_io::FileReadResult::Unreadable
               : tarvik_io::ReadExistingFile(Current.string(), Text, Error, gOpenSettingsFile);
     if (Read == tarvik_io::FileReadResult::Unreadable && !bHeld)
-        HoldSettingsFile(Current, "cannot be read", "the settings file cannot be read", Error);
+        HoldSettingsFile(Current, "cannot be read", "the settings file cannot be read", Error, false);
     const bool bCurrentFile = Read == tarvik_io::FileReadResult::Read;
-    // The older file stands in only for a settings file that is not there.
-    if (bCurrentFile || (Read == tarvik_io::FileReadResult::Missing &&
-                         ReadWholeFile(SettingsBaseDir() / "spring_lobby.json", Text, gOpenSettingsFile))) {
+    if (!bCurrentFile)
+        Text.clear(); // a read that failed part way leaves what it got
+    // The older file stands in for a settings file that is missing or cannot be opened; saves
+    // for an unreadable one stay held, so reading the older file loses nothing.
+    if (bCurrentFile ||
+        (!bHeldOpened && ReadWholeFile(SettingsBaseDir() / "spring_lobby.json", Text, gOpenSettingsFile))) {
         try {
             ApplyJson(S, json::parse(Text));
         } catch (const std::exception&) {
             if (bCurrentFile && !KeepDamagedSettingsCopy(Current, Text, Error))
                 HoldSettingsFile(Current, "could not be read in full and no copy of it can be kept",
-                                 "the damaged settings file cannot be kept aside", Error);
+                                 "the damaged settings file cannot be kept aside", Error, true);
         }
     }
 

@@ -52,7 +52,8 @@ struct Settings
     // (the first free "vantrel.json.N.bad" beside earlier copies; the same damage once). A
     // file that exists but cannot be read, or a damaged one no copy of which can be kept, is
     // held: this run never writes over it (said once in the log, SettingsFileNotice says
-    // why), starts from the defaults and keeps what Save is given in memory.
+    // why), starts from the defaults and keeps what Save is given in memory. The older
+    // "spring_lobby.json" is read when "vantrel.json" is missing or cannot be opened.
     static Settings LoadDefaults();
     // Writes the settings file atomically, owner-only. False on any write error, and for a
     // held file, which keeps these settings in memory for the next LoadDefaults instead.

@@ -235,6 +235,9 @@ bool SpringLobbyWindow::HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlM
         pView->DropdownOpen = false;
         return true;
     }
+    // Its entries take the arrow keys and Enter before any field does.
+    if (!ControlMod && !AltMod && pView && pView->HandlePickerKey(KeySym))
+        return true;
     if (ActiveLoginField != LoginField::None) {
         if (AltMod)
             return GLWindow::HandleGlobalKey(KeySym, ShiftMod, ControlMod, AltMod);

@@ -196,7 +196,10 @@ public:
     int GetFreeAllyTeam(bool ExcludeLocal) const;
     // Moves the local player off a taken (or, with Force, any) team and ally team; sends nothing.
     void AssignFreePlayerTeamAlly(bool Force);
-    // Requests only: the local team changes when the host reports it.
+    // Another player (not a spectator) holds Team.
+    bool IsTeamTakenByOther(int Team) const;
+    // Requests only: the local team changes when the host reports it. A taken team is refused
+    // with TeamRefusal, which the room page shows until the next request or another room.
     void SetLocalTeam(int Team);
     void SetLocalAllyTeam(int AllyTeam);
     void CycleLocalTeam();
@@ -359,6 +362,14 @@ public:
     bool StandaloneShellMode = false;
     bool BattleAutoBalanceEnabled = false;
     bool PendingTeamAllyEdit = false;
+    // The last team refused as taken, said on the room page while that battle is the room and
+    // the team still taken.
+    struct RefusedTeam
+    {
+        std::string Text; // empty: none
+        int BattleID = -1;
+        int Team = -1;
+    } TeamRefusal;
     int PendingTeamAllyPreviousTeam = 0;
     int PendingTeamAllyPreviousAlly = 0;
 
@@ -819,6 +830,33 @@ public:
     Action OpenDropdown = Action::None;
     bool DropdownOpen = false;
     double DropdownX1 = 0.0, DropdownTop = 0.0, DropdownX2 = 0.0;
+    // The open picker as last drawn (all 0 when none was): where the wheel scrolls it and a
+    // press reaches nothing below it. DropdownFirst is its first entry in sight (-1: bring the
+    // selected one into sight when drawn), DropdownShown how many show, DropdownKeyEntry the
+    // entry the arrow keys moved to (-1: none yet, the selected one).
+    double DropdownListX1 = 0.0, DropdownListYTop = 0.0, DropdownListX2 = 0.0, DropdownListYBottom = 0.0;
+    int DropdownFirst = -1, DropdownShown = 0, DropdownKeyEntry = -1;
+    // The room page's rectangle when it last drew (a picker closes when it changes).
+    double RoomPickerPage[4] = {};
+    bool RoomPickerPageSet = false;
+    // An opening list's place on a page from Floor to Ceiling: at WantedTop where its Count
+    // entries of EntryH fit below it, else as much higher as it must to fit, else over the
+    // whole height with Shown entries from First (kept in range; a negative First brings Keep
+    // into sight).
+    struct OpenListPlace
+    {
+        double Top = 0.0;
+        int First = 0;
+        int Shown = 0;
+    };
+    static OpenListPlace PlaceOpenList(double WantedTop, double EntryH, int Count, double Floor, double Ceiling,
+                                       int First, int Keep);
+    // The open picker's entry count and its selected entry (-1 for a colour not in the palette).
+    int PickerEntryCount() const;
+    int PickerSelectedEntry() const;
+    // Arrow keys, Page Up and Down, Home and End move through the open picker (scrolling it
+    // to keep the entry in sight), Enter picks the entry; false for other keys.
+    bool HandlePickerKey(int KeySym);
 
     // [SECTION] Double-click memory (seconds on the lobby clock)
     int LastClickedBattle = -1;
@@ -1052,6 +1090,8 @@ public:
     // ScreenWidthPx below 1 (no drawable) gives the fallback step 0.02. TextCell is the height
     // of a line of the page's text (2 * HalfCellHeight(13), 0 without a font): the controls
     // row, the heading and the chat area below it are each at least a line apart.
+    // The open team, ally, faction or colour picker over the page, a layer of its own.
+    void DrawRoomPicker(double PageX1, double PageTop, double PageX2, double PageBottom);
     static RoomLayout ComputeRoomLayout(double x1, double yTop, double x2, double yBottom, double Sx, double Sy,
                                         double SplitRatio, int ScreenWidthPx, double TextCell);
     // The battle chat of the left column, below the split line (springlobbywindow_view_roomchat.cpp).

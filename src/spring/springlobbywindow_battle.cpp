@@ -177,6 +177,7 @@ void SpringLobbyWindow::LeaveBattle()
     PendingBattleMapDownloadAfterRefresh = false;
     BattleAutoBalanceEnabled = false;
     PendingTeamAllyEdit = false;
+    TeamRefusal = {};
     PendingReconnectLaunchAtSeconds = 0.0;
     PendingBattleMapName.clear();
     State.BattleParticipants.clear();
@@ -387,6 +388,14 @@ void SpringLobbyWindow::AssignFreePlayerTeamAlly(bool Force)
     AddLog("assigned free player slot: team=" + BattleShownSlot(LocalTeam) + " ally=" + BattleShownSlot(LocalAllyTeam));
 }
 
+bool SpringLobbyWindow::IsTeamTakenByOther(int Team) const
+{
+    bool Taken = false;
+    BattleForOtherPlayers(State.BattleParticipants, springlobby::LocalUserName(State, Settings), Settings.Username, true,
+                          [&](const springlobby::BattleParticipant& P) { Taken = Taken || P.Team == Team; });
+    return Taken;
+}
+
 void SpringLobbyWindow::SetLocalTeam(int Team)
 {
     if (!RequireLobbyReady("team edit"))
@@ -398,13 +407,13 @@ void SpringLobbyWindow::SetLocalTeam(int Team)
     Team = BattleClampSlot(Team);
     if (Team == LocalTeam)
         return;
-    bool Occupied = false;
-    BattleForOtherPlayers(State.BattleParticipants, springlobby::LocalUserName(State, Settings), Settings.Username, true,
-                          [&](const springlobby::BattleParticipant& P) { Occupied = Occupied || P.Team == Team; });
-    if (Occupied) {
+    if (IsTeamTakenByOther(Team)) {
         AddLog("team " + BattleShownSlot(Team) + " is already occupied; choose a free team id");
+        // Said where the team was picked, not only on the Log page.
+        TeamRefusal = {"Team " + BattleShownSlot(Team) + " is taken; pick a free team", CurrentBattleID, Team};
         return;
     }
+    TeamRefusal = {};
     PendingTeamAllyEdit = true;
     PendingTeamAllyPreviousTeam = LocalTeam;
     PendingTeamAllyPreviousAlly = LocalAllyTeam;
@@ -455,6 +464,7 @@ springlobby::BattleParticipant* BattleFindLocal(springlobby::LobbyState& State, 
 void SpringLobbyWindow::SetLocalTeamFromServer(int Team)
 {
     PendingTeamAllyEdit = false;
+    TeamRefusal = {};
     LocalTeam = BattleClampSlot(Team);
     if (springlobby::BattleParticipant* Local = BattleFindLocal(State, springlobby::LocalUserName(State, Settings)))
         Local->Team = LocalTeam;

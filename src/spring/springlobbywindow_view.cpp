@@ -150,6 +150,7 @@ void SpringLobbyView::Render(double RX1, double RY1, double RX2, double RY2, dou
     LayoutScaleY = std::min(1.0, std::max(0.05, std::min(ScreenScaleY, std::fabs(YTop - YBottom) * 0.5)));
 
     Hits.clear();
+    DropdownListX1 = DropdownListYTop = DropdownListX2 = DropdownListYBottom = 0.0;
     DrawRect(X1, YTop, X2, YBottom, kBack);
 
     const double PadX = 0.014 * LayoutScaleX, PadY = 0.014 * LayoutScaleY;
@@ -165,6 +166,9 @@ void SpringLobbyView::Render(double RX1, double RY1, double RX2, double RY2, dou
 
     DrawCenterPane(PX1 + 0.01 * LayoutScaleX, PTop - 0.012 * LayoutScaleY, PX2 - 0.01 * LayoutScaleX,
                    PBottom + 0.012 * LayoutScaleY);
+    // The chat's menu over whatever the page drew after the chat (the room's right column).
+    if (Window && (Window->ActiveTab == 2 || Window->ActiveTab == 4))
+        DrawChatContextMenu();
     if (Window && Window->StandaloneShellMode)
         DrawStandaloneRateStrip(PX2, PBottom);
     if (Window && Window->ModalVisible)
@@ -678,19 +682,36 @@ void SpringLobbyView::DrawInput(const std::string& label, const std::string& val
     const int MaxChars = std::max(1, static_cast<int>((TextRight - TextX) / CharW));
     const int N = static_cast<int>(Display.size());
 
-    // The active field scrolls to keep its caret in view; one at rest shows its start, cut by
-    // the box's edge where it goes on (as it scrolls there while edited).
+    // A value too long for the box: at rest its start shows, ending in "…"; the active field
+    // (and the chat's, which follows its cursor) scrolls to keep the caret in view, with "…"
+    // on each side where text is hidden. Offsets are bytes, each at most a cell wide.
+    static const std::string kMark = "\xE2\x80\xA6";
+    const bool bLong = GLUtf8::DisplayWidth(Display) > MaxChars;
+    const bool bScrolls = (bActive || bChat) && Window && bLong && MaxChars >= 3;
     int CursorPos = N;
-    int Start = 0;
-    // Cells from the first shown byte to a byte offset: a character of several bytes is one
+    int Start = 0, End = N;
+    bool bLeftMark = false, bRightMark = false;
+    if (bActive)
+        CursorPos = std::clamp(Window->ActiveFieldCaret(), 0, N);
+    if (bScrolls) {
+        const int Caret = bActive ? CursorPos : std::clamp(Window->ChatDraftCursor, 0, N);
+        if (Caret <= MaxChars - 1) {
+            End = MaxChars - 1, bRightMark = true;
+        } else if (Caret >= N - (MaxChars - 1)) {
+            Start = N - (MaxChars - 1), bLeftMark = true;
+        } else {
+            Start = Caret - (MaxChars - 2), End = Caret, bLeftMark = bRightMark = true;
+        }
+        Start = GLUtf8::CharStart(Display, Start);
+        End = std::max(GLUtf8::CharStart(Display, End), Start);
+    }
+    const int Lead = bLeftMark ? 1 : 0;
+    // Cells from the box's text start to a byte offset: a character of several bytes is one
     // cell wide (or two), so caret and selection stand where its glyphs are drawn.
     const auto ShownCells = [&](int Byte) {
-        return std::clamp(GLUtf8::DisplayWidth(Display, Start, std::max(Byte, Start)), 0, MaxChars);
+        return Lead + GLUtf8::DisplayWidth(Display, Start, std::clamp(Byte, Start, End));
     };
     if (bActive) {
-        CursorPos = std::clamp(Window->ActiveFieldCaret(), 0, N);
-        if (N > MaxChars)
-            Start = std::clamp(CursorPos - MaxChars, 0, N - MaxChars);
         int SelStart = 0, SelEnd = 0;
         if (Window->ActiveFieldSelection(SelStart, SelEnd)) {
             const int From = ShownCells(SelStart), To = ShownCells(SelEnd);
@@ -698,27 +719,21 @@ void SpringLobbyView::DrawInput(const std::string& label, const std::string& val
                 DrawRect(TextX + From * CharW, yTop - 0.006, TextX + To * CharW, IBottom + 0.006,
                          GLTheme::TextSelectionColor());
         }
-    } else if (bChat && Window && N > MaxChars) {
-        const int Cursor = std::clamp(Window->ChatDraftCursor, 0, N);
-        Start = Cursor < N - MaxChars ? Cursor : N - MaxChars;
     }
     const std::string Placeholder = bChat || bActive ? std::string() : std::string("(click to edit)");
-    NoteField(N == 0 ? Placeholder : Display, true, IX1, yTop, x2, IBottom);
-    if (N == 0) {
-        DrawText(Placeholder, TextX, yTop - 0.015 - Drop, 15, kDim);
-    } else if (!bActive && !bChat && N > MaxChars) {
-        // The first characters and the one the edge cuts, clipped inside the box.
-        const std::size_t To = static_cast<std::size_t>(GLUtf8::CharStart(Display, MaxChars + 1));
-        Rend* R = LobbyViewRend();
-        const bool bClip = R && R->PushScissor(float(IX1), float(yTop), float(x2 - 0.004), float(IBottom));
-        DrawText(Display.substr(0, To), TextX, yTop - 0.015 - Drop, 15, kText);
-        if (bClip)
-            R->PopScissor();
-    } else {
-        const std::size_t From = static_cast<std::size_t>(GLUtf8::CharStart(Display, Start));
-        const std::size_t To = static_cast<std::size_t>(GLUtf8::CharStart(Display, std::min(Start + MaxChars, N)));
-        DrawText(Display.substr(From, To - From), TextX, yTop - 0.015 - Drop, 15, kText);
-    }
+    std::string Shown;
+    if (N == 0)
+        Shown = Placeholder;
+    else if (bScrolls)
+        Shown = (bLeftMark ? kMark : std::string()) + Display.substr(std::size_t(Start), std::size_t(End - Start))
+                + (bRightMark ? kMark : std::string());
+    else if (bLong)
+        Shown = Display.substr(0, std::size_t(GLUtf8::PrefixEnd(Display, MaxChars - 1))) + kMark;
+    else
+        Shown = Display;
+    // The box shows what is drawn in it: its text whole, or cut with its marks.
+    NoteField(Shown, true, IX1, yTop, x2, IBottom);
+    DrawText(Shown, TextX, yTop - 0.015 - Drop, 15, N == 0 ? kDim : kText);
 
     // Blinking after input, then steady: a field left alone asks for no frames.
     if (bActive && (!Window->FieldCaretBlinks() || GLWidgetDraw::ClockCaretShown(sdl_compat::SDL_GetTicks()))) {
@@ -731,20 +746,37 @@ void SpringLobbyView::DrawInput(const std::string& label, const std::string& val
 
 void SpringLobbyView::DrawChatContextMenu()
 {
-    static const GLColor Fill(0.02f, 0.03f, 0.04f, 0.98f);
+    // Opaque: the lines under the menu do not show through its captions.
+    static const GLColor Fill(0.02f, 0.03f, 0.04f, 1.0f);
     if (!ChatContextMenuOpen)
         return;
-    const double x1 = ChatContextMenuX, yTop = ChatContextMenuY;
     const bool bLink = !ChatContextLink.empty();
-    const double x2 = x1 + 0.17, yBottom = yTop - (bLink ? 0.1 : 0.05);
+    // Rows at least as tall as their text, the menu as wide as its longest; where it would pass
+    // the view's right or lower edge it opens to the left of or above the pointer.
+    const double Px = p && p->pCoreSDL ? 2.0 / std::max(1, p->pCoreSDL->Height) : 0.0;
+    const double RowH = std::max(0.05, 2.0 * HalfCellHeight(13) + 8.0 * Px);
+    const double MenuW = std::max(0.17, MeasureTextAdvance(bLink ? "Copy Link" : "Copy", 13) + 0.024);
+    const double MenuH = RowH * (bLink ? 2 : 1);
+    double x1 = ChatContextMenuX, yTop = ChatContextMenuY;
+    const double Left = std::min(LX1, LX2), Right = std::max(LX1, LX2), Lower = std::min(LY1, LY2),
+                 Upper = std::max(LY1, LY2);
+    if (Right - Left > MenuW && x1 + MenuW > Right)
+        x1 = std::max(Left, x1 - MenuW);
+    if (Upper - Lower > MenuH && yTop - MenuH < Lower)
+        yTop = std::min(Upper, yTop + MenuH);
+    const double x2 = x1 + MenuW, yBottom = yTop - MenuH;
+    if (Rend* R = LobbyViewRend())
+        R->BeginCoveringLayer();
     DrawRect(x1, yTop, x2, yBottom, Fill);
     DrawOutlineNdc(float(x1), float(yTop), float(x2), float(yBottom), kBorder, 1.1f);
-    DrawText("Copy", x1 + 0.012, yTop - 0.026, 13, kText);
-    Hits.push_back({x1, yTop, x2, yTop - 0.05, Action::CopyChatSelection, 0, {}});
+    NoteCaption("Copy", x1, yTop, x2, yTop - RowH);
+    DrawText("Copy", x1 + 0.012, yTop - RowH / 2.0 - 0.001, 13, kText);
+    Hits.push_back({x1, yTop, x2, yTop - RowH, Action::CopyChatSelection, 0, {}});
     if (bLink) {
-        DrawLine(x1, yTop - 0.05, x2, yTop - 0.05, kBorder, 1.0);
-        DrawText("Copy Link", x1 + 0.012, yTop - 0.05 - 0.026, 13, kLinkPurple);
-        Hits.push_back({x1, yTop - 0.05, x2, yTop - 0.1, Action::CopyChatLink, 0, ChatContextLink});
+        DrawLine(x1, yTop - RowH, x2, yTop - RowH, kBorder, 1.0);
+        NoteCaption("Copy Link", x1, yTop - RowH, x2, yBottom);
+        DrawText("Copy Link", x1 + 0.012, yTop - 1.5 * RowH - 0.001, 13, kLinkPurple);
+        Hits.push_back({x1, yTop - RowH, x2, yBottom, Action::CopyChatLink, 0, ChatContextLink});
     }
 }
 

@@ -507,7 +507,6 @@ void SpringLobbyView::DrawChat(double x1, double yTop, double x2, double yBottom
     // Below the field and its label, however tall the text.
     DrawText(bPrivate ? "Enter sends private message to @" + Peer + "." : "Enter sends to #" + Selected + ".", x1,
              HintY, 13, kDim);
-    DrawChatContextMenu();
 }
 
 // [SECTION] Log page

@@ -137,8 +137,11 @@ void SpringLobbyView::MouseProcessing()
     // A preview not drawn this frame has an empty rectangle at the origin, which the inclusive
     // test alone would still find under a pointer at the screen's centre.
     const bool bMapDrawn = MapViewerX2 > MapViewerX1 && MapViewerYTop > MapViewerYBottom;
-    const bool mapHover =
-        bMapGeometry && bMapDrawn && PointIn(mx, my, MapViewerX1, MapViewerYTop, MapViewerX2, MapViewerYBottom);
+    // An open picker lies over the page: a pointer on it reaches nothing below it.
+    const bool bOverPicker = DropdownOpen && DropdownListX2 > DropdownListX1
+                          && PointIn(mx, my, DropdownListX1, DropdownListYTop, DropdownListX2, DropdownListYBottom);
+    const bool mapHover = bMapGeometry && bMapDrawn && !bOverPicker
+                          && PointIn(mx, my, MapViewerX1, MapViewerYTop, MapViewerX2, MapViewerYBottom);
     if (mapHover != MapViewerHover) {
         MapViewerHover = mapHover;
         InvalidateMapViewer(RenderDamageReason::Input);
@@ -264,7 +267,7 @@ void SpringLobbyView::MouseProcessing()
     // 8.
     const bool chatAreaHover = (Tab == 2 && PointIn(mx, my, MainChatX1, MainChatYTop, MainChatX2, MainChatYBottom))
                             || (Tab == 4 && PointIn(mx, my, RoomChatX1, RoomChatYTop, RoomChatX2, RoomChatYBottom));
-    bool dropdownItemHover = false;
+    bool dropdownItemHover = bOverPicker;
     if (DropdownOpen)
         for (const Hit& Item : Hits)
             if (LobbyIsDropdownItem(OpenDropdown, Item.What) && PointIn(mx, my, Item.X1, Item.YTop, Item.X2, Item.YBottom))
@@ -329,7 +332,13 @@ void SpringLobbyView::MouseProcessing()
         ClearChatSelection();
     }
 
-    // 14. Wheel scrolling by page.
+    // 14. Wheel scrolling: an open picker under the pointer scrolls alone, else by page.
+    if ((wheelUp || wheelDown) && bOverPicker) {
+        if (OpenDropdown != Action::LocalColor && DropdownFirst >= 0)
+            DropdownFirst = std::clamp(DropdownFirst - (wheelUpNotches - wheelDownNotches), 0,
+                                       std::max(PickerEntryCount() - DropdownShown, 0));
+        return;
+    }
     if (wheelUp || wheelDown) {
         const int Step = wheelUpNotches - wheelDownNotches;
         bool bScrolled = false;
@@ -365,7 +374,7 @@ void SpringLobbyView::MouseProcessing()
     }
 
     // 15. A press on a scroll bar: on the thumb it grabs it, elsewhere the thumb jumps there.
-    if (leftPressed) {
+    if (leftPressed && !dropdownItemHover) {
         std::vector<LobbyScrollBar*> Bars;
         if (Tab == 4)
             Bars = {&RoomChatBar, &RoomPlayerBar};
@@ -392,7 +401,7 @@ void SpringLobbyView::MouseProcessing()
     }
 
     // 16. Column and split grabs; transform mode grabs columns anywhere in the table and the split.
-    if (leftPressed) {
+    if (leftPressed && !dropdownItemHover) {
         const bool inHeader =
             PointIn(mx, my, BattleTableX1, BattleHeaderYTop, BattleTableX2, BattleHeaderYBottom);
         const bool inTableX = mx >= BattleTableX1 && mx <= BattleTableX2;
@@ -453,6 +462,51 @@ void SpringLobbyView::ToggleDropdown(const Hit& Target, double RightEdge)
     DropdownX1 = Target.X1;
     DropdownTop = Target.YTop + 0.002;
     DropdownX2 = RightEdge;
+    DropdownFirst = -1;
+    DropdownKeyEntry = -1;
+}
+
+bool SpringLobbyView::HandlePickerKey(int KeySym)
+{
+    const int Count = PickerEntryCount();
+    if (!Window || !DropdownOpen || Count < 1)
+        return false;
+    // The colour grid moves by rows of four and by cells; the lists by entries and pages.
+    const bool bGrid = OpenDropdown == Action::LocalColor;
+    const int Row = bGrid ? 4 : 1, Page = bGrid ? 16 : std::max(DropdownShown, 1);
+    int Entry = DropdownKeyEntry >= 0 ? DropdownKeyEntry : std::max(PickerSelectedEntry(), 0);
+    switch (KeySym) {
+    case static_cast<int>(sdl_compat::SDLK_UP): Entry -= Row; break;
+    case static_cast<int>(sdl_compat::SDLK_DOWN): Entry += Row; break;
+    case static_cast<int>(sdl_compat::SDLK_LEFT):
+    case static_cast<int>(sdl_compat::SDLK_RIGHT):
+        if (!bGrid)
+            return false;
+        Entry += KeySym == static_cast<int>(sdl_compat::SDLK_LEFT) ? -1 : 1;
+        break;
+    case static_cast<int>(sdl_compat::SDLK_PAGEUP): Entry -= Page; break;
+    case static_cast<int>(sdl_compat::SDLK_PAGEDOWN): Entry += Page; break;
+    case static_cast<int>(sdl_compat::SDLK_HOME): Entry = 0; break;
+    case static_cast<int>(sdl_compat::SDLK_END): Entry = Count - 1; break;
+    case static_cast<int>(sdl_compat::SDLK_RETURN):
+    case static_cast<int>(sdl_compat::SDLK_KP_ENTER): {
+        const Action Item = OpenDropdown == Action::LocalTeam   ? Action::SelectTeam
+                            : OpenDropdown == Action::LocalAlly ? Action::SelectAlly
+                            : OpenDropdown == Action::LocalSide ? Action::SelectSide
+                                                                : Action::SelectColor;
+        Dispatch(Hit{0.0, 0.0, 0.0, 0.0, Item, std::clamp(Entry, 0, Count - 1), {}}, false);
+        return true;
+    }
+    default: return false;
+    }
+    DropdownKeyEntry = std::clamp(Entry, 0, Count - 1);
+    if (!bGrid && DropdownFirst >= 0 && DropdownShown > 0) {
+        if (DropdownKeyEntry < DropdownFirst)
+            DropdownFirst = DropdownKeyEntry;
+        else if (DropdownKeyEntry >= DropdownFirst + DropdownShown)
+            DropdownFirst = DropdownKeyEntry - DropdownShown + 1;
+    }
+    return true;
 }
 
 void SpringLobbyView::Dispatch(const Hit& Target, bool bRightPress)

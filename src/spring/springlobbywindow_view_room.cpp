@@ -19,11 +19,13 @@
 #include <vector>
 
 #include "core/core.h"
+#include "core/rend.h"
 #include "core/tarvik.h"
 #include "spring/lobbystate.h"
 #include "spring/springlobbywindow.h"
 #include "spring/springlobbywindow_text.h"
 #include "text/glcolor.h"
+#include "widgets/ndc_draw.h"
 
 namespace {
 
@@ -113,10 +115,7 @@ void SpringLobbyView::DrawRoom(double x1, double yTop, double x2, double yBottom
         LocalRowFill(0.06f, 0.18f, 0.2f, 1.0f), EvenRowFill(0.02f, 0.03f, 0.038f, 1.0f),
         InGameFill(0.01f, 0.018f, 0.024f, 1.0f), NoColour(0.03f, 0.04f, 0.048f, 1.0f),
         PendingFill(0.035f, 0.045f, 0.055f, 1.0f), ValueFill(0.028f, 0.052f, 0.066f, 1.0f),
-        TrackFill(0.018f, 0.032f, 0.042f, 1.0f), SummaryFill(0.018f, 0.035f, 0.046f, 1.0f),
-        PickerFill(0.018f, 0.03f, 0.04f, 1.0f), NumberShadow(0.006f, 0.012f, 0.016f, 0.98f),
-        Shadow(0.004f, 0.01f, 0.014f, 1.0f), EntryFill(0.024f, 0.044f, 0.056f, 1.0f),
-        EntryLine(0.045f, 0.085f, 0.105f, 1.0f);
+        TrackFill(0.018f, 0.032f, 0.042f, 1.0f), SummaryFill(0.018f, 0.035f, 0.046f, 1.0f);
 
     // 1. The battle chat refills these.
     SelectableChatLines.clear();
@@ -560,61 +559,213 @@ void SpringLobbyView::DrawRoom(double x1, double yTop, double x2, double yBottom
                  20, kHot);
     }
 
+    // A team the host would refuse is said below the controls that picked it, beside the
+    // chat's heading, until the next request or another room.
+    if (!Win.TeamRefusal.Text.empty() && Win.TeamRefusal.BattleID == Win.CurrentBattleID
+        && Win.IsTeamTakenByOther(Win.TeamRefusal.Team)) {
+        const double nx = x1 + MeasureTextAdvance("Battle chat", 15) + 2.0 * MeasureTextAdvance("M", 15);
+        if (xl - nx >= 0.05)
+            DrawText(FitText(Win.TeamRefusal.Text, xl - nx, 13), nx, L.Heading, 13, kRed);
+    }
+
     // 19, 20.
     DrawRoomChat(L, Battle);
     DrawRoomSideColumn(L, Battle);
 
-    // 28-30. The open picker, over everything else.
-    if (!DropdownOpen)
+    // 28-30. The open picker, over everything else. It stands by the button that opened it:
+    // a page that moved or changed its size since (the window resized) closes it.
+    const bool bPageMoved = RoomPickerPageSet && (RoomPickerPage[0] != x1 || RoomPickerPage[1] != yTop
+                                                   || RoomPickerPage[2] != x2 || RoomPickerPage[3] != yBottom);
+    RoomPickerPage[0] = x1, RoomPickerPage[1] = yTop, RoomPickerPage[2] = x2, RoomPickerPage[3] = yBottom;
+    RoomPickerPageSet = true;
+    if (bPageMoved)
+        DropdownOpen = false;
+    if (DropdownOpen)
+        DrawRoomPicker(x1, yTop, x2, yBottom);
+
+}
+
+// [SECTION] Pickers
+
+SpringLobbyView::OpenListPlace SpringLobbyView::PlaceOpenList(double WantedTop, double EntryH, int Count, double Floor,
+                                                              double Ceiling, int First, int Keep)
+{
+    OpenListPlace Place;
+    const double Needed = EntryH * Count;
+    const double Top = std::min(WantedTop, Ceiling);
+    if (Top - Needed >= Floor - 1e-9 || Ceiling - Needed < Floor - 1e-9) {
+        Place.Top = Top - Needed >= Floor - 1e-9 ? Top : Ceiling;
+    } else {
+        Place.Top = Floor + Needed;
+    }
+    const double Room = Place.Top - Floor;
+    Place.Shown = std::clamp(static_cast<int>(std::floor(Room / std::max(EntryH, 1e-9) + 1e-6)), 1, std::max(Count, 1));
+    const int Last = std::max(Count - Place.Shown, 0);
+    Place.First = First >= 0 ? std::clamp(First, 0, Last) : std::clamp(Keep - Place.Shown / 2, 0, Last);
+    return Place;
+}
+
+int SpringLobbyView::PickerEntryCount() const
+{
+    if (!Window)
+        return 0;
+    switch (OpenDropdown) {
+    case Action::LocalTeam:
+    case Action::LocalAlly:
+        return Window->PendingTeamAllyEdit ? 0 : 16;
+    case Action::LocalSide: return std::max<int>(static_cast<int>(Window->GetBattleSideNames().size()), 1);
+    case Action::LocalColor: return 16;
+    default: return 0;
+    }
+}
+
+int SpringLobbyView::PickerSelectedEntry() const
+{
+    if (!Window)
+        return -1;
+    switch (OpenDropdown) {
+    case Action::LocalTeam: return Window->LocalTeam;
+    case Action::LocalAlly: return Window->LocalAllyTeam;
+    case Action::LocalSide: return Window->LocalSide;
+    case Action::LocalColor:
+        for (int j = 0; j < 16; ++j)
+            if (SpringLobbyWindow::kBattleColorPalette[j] == Window->LocalColor)
+                return j;
+        return -1;
+    default: return -1;
+    }
+}
+
+void SpringLobbyView::DrawRoomPicker(double PageX1, double PageTop, double PageX2, double PageBottom)
+{
+    static const GLColor PickerFill(0.018f, 0.03f, 0.04f, 1.0f), NumberShadow(0.006f, 0.012f, 0.016f, 0.98f),
+        Shadow(0.004f, 0.01f, 0.014f, 1.0f), EntryFill(0.024f, 0.044f, 0.056f, 1.0f),
+        EntryLine(0.045f, 0.085f, 0.105f, 1.0f), SelectedFill(0.06f, 0.18f, 0.2f, 1.0f),
+        TrackFill(0.01f, 0.018f, 0.024f, 1.0f);
+    const int Count = PickerEntryCount();
+    if (!Window || Count < 1)
         return;
-    const double X1 = DropdownX1, Y = DropdownTop;
-    const auto Frame = [&](double Right, double Bottom, const GLColor& ShadowColour) {
-        DrawRect(X1 - 0.004, Y + 0.004, Right + 0.004, Bottom - 0.004, ShadowColour);
-        DrawRect(X1, Y, Right, Bottom, PickerFill);
-        DrawLine(X1, Y, Right, Y, kBorder, 1.3);
-        DrawLine(X1, Bottom, Right, Bottom, kBorder, 1.3);
-        DrawLine(X1, Y, X1, Bottom, kBorder, 1.0);
-        DrawLine(Right, Y, Right, Bottom, kBorder, 1.0);
-    };
-    const auto Entry = [&](double Right, double Top, double Bottom, bool bSelected) {
-        DrawRect(X1, Top, Right, Bottom, bSelected ? LocalRowFill : EntryFill);
-        DrawLine(X1, Bottom, Right, Bottom, EntryLine, 1.0);
-    };
-    if ((OpenDropdown == Action::LocalTeam || OpenDropdown == Action::LocalAlly) && !Win.PendingTeamAllyEdit) {
-        const bool bTeam = OpenDropdown == Action::LocalTeam;
-        const int Selected = bTeam ? Win.LocalTeam : Win.LocalAllyTeam;
-        const double Right = X1 + std::max(DropdownX2 - X1, 0.072);
-        Frame(Right, Y - 0.48, NumberShadow);
-        for (int j = 0; j < 16; ++j) {
-            const double Top = Y - 0.03 * j;
-            Entry(Right, Top, Top - 0.03, j == Selected);
-            DrawText(std::to_string(j + 1), X1 + 0.014, Top - 0.01, 13, j == Selected ? kHot : kText);
-            // Reaches 0.006 into the entry below, whose later hit wins there.
-            Hits.push_back({X1, Top, Right, Top - 0.036, bTeam ? Action::SelectTeam : Action::SelectAlly, j, {}});
+    const SpringLobbyWindow& Win = *Window;
+    const Action Open = OpenDropdown;
+    const bool bNumbers = Open == Action::LocalTeam || Open == Action::LocalAlly;
+    const bool bColours = Open == Action::LocalColor;
+    const int Selected = PickerSelectedEntry();
+    // Over everything the page drew: what it covers of the page is no fault of either.
+    if (Rend* R = p ? p->pRend : nullptr)
+        R->BeginCoveringLayer();
+
+    // Entries at least as tall as their text with two pixels either side, so that no entry's
+    // text touches another's.
+    const double Px = p && p->pCoreSDL ? 2.0 / std::max(1, p->pCoreSDL->Height) : 0.0;
+    const double TextLine = 2.0 * HalfCellHeight(13), TextH = TextLine + 4.0 * Px;
+    const double EntryH = bColours ? 0.04 : std::max(bNumbers ? 0.03 : 0.04, TextH);
+    const int Rows = bColours ? 4 : Count;
+    const int Keep = DropdownKeyEntry >= 0 ? DropdownKeyEntry : std::max(Selected, 0);
+    const OpenListPlace Place =
+        PlaceOpenList(DropdownTop, EntryH, Rows, PageBottom, PageTop, bColours ? 0 : DropdownFirst, bColours ? 0 : Keep);
+    const int First = bColours ? 0 : Place.First, Shown = bColours ? 4 : Place.Shown;
+    DropdownFirst = First, DropdownShown = Shown;
+    const bool bScrolls = Shown < Rows;
+    const double ScrollW = bScrolls ? 0.014 : 0.0;
+
+    // The labels first: the list is as wide as its widest, within the page.
+    std::vector<std::string> Names;
+    std::vector<bool> Taken;
+    const std::vector<std::string> Sides = Open == Action::LocalSide ? Win.GetBattleSideNames() : std::vector<std::string>();
+    for (int j = 0; j < Count && !bColours; ++j) {
+        if (bNumbers) {
+            Names.push_back(std::to_string(j + 1));
+            Taken.push_back(Open == Action::LocalTeam && Win.IsTeamTakenByOther(j));
+        } else {
+            const std::size_t k = static_cast<std::size_t>(j);
+            Names.push_back(k < Sides.size() ? Utf8Head(Sides[k], 18) : "Side " + std::to_string(j));
+            Taken.push_back(false);
         }
-    } else if (OpenDropdown == Action::LocalSide) {
-        const std::vector<std::string> Names = Win.GetBattleSideNames();
-        const int Entries = Names.empty() ? 1 : static_cast<int>(Names.size());
-        const double Right = X1 + std::max(DropdownX2 - X1, 0.17);
-        Frame(Right, Y - 0.04 * Entries, Shadow);
-        for (int j = 0; j < Entries; ++j) {
-            const double Top = Y - 0.04 * j;
-            const std::string Name = Names.empty() ? "Side " + std::to_string(j) : Names[static_cast<std::size_t>(j)];
-            const bool bSelected = j == Win.LocalSide;
-            Entry(Right, Top, Top - 0.04, bSelected);
-            DrawFactionIcon(Name, X1 + 0.007, Top - 0.005, X1 + 0.039, Top - 0.035);
-            DrawText(Utf8Head(Name, 18), X1 + 0.05, Top - 0.014, 13, bSelected ? kHot : kText);
-            Hits.push_back({X1, Top, Right, Top - 0.04, Action::SelectSide, j, {}});
-        }
-    } else if (OpenDropdown == Action::LocalColor) {
-        Frame(X1 + 0.16, Y - 0.16, Shadow);
+    }
+    const double TextX = bNumbers ? 0.014 : 0.05;
+    const std::string TakenMark = "taken";
+    double Widest = 0.0;
+    for (std::size_t j = 0; j < Names.size(); ++j)
+        Widest = std::max(Widest, MeasureTextAdvance(Names[j] + (Taken[j] ? " " + TakenMark : ""), 13));
+    double X1 = DropdownX1;
+    const double Least = bColours ? 0.16 : std::max(DropdownX2 - X1, bNumbers ? 0.072 : 0.17);
+    double Right = X1 + (bColours ? 0.16 : std::max(Least, TextX + Widest + 0.012 + ScrollW));
+    if (Right > PageX2) {
+        const double Shift = std::min(Right - PageX2, std::max(X1 - PageX1, 0.0));
+        X1 -= Shift, Right -= Shift;
+    }
+    const double Top = Place.Top, Bottom = Top - EntryH * Shown;
+    DropdownListX1 = X1, DropdownListYTop = Top, DropdownListX2 = Right, DropdownListYBottom = Bottom;
+
+    const GLColor& ShadowColour = bNumbers ? NumberShadow : Shadow;
+    DrawRect(X1 - 0.004, Top + 0.004, Right + 0.004, Bottom - 0.004, ShadowColour);
+    DrawRect(X1, Top, Right, Bottom, PickerFill);
+    DrawLine(X1, Top, Right, Top, kBorder, 1.3);
+    DrawLine(X1, Bottom, Right, Bottom, kBorder, 1.3);
+    DrawLine(X1, Top, X1, Bottom, kBorder, 1.0);
+    DrawLine(Right, Top, Right, Bottom, kBorder, 1.0);
+    // A press on the frame between entries reaches nothing below it.
+    Hits.push_back({X1, Top, Right, Bottom, Action::None, 0, {}});
+
+    if (bColours) {
         for (int j = 0; j < 16; ++j) {
-            const double Left = X1 + 0.04 * (j % 4), Top = Y - 0.04 * (j / 4);
+            const double Left = X1 + 0.04 * (j % 4), CellTop = Top - 0.04 * (j / 4);
             const int Colour = SpringLobbyWindow::kBattleColorPalette[j];
-            DrawRect(Left + 0.006, Top - 0.006, Left + 0.034, Top - 0.034, LobbyRoomColour(Colour));
+            DrawRect(Left + 0.006, CellTop - 0.006, Left + 0.034, CellTop - 0.034, LobbyRoomColour(Colour));
             if (Colour == Win.LocalColor)
-                DrawLine(Left + 0.004, Top - 0.004, Left + 0.036, Top - 0.004, kHot, 1.5);
-            Hits.push_back({Left, Top, Left + 0.04, Top - 0.04, Action::SelectColor, j, {}});
+                DrawLine(Left + 0.004, CellTop - 0.004, Left + 0.036, CellTop - 0.004, kHot, 1.5);
+            if (j == DropdownKeyEntry)
+                DrawOutlineNdc(float(Left + 0.002), float(CellTop - 0.002), float(Left + 0.038), float(CellTop - 0.038),
+                               kHot, 1.0f);
+            Hits.push_back({Left, CellTop, Left + 0.04, CellTop - 0.04, Action::SelectColor, j, {}});
         }
+        return;
+    }
+
+    const double EntryRight = Right - ScrollW;
+    const Action Item = Open == Action::LocalTeam ? Action::SelectTeam
+                        : Open == Action::LocalAlly ? Action::SelectAlly
+                                                    : Action::SelectSide;
+    std::vector<std::string> Shows;
+    // Every fill, then every text: no entry's fill lies over the text of the one above.
+    for (int j = First; j < First + Shown; ++j) {
+        const double EntryTop = Top - EntryH * (j - First);
+        DrawRect(X1, EntryTop, EntryRight, EntryTop - EntryH, j == Selected ? SelectedFill : EntryFill);
+        DrawLine(X1, EntryTop - EntryH, EntryRight, EntryTop - EntryH, EntryLine, 1.0);
+        if (j == DropdownKeyEntry)
+            DrawOutlineNdc(float(X1 + 0.002), float(EntryTop - 0.002), float(EntryRight - 0.002),
+                           float(EntryTop - EntryH + 0.002), kHot, 1.0f);
+    }
+    const double Room = std::max(EntryRight - X1 - TextX - 0.006, 0.0);
+    for (int j = First; j < First + Shown; ++j) {
+        const double EntryTop = Top - EntryH * (j - First);
+        const std::size_t k = static_cast<std::size_t>(j);
+        const bool bSelected = j == Selected;
+        // A little above the middle, as far as the text's line stays inside the entry.
+        const double TextY =
+            EntryTop - EntryH / 2.0 + std::min(bNumbers ? 0.005 : 0.006, std::max(0.0, (EntryH - TextLine) / 2.0));
+        if (!bNumbers) {
+            const double Mid = EntryTop - EntryH / 2.0;
+            DrawFactionIcon(Names[k], X1 + 0.007, Mid + 0.015, X1 + 0.039, Mid - 0.015);
+        }
+        const std::string Name = FitTextMiddle(Names[k], Room, 13);
+        DrawText(Name, X1 + TextX, TextY, 13, bSelected ? kHot : kText);
+        Shows.push_back(Name);
+        if (Taken[k]) {
+            DrawText(TakenMark, X1 + TextX + MeasureTextAdvance(Name + " ", 13), TextY, 13, kDim);
+            Shows.back() += " " + TakenMark;
+        }
+        // Reaches a fifth of an entry into the one below, whose later hit wins there.
+        Hits.push_back({X1, EntryTop, EntryRight, EntryTop - EntryH * (bNumbers ? 1.2 : 1.0), Item, j, {}});
+    }
+    NoteList(X1, Top, EntryRight, Bottom, Shows);
+
+    if (bScrolls) {
+        const double TrackX1 = Right - 0.012, TrackX2 = Right - 0.004, Length = std::max(Top - Bottom, 0.001);
+        DrawRect(TrackX1, Top - 0.002, TrackX2, Bottom + 0.002, TrackFill);
+        const double ThumbH = std::max(0.03, Length * Shown / Count);
+        const double ThumbTop =
+            Top - std::max(Length - ThumbH, 0.0) * First / std::max(Count - Shown, 1);
+        DrawRect(TrackX1 + 0.001, ThumbTop, TrackX2 - 0.001, ThumbTop - ThumbH, kHot);
     }
 }

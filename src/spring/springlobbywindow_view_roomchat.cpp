@@ -250,5 +250,4 @@ void SpringLobbyView::DrawRoomChat(const RoomLayout& L, const springlobby::Battl
     DrawInput("Message", Window->ChatDraft, false, SpringLobbyWindow::LoginField::Chat, x1, yBottom + 0.074,
               xl - SendW - 0.01);
     DrawButton("Send", xl - SendW, yBottom + 0.074, xl, yBottom + 0.03, Action::Chat, 0);
-    DrawChatContextMenu();
 }

@@ -3,6 +3,7 @@
 // (atlas coordinates) at the same spacing as the text renderer draws it.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/core.h"
 #include "recording_rend.h"
@@ -10,7 +11,9 @@
 
 namespace video_test {
 
-inline bool ShowsText(const tarvik_test::RendCall& Call, const std::string& Text, TTF& Font, int Px)
+// The text draws the text renderer makes for Text at the origin (more than one where its
+// glyphs come from more than one atlas).
+inline std::vector<tarvik_test::RendCall> ReferenceTextCalls(const std::string& Text, TTF& Font, int Px)
 {
     tarvik_test::RecordingRend Reference;
     Reference.pTTF = &Font;
@@ -20,7 +23,12 @@ inline bool ShowsText(const tarvik_test::RendCall& Call, const std::string& Text
     Font.Text3DL(Text.c_str(), 0.0f, 0.0f, 0.0f, Px, GLColor(1, 1, 1, 1));
     Reference.endFrame();
     p->pRend = Previous;
-    const auto Calls = Reference.CallsNamed("drawTexturedQuads");
+    return Reference.CallsNamed("drawTexturedQuads");
+}
+
+inline bool ShowsText(const tarvik_test::RendCall& Call, const std::string& Text, TTF& Font, int Px)
+{
+    const auto Calls = ReferenceTextCalls(Text, Font, Px);
     if (Calls.empty() || Calls[0].Quads.size() != Call.Quads.size())
         return false;
     const auto& R = Calls[0].Quads;

@@ -2,13 +2,16 @@
 // port nothing listens on: the server source parser, the status text on the stepped clock,
 // the log forms of sent and received lines, the global keys, the page and rate limits, the
 // status bar's refresh rate, Init with and without a stored password, a settings file that
-// cannot be read, Destroy run once, and the desktop's registration of the window and its link
-// opener.
+// cannot be read (and the older file read in its place), Destroy run once, and the desktop's
+// registration of the window and its link opener.
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -387,6 +390,75 @@ TEST_F(session, AnUnreadableSettingsFileIsNeverWrittenOver)
     ::chmod(SettingsPath().c_str(), 0600);
     EXPECT_EQ(tarvik_test::ReadFile(SettingsPath()), Bytes) << "the file is as it was";
     EXPECT_TRUE(tarvik_test::EntriesStartingWith(SettingsPath().parent_path().string(), "vantrel.json.").empty());
+}
+
+// Denies only the current settings file, as a mode 000 file does for its user; the older file
+// beside it opens.
+static int SessionSettingsOpenDeniesCurrent(const char* Path)
+{
+    if (std::filesystem::path(Path).filename() == "vantrel.json") {
+        errno = EACCES;
+        return -1;
+    }
+    return ::open(Path, O_RDONLY | O_CLOEXEC);
+}
+
+static std::filesystem::file_time_type SessionModified(const std::filesystem::path& Path)
+{
+    return std::filesystem::last_write_time(Path);
+}
+
+// A settings file that cannot be opened gives way to the older file beside it; neither file is
+// written, and the window still says that the settings are kept in memory.
+TEST_F(session, AnUnreadableSettingsFileGivesWayToTheOlderFile)
+{
+    tarvik_test::ScopedEnv Mirror("SPRING_MAP_MIRROR_URL", "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/maps");
+    WriteSettings(ClosedPort(), "ann", "");
+    const std::filesystem::path Older = SettingsPath().parent_path() / "spring_lobby.json";
+    {
+        nlohmann::json Root;
+        Root["server_host"] = "127.0.0.1";
+        Root["server_port"] = ClosedPort();
+        Root["username"] = "olderann";
+        Root["auto_launch_on_start"] = false;
+        Root["map_mirror_url"] = "";
+        std::ofstream(Older) << Root.dump();
+    }
+    // Both files a little in the past, so that a rewrite shows in the times too.
+    const auto Past = std::filesystem::file_time_type::clock::now() - std::chrono::hours(2);
+    std::filesystem::last_write_time(SettingsPath(), Past);
+    std::filesystem::last_write_time(Older, Past);
+    const std::string Bytes = tarvik_test::ReadFile(SettingsPath());
+    const std::string OlderBytes = tarvik_test::ReadFile(Older);
+    springlobby::SetSettingsFileOpener(SessionSettingsOpenDeniesCurrent);
+    struct Restore
+    {
+        ~Restore()
+        {
+            springlobby::SetSettingsFileOpener(nullptr);
+            springlobby::StartSettingsRun();
+        }
+    } Restored;
+
+    SpringLobbyWindow& W = Make();
+    ASSERT_TRUE(W.Init());
+    EXPECT_EQ(W.Settings.Username, "olderann") << "the older file is read";
+    EXPECT_FALSE(W.Settings.AutoLaunchOnStart);
+    EXPECT_EQ(W.sStatusBarText, "Settings kept in memory: the settings file cannot be read.");
+    W.ToggleAutoLaunchOnStart();
+    W.ToggleUnreadyOnGameEnd();
+    for (int i = 0; i < 20; ++i)
+        W.BackgroundTick();
+    W.Destroy();
+    Window.reset();
+
+    springlobby::SetSettingsFileOpener(nullptr);
+    EXPECT_EQ(tarvik_test::ReadFile(SettingsPath()), Bytes) << "the settings file is as it was";
+    EXPECT_EQ(tarvik_test::ReadFile(Older), OlderBytes) << "the older file is as it was";
+    EXPECT_EQ(SessionModified(SettingsPath()), Past);
+    EXPECT_EQ(SessionModified(Older), Past);
+    EXPECT_TRUE(tarvik_test::EntriesStartingWith(SettingsPath().parent_path().string(), "vantrel.json.").empty());
+    EXPECT_TRUE(tarvik_test::EntriesStartingWith(SettingsPath().parent_path().string(), "spring_lobby.json.").empty());
 }
 
 TEST_F(session, DestroyRunsOnceAndInOrder)

@@ -1,8 +1,10 @@
 // The lobby view's controls on the recording renderer with the real text renderer: the input's
-// visible window and clip, masking and caret, the multi-toggle's segments, the toggle's indicator, the
-// chat context menu, the modal's kinds and line cap, the frame-rate strip's refresh, and the
-// hits that stay without a renderer. Texts are matched glyph for glyph.
+// visible window with its marks, masking and caret, the multi-toggle's segments, the toggle's
+// indicator, the chat context menu (rows as tall as their text, kept inside the view), the
+// modal's kinds and line cap, the frame-rate strip's refresh, and the hits that stay without a
+// renderer. Texts are matched glyph for glyph.
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,25 @@ protected:
     bool Shows(const RendCall& Call, const std::string& Text, int Px = 20) const
     {
         return video_test::ShowsText(Call, Text, *Font, Px);
+    }
+    // Whether the text draws from Lines[From] on show Text as the text renderer draws it, in
+    // as many draws as it takes (a "…" may come from another atlas).
+    bool ShowsFrom(const std::vector<RendCall>& Lines, std::size_t From, const std::string& Text) const
+    {
+        const std::vector<RendCall> Ref = video_test::ReferenceTextCalls(Text, *Font, 20);
+        if (Ref.empty() || Lines.size() != From + Ref.size() || Lines[From].Quads.empty())
+            return false;
+        const float X0 = Lines[From].Quads[0].X1, R0 = Ref[0].Quads[0].X1;
+        for (std::size_t k = 0; k < Ref.size(); ++k) {
+            const auto& Q = Lines[From + k].Quads;
+            const auto& R = Ref[k].Quads;
+            if (Q.size() != R.size())
+                return false;
+            for (std::size_t i = 0; i < Q.size(); ++i)
+                if (Q[i].U1 != R[i].U1 || Q[i].V1 != R[i].V1 || std::fabs((Q[i].X1 - X0) - (R[i].X1 - R0)) > 0.004f)
+                    return false;
+        }
+        return true;
     }
     // The input box of DrawInput(…, -0.9, 0.5, -0.2): how many bytes it shows and their width.
     double CharW() const { return View->MeasureTextAdvance("M", 20); }
@@ -48,9 +69,10 @@ protected:
 TEST_F(controls, InputShowsItsVisibleWindow)
 {
     const std::string Long = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    const std::string Mark = "\xE2\x80\xA6";
     const int Max = MaxChars();
     ASSERT_GT(Max, 5);
-    ASSERT_LT(Max, static_cast<int>(Long.size()) - 5);
+    ASSERT_LT(2 * Max, static_cast<int>(Long.size()) - 2) << "room for a cursor with text hidden on both sides";
     struct Case
     {
         const char* What;
@@ -64,13 +86,16 @@ TEST_F(controls, InputShowsItsVisibleWindow)
     const Case Cases[] = {
         {"a three-byte password", "abc", true, Field::Password, 0, "***", false},
         {"a password counts bytes", "日本", true, Field::Password, 0, "******", false},
-        {"a long password at rest shows its first bytes and the one the box's edge cuts", Long, true,
-         Field::Password, 0, std::string(Max + 1, '*'), false},
-        {"a long value at rest shows its start and the character the box's edge cuts", Long, false, Field::Host, 0,
-         Long.substr(0, Max + 1), false},
-        {"the chat field starts at a cursor far left", Long, false, Field::Chat, 3, Long.substr(3, Max), false},
+        {"a long password at rest shows its first bytes and a mark", Long, true, Field::Password, 0,
+         std::string(Max - 1, '*') + Mark, false},
+        {"a long value at rest shows its start and a mark", Long, false, Field::Host, 0, Long.substr(0, Max - 1) + Mark,
+         false},
+        {"the chat field with the cursor far left shows its start", Long, false, Field::Chat, 3,
+         Long.substr(0, Max - 1) + Mark, false},
+        {"the chat field with the cursor in the middle marks both sides", Long, false, Field::Chat, Max,
+         Mark + Long.substr(2, Max - 2) + Mark, false},
         {"the chat field with the cursor at the end", Long, false, Field::Chat, static_cast<int>(Long.size()),
-         Long.substr(Long.size() - Max), false},
+         Mark + Long.substr(Long.size() - (Max - 1)), false},
         {"a short value shows whole", "host.example", false, Field::Host, 0, "host.example", false},
         {"an empty field invites a click", "", false, Field::Username, 0, "(click to edit)", true},
         {"an empty chat field shows nothing", "", false, Field::Chat, 0, "", false},
@@ -86,8 +111,7 @@ TEST_F(controls, InputShowsItsVisibleWindow)
         if (C.Shown.empty()) {
             EXPECT_EQ(Lines.size(), 1u) << C.What;
         } else {
-            ASSERT_EQ(Lines.size(), 2u) << C.What;
-            EXPECT_TRUE(Shows(Lines[1], C.Shown)) << C.What;
+            EXPECT_TRUE(ShowsFrom(Lines, 1, C.Shown)) << C.What;
             EXPECT_TRUE(SameColour(Lines[1].Color, C.bDim ? SpringLobbyView::kDim : SpringLobbyView::kText)) << C.What;
         }
         ASSERT_EQ(View->Hits.size(), 1u);
@@ -97,27 +121,21 @@ TEST_F(controls, InputShowsItsVisibleWindow)
         EXPECT_DOUBLE_EQ(Box.X1, -0.9 + 0.13);
         EXPECT_DOUBLE_EQ(Box.YBottom, 0.5 - 0.042);
     }
-    // At rest, a value too long for its box is clipped to the box (its right edge 0.004 in):
-    // the box's edge shows where it goes on.
+    // At rest, a value too long for its box ends in its mark inside the box, no clip needed.
     DrawInputAt(Long, false, Field::Host);
-    const std::vector<RendCall> Clips = Rend.CallsNamed("PushScissor");
-    ASSERT_EQ(Clips.size(), 1u);
-    EXPECT_NEAR(Clips[0].Args[0], -0.9f + 0.13f, 1e-6f);
-    EXPECT_NEAR(Clips[0].Args[2], -0.2f - 0.004f, 1e-6f);
-    ASSERT_EQ(Texts().size(), 2u);
-    EXPECT_EQ(Texts()[1].ScissorDepth, 1);
-    EXPECT_EQ(Rend.ScissorDepth(), 0);
-    // Being edited, a field scrolls to its caret: at the end its last characters, at the start
-    // its first ones.
+    EXPECT_TRUE(Rend.CallsNamed("PushScissor").empty());
+    for (const RendCall& Line : Texts())
+        for (const auto& Quad : Line.Quads)
+            EXPECT_LE(Quad.X2, -0.2f - 0.004f);
+    // Being edited, a field scrolls to its caret, marking the side it hides: at the end its
+    // last characters, at the start its first ones.
     Window->SetActiveLoginField(Field::Host);
     Window->Settings.ServerHost = Long;
     DrawInputAt(Long, false, Field::Host);
-    ASSERT_EQ(Texts().size(), 2u);
-    EXPECT_TRUE(Shows(Texts()[1], Long.substr(Long.size() - Max)));
+    EXPECT_TRUE(ShowsFrom(Texts(), 1, Mark + Long.substr(Long.size() - (Max - 1))));
     Window->HandleLoginFieldKey(int(sdl_compat::SDLK_HOME), false);
     DrawInputAt(Long, false, Field::Host);
-    ASSERT_EQ(Texts().size(), 2u);
-    EXPECT_TRUE(Shows(Texts()[1], Long.substr(0, Max)));
+    EXPECT_TRUE(ShowsFrom(Texts(), 1, Long.substr(0, Max - 1) + Mark));
 }
 
 TEST_F(controls, EveryFieldsCaretBlinksEvery500MsAfterInputThenStaysOn)
@@ -284,13 +302,27 @@ TEST_F(controls, ChatContextMenuOffersCopyAndTheLink)
     EXPECT_EQ(View->Hits[0].What, Action::CopyChatSelection);
     EXPECT_EQ(View->Hits[1].What, Action::CopyChatLink);
     EXPECT_EQ(View->Hits[1].Text, "https://a.example");
-    EXPECT_NEAR(View->Hits[1].YBottom, 0.2, 1e-12);
-    EXPECT_NEAR(View->Hits[1].X2, 0.27, 1e-12);
+    // Rows at least 0.05 and as tall as their text with room to spare, the menu at least 0.17
+    // and as wide as its longest caption.
+    const double RowH = std::max(0.05, 2.0 * View->HalfCellHeight(13) + 16.0 / 720.0);
+    ASSERT_GT(2.0 * View->HalfCellHeight(13), 0.05) << "the font's line is taller than the usual row";
+    EXPECT_NEAR(View->Hits[0].YTop, 0.3, 1e-12);
+    EXPECT_NEAR(View->Hits[1].YBottom, 0.3 - 2.0 * RowH, 1e-12);
+    EXPECT_NEAR(View->Hits[1].X2, 0.1 + std::max(0.17, View->MeasureTextAdvance("Copy Link", 13) + 0.024), 1e-12);
     const std::vector<RendCall> Lines = Texts();
     ASSERT_EQ(Lines.size(), 2u);
     EXPECT_TRUE(Shows(Lines[0], "Copy"));
     EXPECT_TRUE(Shows(Lines[1], "Copy Link"));
     EXPECT_TRUE(SameColour(Lines[1].Color, SpringLobbyView::kLinkPurple));
+
+    // Opened at the view's lower right corner it stands left of and above the pointer.
+    View->LX1 = -1.0, View->LY1 = 1.0, View->LX2 = 1.0, View->LY2 = -1.0;
+    View->ChatContextMenuX = 0.98, View->ChatContextMenuY = -0.97;
+    View->Hits.clear();
+    View->DrawChatContextMenu();
+    ASSERT_EQ(View->Hits.size(), 2u);
+    EXPECT_NEAR(View->Hits[0].X2, 0.98, 1e-12);
+    EXPECT_NEAR(View->Hits[1].YBottom, -0.97, 1e-12);
 
     View->Hits.clear();
     View->ChatContextLink.clear();

@@ -1,8 +1,9 @@
 // The battle room page's texts with the real text renderer (the recording renderer keeps the
 // glyph quads): the receive age read from a real loopback connection at a stepped clock and the
 // frame its next second asks for, the content cells' three states, the ally summary, the local
-// row's values from the window, outside text cut to its cell, and the left column's texts kept
-// apart at any screen height.
+// row's values from the window, outside text cut to its cell, the left column's texts kept
+// apart at any screen height, the team picker's entries as tall as their text (scrolled by the
+// wheel and the keys where the page is short) and a taken team refused on the page.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/sdl_compat_keys.h"
 #include "room_fixture.h"
 #include "spring/lobbystate.h"
 #include "spring/springlobbywindow_text.h"
@@ -323,4 +325,135 @@ TEST_F(room_page, TabsStandAtTheSamePlaceOnEveryPage)
     ASSERT_EQ(Window->ActiveTab, 4);
     Click((Battles[3].X1 + Battles[3].X2) / 2, (Battles[3].YTop + Battles[3].YBottom) / 2);
     EXPECT_EQ(Window->ActiveTab, 3);
+}
+
+// A room of 16 whose teams are all taken, the local player beside them.
+static std::vector<RoomPlayer> RoomPageFullRoom()
+{
+    std::vector<RoomPlayer> Players = {{"me", 0, 0}};
+    for (int i = 0; i < 16; ++i)
+        Players.push_back({"player" + std::to_string(i), i, i % 2});
+    return Players;
+}
+
+// The team picker opened from the controls row of a full room: its entries are as tall as
+// their text at every screen height (the digits of one never reach the next), it lies on the
+// page, opening higher where it does not fit below its button, or scrolls where the page
+// cannot hold 16 entries, the selected one in sight; the wheel over it scrolls it alone, the
+// keys move through it and Enter picks.
+TEST_F(room_page, TheTeamPickerKeepsItsEntriesApartAndScrollsWhereThePageIsShort)
+{
+    JoinRoom(RoomPageFullRoom());
+    Window->State.Connected = Window->State.LoggedIn = true;
+    for (const int Height : {400, 600, 720, 800, 1080}) {
+        SCOPED_TRACE(Height);
+        Screen.Height = Height;
+        View->DropdownOpen = false;
+        Window->LocalTeam = 12;
+        Draw();
+        const std::vector<Hit> Buttons = HitsOf(Action::LocalTeam);
+        ASSERT_EQ(Buttons.size(), 2u);
+        Click((Buttons[1].X1 + Buttons[1].X2) / 2, (Buttons[1].YTop + Buttons[1].YBottom) / 2);
+        ASSERT_TRUE(View->DropdownOpen);
+        Draw();
+        const std::vector<Hit> Entries = HitsOf(Action::SelectTeam);
+        ASSERT_FALSE(Entries.empty());
+        const double Text = 2.0 * View->HalfCellHeight(13);
+        const double Pitch = Entries.size() > 1 ? Entries[0].YTop - Entries[1].YTop : 0.0;
+        EXPECT_GE(Pitch, std::max(0.03, Text) - 1e-9) << "an entry as tall as its text";
+        EXPECT_GE(View->DropdownListYBottom, -1.0) << "on the page";
+        EXPECT_LE(View->DropdownListYTop, 1.0);
+        bool bSelectedShown = false;
+        for (std::size_t j = 0; j < Entries.size(); ++j) {
+            bSelectedShown = bSelectedShown || Entries[j].Value == 12;
+            if (j > 0)
+                EXPECT_EQ(Entries[j].Value, Entries[j - 1].Value + 1);
+        }
+        EXPECT_TRUE(bSelectedShown) << "the selected team is in sight";
+        // The digits of each entry lie inside it.
+        for (const Hit& Entry : Entries) {
+            const std::vector<RendCall> Digits = TextCalls(std::to_string(Entry.Value + 1));
+            bool bInside = false;
+            for (const RendCall& Call : Digits) {
+                const RendTexturedQuad& Q = Call.Quads.front();
+                const double Top = std::max(Q.Y1, Q.Y2), Bottom = std::min(Q.Y1, Q.Y2);
+                bInside = bInside || (Q.X1 >= Entry.X1 && Top <= Entry.YTop + 1e-4 && Bottom >= Entry.YTop - Pitch - 1e-4);
+            }
+            EXPECT_TRUE(bInside) << "entry " << Entry.Value + 1;
+        }
+        if (Entries.size() == 16u)
+            continue;
+        // Too short for 16: the wheel scrolls the picker and leaves it open.
+        const double Mx = (View->DropdownListX1 + View->DropdownListX2) / 2,
+                     My = (View->DropdownListYTop + View->DropdownListYBottom) / 2;
+        const int First = Entries.front().Value;
+        Notches(Mx, My, Mouse::kWheelUp, 1);
+        Draw();
+        EXPECT_TRUE(View->DropdownOpen);
+        EXPECT_EQ(HitsOf(Action::SelectTeam).front().Value, std::max(First - 1, 0));
+        Window->HandleGlobalKey(int(sdl_compat::SDLK_HOME), false, false, false);
+        Draw();
+        EXPECT_EQ(HitsOf(Action::SelectTeam).front().Value, 0) << "Home shows the first entry";
+        Window->HandleGlobalKey(int(sdl_compat::SDLK_END), false, false, false);
+        Draw();
+        EXPECT_EQ(HitsOf(Action::SelectTeam).back().Value, 15) << "End shows the last entry";
+    }
+    // Enter picks the entry the keys moved to: a team another player holds is refused on the
+    // page itself, and the picker marks the taken teams.
+    Window->PendingTeamAllyEdit = false;
+    Window->HandleGlobalKey(int(sdl_compat::SDLK_END), false, false, false);
+    Window->HandleGlobalKey(int(sdl_compat::SDLK_UP), false, false, false);
+    Window->HandleGlobalKey(int(sdl_compat::SDLK_RETURN), false, false, false);
+    EXPECT_FALSE(View->DropdownOpen);
+    EXPECT_FALSE(Window->PendingTeamAllyEdit) << "nothing requested";
+    EXPECT_TRUE(LoggedPrefix("team 15 is already occupied"));
+}
+
+// In a room whose 16 teams are taken, picking one in the Team list sends nothing and the room
+// page says why beside the battle chat's heading; the list says which teams are taken, the
+// ally list marks none, and the next team that is free clears the refusal.
+TEST_F(room_page, ATakenTeamIsRefusedOnTheRoomPage)
+{
+    std::vector<RoomPlayer> Players = RoomPageFullRoom();
+    Players[5].Spectator = true; // team 5 is free: a spectator holds no team
+    JoinRoom(Players);
+    Window->State.Connected = Window->State.LoggedIn = true;
+    Screen.Height = 1080;
+    Draw();
+    const std::vector<Hit> Buttons = HitsOf(Action::LocalTeam);
+    ASSERT_EQ(Buttons.size(), 2u);
+    Click((Buttons[1].X1 + Buttons[1].X2) / 2, (Buttons[1].YTop + Buttons[1].YBottom) / 2);
+    Draw();
+    EXPECT_EQ(TextCalls("taken").size(), HitsOf(Action::SelectTeam).size() - 1) << "all but team 5";
+    const auto EntryOf = [&](int Team) {
+        for (const Hit& H : HitsOf(Action::SelectTeam))
+            if (H.Value == Team)
+                return H;
+        return Hit{};
+    };
+    const Hit Twelve = EntryOf(11);
+    ASSERT_EQ(Twelve.What, Action::SelectTeam);
+    Click(Twelve.X1 + 0.01, Twelve.YTop - 0.004);
+    EXPECT_FALSE(Window->PendingTeamAllyEdit) << "nothing requested";
+    EXPECT_FALSE(LoggedPrefix("requested team"));
+    Draw();
+    EXPECT_TRUE(Drew("Team 12 is taken; pick a free team")) << "said on the room page";
+    const std::vector<RendCall> Said = TextCalls("Team 12 is taken; pick a free team");
+    ASSERT_EQ(Said.size(), 1u);
+    EXPECT_TRUE(SameColour(Said[0].Color, SpringLobbyView::kRed));
+
+    // The ally list: ally teams are shared, none is marked.
+    const std::vector<Hit> Allies = HitsOf(Action::LocalAlly);
+    ASSERT_EQ(Allies.size(), 2u);
+    Click((Allies[1].X1 + Allies[1].X2) / 2, (Allies[1].YTop + Allies[1].YBottom) / 2);
+    Draw();
+    EXPECT_FALSE(HitsOf(Action::SelectAlly).empty());
+    EXPECT_TRUE(TextCalls("taken").empty());
+    Window->HandleGlobalKey(int(sdl_compat::SDLK_ESCAPE), false, false, false);
+
+    // A free team is requested; the refusal goes.
+    Window->SetLocalTeam(4);
+    EXPECT_TRUE(Window->PendingTeamAllyEdit);
+    Draw();
+    EXPECT_FALSE(Drew("Team 12 is taken; pick a free team"));
 }

@@ -320,6 +320,28 @@ TEST_F(room_page, AClickInAnEntrysOverlapSelectsTheLowerEntry)
     }
 }
 
+// Without a font the team picker keeps its 0.03 entries, opening below its button where they
+// fit and higher where they do not; a page that moves or changes size closes it.
+TEST_F(room_page, TheTeamPickerOpensWhereItFitsAndClosesWhenThePageMoves)
+{
+    JoinRoom({{"ann", 1, 1}, {"me", 0, 0}});
+    View->OpenDropdown = Action::LocalTeam;
+    View->DropdownX1 = -0.5, View->DropdownX2 = -0.45;
+    for (const double Top : {0.5, -0.5}) {
+        View->DropdownOpen = true;
+        View->DropdownTop = Top;
+        DrawPage();
+        const std::vector<Hit> Entries = HitsOf(Action::SelectTeam);
+        ASSERT_EQ(Entries.size(), 16u) << Top;
+        EXPECT_NEAR(Entries[1].YTop - Entries[2].YTop, 0.03, 1e-9);
+        // Below its button at 0.5; from -0.5 the page's foot (-0.9) leaves 0.4, so it rises.
+        EXPECT_NEAR(Entries[0].YTop, Top > 0.0 ? 0.5 : -0.9 + 0.48, 1e-9) << Top;
+    }
+    EXPECT_TRUE(View->DropdownOpen);
+    DrawPage(-0.9, 0.8, 0.7, -0.9);
+    EXPECT_FALSE(View->DropdownOpen) << "the page changed under the picker";
+}
+
 TEST_F(room_page, FactionAndColourPickersLayOutTheirEntries)
 {
     JoinRoom({{"ann", 1, 1}, {"me", 0, 0}});

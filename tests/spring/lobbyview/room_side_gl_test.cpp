@@ -60,15 +60,7 @@ protected:
     // Every drawing of Text with the pen origin it was drawn at.
     std::vector<RoomSideText> TextsOf(const std::string& Text) const
     {
-        tarvik_test::RecordingRend Reference;
-        Reference.pTTF = Font;
-        ::Rend* Previous = p->pRend;
-        p->pRend = &Reference;
-        Reference.beginFrame();
-        Font->Text3DL(Text.c_str(), 0.0f, 0.0f, 0.0f, 20, GLColor(1, 1, 1, 1));
-        Reference.endFrame();
-        p->pRend = Previous;
-        const std::vector<RendCall> Origin = Reference.CallsNamed("drawTexturedQuads");
+        const std::vector<RendCall> Origin = video_test::ReferenceTextCalls(Text, *Font, 20);
         std::vector<RoomSideText> Found;
         if (Origin.empty() || Origin[0].Quads.empty())
             return Found;
