@@ -9,8 +9,9 @@
 // prompt, saved state), divazaduvudpanel_ui.cpp (styles, labels, prompt rows, rendering, the
 // delete effect, the transfer dialog and its gear), divazaduvudpanel_actions.cpp (navigation,
 // filter, sort, view, marks, auto-save, the prompts' actions: rename, new directory, delete,
-// copy and move, conflict answers), divazaduvudpanel_input.cpp (mount bar). The prompts'
-// texts come from divazaduvudprompt.
+// copy and move, conflict answers), divazaduvudpanel_input.cpp (mount bar),
+// divazaduvudpanel_connect.cpp (F11, remote panes and transfers), divazaduvudpanel_remote.cpp
+// (file actions a server does). The prompts' texts come from divazaduvudprompt.
 
 #include <atomic>
 #include <cstdint>

@@ -1112,7 +1112,7 @@ void DIVazaduvudPanel::CalculateDirectorySizesForActivePane()
         for (const std::string& Path : Paths) {
             if (Work->bCancel)
                 break;
-            Measured M{Path};
+            Measured M{Path, 0, {}};
             if (DIVazaduvudIsRemotePath(Path)) {
                 if (!DIVazaduvudRemoteCalculateDirectorySize(Path, M.Bytes, M.Error) && M.Error.empty())
                     M.Error = "Could not size " + Path + ".";

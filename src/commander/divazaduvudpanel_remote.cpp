@@ -67,13 +67,17 @@ struct RemoteActionOutcome
 // Runs Operation, then lists the panes that show the server; on the main thread the new rows,
 // the selection (SelectIn, when the operation names one) and one status sentence. Prompt, the
 // question that asked for the action, stays open until the server has done it, so a refusal
-// leaves what was typed for another try.
-static void RunRemoteAction(DIVazaduvudPanel& Panel, DIVazaduvudPanel::PaneID SelectIn, DIVazaduvudPromptMode Prompt,
+// leaves what was typed for another try. False, with the reason, while another one runs.
+static bool RunRemoteAction(DIVazaduvudPanel& Panel, DIVazaduvudPanel::PaneID SelectIn, DIVazaduvudPromptMode Prompt,
                             const std::string& BusyText,
                             std::function<bool(std::string& Selected, std::string& Error)> Operation,
                             std::function<std::string(const std::string& Selected)> SuccessText)
 {
     using PaneID = DIVazaduvudPanel::PaneID;
+    if (Panel.bRemoteActionRunning) {
+        Panel.SetStatusTextInternal(kBusy, true);
+        return false;
+    }
     auto Outcome = std::make_shared<RemoteActionOutcome>();
     for (const PaneID ID : {DIVazaduvudPanel::PaneLeft, DIVazaduvudPanel::PaneRight}) {
         if (!Panel.IsRemotePane(ID))
@@ -133,6 +137,7 @@ static void RunRemoteAction(DIVazaduvudPanel& Panel, DIVazaduvudPanel::PaneID Se
             Panel.SetStatusTextInternal(Status, true);
         },
         "commander sftp action");
+    return true;
 }
 
 // ----
@@ -141,10 +146,6 @@ static void RunRemoteAction(DIVazaduvudPanel& Panel, DIVazaduvudPanel::PaneID Se
 
 bool DIVazaduvudPanel::PerformRemoteMakeDirectory(const std::string& TargetText)
 {
-    if (bRemoteActionRunning) {
-        SetStatusTextInternal(kBusy, true);
-        return false;
-    }
     const std::string Base = Pane(ActivePane).CurrentDirectory;
     const std::string Target = DIVazaduvudTrimText(TargetText);
     RunRemoteAction(
@@ -158,10 +159,6 @@ bool DIVazaduvudPanel::PerformRemoteMakeDirectory(const std::string& TargetText)
 
 bool DIVazaduvudPanel::PerformRemoteRename(const DIVazaduvudOperationEntry& Entry, const std::string& TargetText)
 {
-    if (bRemoteActionRunning) {
-        SetStatusTextInternal(kBusy, true);
-        return false;
-    }
     const std::string Base = Pane(ActivePane).CurrentDirectory;
     const std::string Target = DIVazaduvudTrimText(TargetText);
     RunRemoteAction(
@@ -175,20 +172,15 @@ bool DIVazaduvudPanel::PerformRemoteRename(const DIVazaduvudOperationEntry& Entr
 
 bool DIVazaduvudPanel::CommitRemoteDelete(const std::vector<DIVazaduvudOperationEntry>& Entries, PaneID SourcePane)
 {
-    if (bRemoteActionRunning) {
-        SetStatusTextInternal(kBusy, true);
-        return false;
-    }
     if (Entries.empty()) {
         SetStatusTextInternal("Nothing selected to delete.", true);
         return false;
     }
     const std::string Count = std::to_string(Entries.size());
-    RunRemoteAction(
+    return RunRemoteAction(
         *this, SourcePane, DIVazaduvudPromptMode::None, "Deleting " + Count + " item(s) on " + RemoteHost(Entries.front().Path) + "...",
         [Entries](std::string&, std::string& Error) { return DIVazaduvudRemoteDelete(Entries, Error); },
         [Count](const std::string&) { return "Deleted " + Count + " item(s)."; });
-    return true;
 }
 
 // ----

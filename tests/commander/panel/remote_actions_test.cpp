@@ -186,7 +186,7 @@ TEST_F(remote_actions, RenameStaysOnTheServerAndSaysWhyItRefuses)
     EXPECT_TRUE(fs::is_directory(Login + "/tree"));
     EXPECT_EQ(Panel->ActivePrompt, M::Rename);
     // Into another connection or onto the local disk: one line; a name with a leading dash works.
-    for (const std::string Target : {std::string("sftp://someone@127.0.0.1:1/x"), std::string("file:///tmp/x")}) {
+    for (const char* Target : {"sftp://someone@127.0.0.1:1/x", "file:///tmp/x"}) {
         Panel->pPromptInput->SetText(Target, false);
         ASSERT_TRUE(Key(K::SDLK_RETURN));
         EXPECT_EQ(Statuses.back(), "Rename stays on the active pane's SFTP connection; F6 moves items to another place.");
