@@ -153,6 +153,8 @@ std::string LowerAscii(std::string Text)
     return Text;
 }
 
+constexpr const char kLocalFilesOnly[] = "Files on a server open once copied here: F5 copies it to the other pane.";
+
 const char* SideName(DIVazaduvudPanel::PaneID ID)
 {
     return ID == DIVazaduvudPanel::PaneLeft ? "Left" : "Right";
@@ -219,6 +221,16 @@ void DIVazaduvudPanel::NavigateToPath(PaneID ID, const std::string& Path, bool b
         return;
     if (DIVazaduvudIsRemotePath(Trimmed)) {
         NavigateToRemotePath(ID, Trimmed, bPreserveSelection, Navigation);
+        return;
+    }
+    // A relative path typed on a server's pane lies on the server.
+    if (DIVazaduvudIsRemotePath(P.CurrentDirectory) && DIVazaduvudTypedPathJoinsBase(Trimmed) &&
+        !DIVazaduvudHasUriScheme(Trimmed)) {
+        std::string Target, Error;
+        if (divazaduvudremote_internal::ResolveRemoteTarget(Trimmed, P.CurrentDirectory, Target, Error))
+            NavigateToRemotePath(ID, Target, bPreserveSelection, Navigation);
+        else
+            SetStatusTextInternal(Error, true);
         return;
     }
     // Staying in the same directory keeps the marks and saves nothing.
@@ -311,6 +323,8 @@ void DIVazaduvudPanel::ActivateSelectedEntry(PaneID ID)
         NavigateUp(ID);
     else if (E.bDirectory)
         NavigateToPath(ID, E.Path, false, DirectoryNavigation::EnterDirectory);
+    else if (IsImagePath(E.Path) && DIVazaduvudIsRemotePath(E.Path))
+        SetStatusTextInternal(kLocalFilesOnly, true);
     else if (IsImagePath(E.Path)) {
         // The status first: a failure the request reports is the last word.
         SetStatusTextInternal("Opening image viewer: " + E.Path, true);
@@ -1194,7 +1208,9 @@ void DIVazaduvudPanel::HandleRowContextMenuItem(int ItemID)
     case 5: Text = E.Name + "\t" + EntryExtension(E) + "\t" + Size + "\t" + Date; break;
     case 6:
         CloseRowContextMenu();
-        if (!E.bDirectory && !E.bParentLink && IsMenuImageName(E.Name)) {
+        if (!E.bDirectory && !E.bParentLink && IsMenuImageName(E.Name) && DIVazaduvudIsRemotePath(E.Path)) {
+            SetStatusTextInternal(kLocalFilesOnly, true);
+        } else if (!E.bDirectory && !E.bParentLink && IsMenuImageName(E.Name)) {
             SetStatusTextInternal("Opening image viewer: " + E.Path, true);
             SignalOpenImageRequested.emit(std::string(E.Path));
         }
@@ -1219,6 +1235,11 @@ void DIVazaduvudPanel::EditSelectedEntry()
     const DIVazaduvudEntry E = P.VisibleEntries[size_t(Index)];
     if (E.bDirectory || E.bParentLink || DIVazaduvudIsCddaPath(E.Path)) {
         SetStatusTextInternal("Select a regular file to edit.", true);
+        return;
+    }
+    // The editor and the viewer read and write local files only.
+    if (DIVazaduvudHasUriScheme(E.Path)) {
+        SetStatusTextInternal(kLocalFilesOnly, true);
         return;
     }
     SetStatusTextInternal("Opening VURire: " + E.Path, true);

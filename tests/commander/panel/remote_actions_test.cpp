@@ -255,6 +255,37 @@ TEST_F(remote_actions, SizesAndFreeSpaceComeFromTheServer)
     EXPECT_TRUE(Free.size() > 6 && Free[6] >= '0' && Free[6] <= '9') << Free;
 }
 
+// A local action and then a server's, and a relative path typed on the server's pane.
+TEST_F(remote_actions, LocalAndRemoteActionsFollowEachOther)
+{
+    Panel->SetActivePane(DIVazaduvudPanel::PaneRight, true);
+    ASSERT_TRUE(Key(K::SDLK_F7));
+    Type("local made");
+    ASSERT_TRUE(Key(K::SDLK_RETURN));
+    EXPECT_TRUE(fs::is_directory(Dir / "root/local made"));
+    EXPECT_FALSE(fs::exists(Login + "/local made"));
+    Panel->SetActivePane(Left, true);
+    ASSERT_TRUE(Key(K::SDLK_F7));
+    Type("remote made");
+    ASSERT_TRUE(Key(K::SDLK_RETURN));
+    EXPECT_TRUE(fs::is_directory(Login + "/remote made"));
+    EXPECT_FALSE(fs::exists(Dir / "root/remote made"));
+
+    Panel->NavigateToPath(Left, "tree/inner", false, DIVazaduvudPanel::DirectoryNavigation::Default);
+    EXPECT_EQ(Panel->LeftPane.CurrentDirectory, Uri(Login + "/tree/inner"));
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{"..", "leaf.bin"}));
+    Panel->NavigateToPath(Left, "../..", false, DIVazaduvudPanel::DirectoryNavigation::Default);
+    EXPECT_EQ(Panel->LeftPane.CurrentDirectory, Uri(Login));
+
+    // F4 hands the editor local files only: a server's file is not passed on as a path.
+    std::vector<std::string> Edited;
+    Panel->SignalEditFileRequested.connect([&](const std::string& Path) { Edited.push_back(Path); });
+    Select("remote file.txt");
+    Panel->EditSelectedEntry();
+    EXPECT_TRUE(Edited.empty());
+    EXPECT_EQ(Statuses.back(), "Files on a server open once copied here: F5 copies it to the other pane.");
+}
+
 TEST_F(remote_actions_without_statvfs, AServerThatTellsNoFreeSpaceReadsUnknown)
 {
     Panel->UpdatePaneLabels();
