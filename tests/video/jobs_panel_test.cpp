@@ -19,13 +19,12 @@
 #include "clip_export_env.h"
 #include "commander/divazaduvudops_plan.h"
 #include "commander/divazaduvudremote.h"
-#include "commander/divazaduvudremote_internal.h"
 #include "commander/divazaduvudremote_transfer.h"
 #include "commander/divazaduvudtransfer.h"
 #include "fake_camera.h"
 #include "core/job_system.h"
 #include "services/app_paths.h"
-#include "sftp_peers.h"
+#include "../commander/sftp/sftp_fixture.h"
 #include "temp_dir.h"
 #include "video/frame_recorder.h"
 #include "video/gljobspanel.h"
@@ -293,17 +292,10 @@ TEST_F(jobs_panel_rows, ATransferJobsStringsAreShownAsTheyAre)
 // once read "Done", local and SFTP alike; now "Cancelled", and one that failed "Failed".
 TEST_F(jobs_panel_rows, ACancelledCopyReadsCancelledAndAFailedOneFailed)
 {
-    const std::vector<divazaduvudremote_internal::StoredConnection> Registered =
-        divazaduvudremote_internal::TakeConnections();
-    tarvik_test::SshSandbox Sandbox;
-    tarvik_test::ScopedEnv LogVariable("TARVIK_DIVAZADUVUD_LOG_FILE", Sandbox.Home() + "/sftp.log");
-    tarvik_test::SshdFixture Sshd;
+    sftp_test::RegisteredSshd Server;
     std::string Error;
-    ASSERT_TRUE(Sshd.Start(Error)) << Error;
-    ASSERT_TRUE(Sandbox.InstallKey(Sshd.ClientKey(), "id_ed25519"));
-    DIVazaduvudRemoteConnectionInfo Info;
-    ASSERT_TRUE(DIVazaduvudRemoteConnect({"127.0.0.1", Sandbox.User(), "", "~", Sshd.Port(), true}, Info, Error))
-        << Error;
+    ASSERT_TRUE(Server.Start(Error)) << Error;
+    const DIVazaduvudRemoteConnectionInfo& Info = Server.Info;
     tarvik_test::TempDir Files("tarvik-jobs-copies");
     const std::string Big = Files / "big.bin";
     tarvik_test::WritePatternFile(Big, 96u << 20, 7);
@@ -349,7 +341,6 @@ TEST_F(jobs_panel_rows, ACancelledCopyReadsCancelledAndAFailedOneFailed)
     EXPECT_EQ(Panel.GetStatusText(), "Idle.") << "a cancelled job runs no more";
     EXPECT_FALSE(std::filesystem::exists(Files / "out/big.bin"));
     Jobs.Stop();
-    divazaduvudremote_internal::RestoreConnections(Registered);
 }
 
 TEST_F(jobs_panel_rows, TheScreenRecordingWithItsAudioPiece)

@@ -16,6 +16,7 @@
 
 #include "commander/divazaduvudremote.h"
 #include "commander/divazaduvudremote_internal.h"
+#include "../sftp/sftp_fixture.h"
 #include "panel_env.h"
 #include "platform/sdl_compat_keys.h"
 #include "sftp_peers.h"
@@ -32,16 +33,12 @@ constexpr auto Left = DIVazaduvudPanel::PaneLeft;
 class remote_actions : public commander_test::PanelTest
 {
 protected:
-    explicit remote_actions(bool bWithoutExtensions = false) : Sshd(bWithoutExtensions) {}
+    explicit remote_actions(bool bWithoutExtensions = false) : Server(bWithoutExtensions) {}
     void SetUp() override
     {
         PanelTest::SetUp();
         std::string Error;
-        ASSERT_TRUE(Sshd.Start(Error)) << Error;
-        ASSERT_TRUE(Sandbox.InstallKey(Sshd.ClientKey(), "id_ed25519"));
-        DIVazaduvudRemoteConnectionInfo Info;
-        ASSERT_TRUE(DIVazaduvudRemoteConnect({"127.0.0.1", Sandbox.User(), "", "~", Sshd.Port(), true}, Info, Error))
-            << Error;
+        ASSERT_TRUE(Server.Start(Error)) << Error;
         Login = fs::canonical(Sshd.LoginDirectory()).string();
         std::ofstream(Login + "/remote file.txt") << "r";
         fs::create_directories(Login + "/tree/inner");
@@ -60,7 +57,6 @@ protected:
         // Nothing of any action landed below the program's working directory.
         EXPECT_EQ(LocalTree(), WorkBefore);
         PanelTest::TearDown();
-        divazaduvudremote_internal::RestoreConnections(Registered);
     }
     static std::vector<std::string> LocalTree()
     {
@@ -98,11 +94,9 @@ protected:
         return Names;
     }
 
-    const std::vector<divazaduvudremote_internal::StoredConnection> Registered =
-        divazaduvudremote_internal::TakeConnections();
-    tarvik_test::SshSandbox Sandbox;
-    tarvik_test::ScopedEnv LogVariable{"TARVIK_DIVAZADUVUD_LOG_FILE", Sandbox.Home() + "/sftp.log"};
-    tarvik_test::SshdFixture Sshd;
+    sftp_test::RegisteredSshd Server;
+    tarvik_test::SshSandbox& Sandbox = Server.Sandbox;
+    tarvik_test::SshdFixture& Sshd = Server.Sshd;
     std::string Login;
     std::vector<std::string> WorkBefore;
 };
@@ -259,17 +253,19 @@ TEST_F(remote_actions, SizesAndFreeSpaceComeFromTheServer)
 TEST_F(remote_actions, LocalAndRemoteActionsFollowEachOther)
 {
     Panel->SetActivePane(DIVazaduvudPanel::PaneRight, true);
+    const std::string LocalFolder = Panel->RightPane.CurrentDirectory;
+    ASSERT_FALSE(DIVazaduvudIsRemotePath(LocalFolder));
     ASSERT_TRUE(Key(K::SDLK_F7));
     Type("local made");
     ASSERT_TRUE(Key(K::SDLK_RETURN));
-    EXPECT_TRUE(fs::is_directory(Dir / "root/local made"));
+    EXPECT_TRUE(fs::is_directory(LocalFolder + "/local made"));
     EXPECT_FALSE(fs::exists(Login + "/local made"));
     Panel->SetActivePane(Left, true);
     ASSERT_TRUE(Key(K::SDLK_F7));
     Type("remote made");
     ASSERT_TRUE(Key(K::SDLK_RETURN));
     EXPECT_TRUE(fs::is_directory(Login + "/remote made"));
-    EXPECT_FALSE(fs::exists(Dir / "root/remote made"));
+    EXPECT_FALSE(fs::exists(LocalFolder + "/remote made"));
 
     Panel->NavigateToPath(Left, "tree/inner", false, DIVazaduvudPanel::DirectoryNavigation::Default);
     EXPECT_EQ(Panel->LeftPane.CurrentDirectory, Uri(Login + "/tree/inner"));

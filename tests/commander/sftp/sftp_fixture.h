@@ -60,6 +60,31 @@ private:
     std::vector<divazaduvudremote_internal::StoredConnection> Saved;
 };
 
+// What a test outside the SFTP layer needs of a server: a registry of its own, a sandbox with
+// the verbose log in it, and the tree's sshd registered for the sftp:// operations with key
+// login (host key recorded).
+struct RegisteredSshd
+{
+    explicit RegisteredSshd(bool bWithoutExtensions = false) : Sshd(bWithoutExtensions) {}
+    // False with the reason in Error.
+    bool Start(std::string& Error)
+    {
+        if (!Sshd.Start(Error))
+            return false;
+        if (!Sandbox.InstallKey(Sshd.ClientKey(), "id_ed25519")) {
+            Error = "the client key could not be installed";
+            return false;
+        }
+        return DIVazaduvudRemoteConnect({"127.0.0.1", Sandbox.User(), "", "~", Sshd.Port(), true}, Info, Error);
+    }
+
+    ScopedRegistry Registry;
+    tarvik_test::SshSandbox Sandbox;
+    tarvik_test::ScopedEnv LogVariable{"TARVIK_DIVAZADUVUD_LOG_FILE", Sandbox.Home() + "/sftp.log"};
+    tarvik_test::SshdFixture Sshd;
+    DIVazaduvudRemoteConnectionInfo Info;
+};
+
 // A sandbox, a running sshd and the verbose log in the sandbox. Key login works once a test
 // installs the fixture's client key (InstallClientKey) or adds it to an agent.
 class SshdTest : public testing::Test
