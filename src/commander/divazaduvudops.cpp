@@ -75,6 +75,24 @@ bool DIVazaduvudEndsWithPathSeparator(const std::string& Text)
     return !Text.empty() && (Text.back() == '/' || Text.back() == '\\');
 }
 
+bool DIVazaduvudHasUriScheme(const std::string& Text)
+{
+    const auto Letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (Text.empty() || !Letter(Text[0]))
+        return false;
+    size_t i = 1;
+    while (i < Text.size() &&
+           (Letter(Text[i]) || (Text[i] >= '0' && Text[i] <= '9') || Text[i] == '+' || Text[i] == '-' ||
+            Text[i] == '.'))
+        ++i;
+    return Text.compare(i, 3, "://") == 0;
+}
+
+std::string DIVazaduvudNotLocalPathText(const std::string& Text)
+{
+    return "Not a local path: " + Text;
+}
+
 std::string DIVazaduvudCanonicalizePath(const std::string& Path)
 {
     if (Path.empty())
@@ -112,11 +130,25 @@ bool DIVazaduvudPathIsInside(const fs::path& Parent, const fs::path& Child)
     return P.back() == '/' || C[P.size()] == '/';
 }
 
+namespace {
+
+// "~", "~/..." and "~\..." only; "~alice" names a file, no user database is asked.
+bool StartsAtHome(const std::string& Text)
+{
+    return !Text.empty() && Text[0] == '~' && (Text.size() == 1 || Text[1] == '/' || Text[1] == '\\');
+}
+
+} // namespace
+
+bool DIVazaduvudTypedPathJoinsBase(const std::string& Text)
+{
+    return !Text.empty() && Text[0] != '/' && !StartsAtHome(Text);
+}
+
 fs::path DIVazaduvudResolveUserPath(const std::string& Text, const fs::path& BaseDirectory)
 {
     std::string Expanded = Text;
-    // "~", "~/..." and "~\..." only; "~alice" names a file, no user database is asked.
-    if (!Text.empty() && Text[0] == '~' && (Text.size() == 1 || Text[1] == '/' || Text[1] == '\\')) {
+    if (StartsAtHome(Text)) {
         const std::string Home = DIVazaduvudHomeDirectoryPath();
         if (!Home.empty())
             Expanded = Home + Text.substr(1);
@@ -384,6 +416,31 @@ bool MovePathPreservingType(const fs::path& Source, const fs::path& Destination,
 // ----
 // Rename, create directory, directory size.
 
+namespace {
+
+// A location (sftp://, cdda://, ...) would be taken as a relative path below the working
+// directory: the first one among Texts is refused by name.
+bool RefuseLocations(std::initializer_list<std::string> Texts, std::string& ErrorMessage)
+{
+    for (const std::string& Text : Texts) {
+        if (DIVazaduvudHasUriScheme(Text)) {
+            ErrorMessage = DIVazaduvudNotLocalPathText(Text);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool RefuseLocations(const std::vector<DIVazaduvudOperationEntry>& Entries, std::string& ErrorMessage)
+{
+    for (const DIVazaduvudOperationEntry& Entry : Entries)
+        if (RefuseLocations({Entry.Path}, ErrorMessage))
+            return true;
+    return false;
+}
+
+} // namespace
+
 bool DIVazaduvudRenameEntry(const DIVazaduvudOperationEntry& Entry, const std::string& TargetText,
                             const fs::path& BaseDirectory, std::string& OutSelectedPath, std::string& ErrorMessage)
 {
@@ -401,6 +458,9 @@ bool DIVazaduvudRenameEntry(const DIVazaduvudOperationEntry& Entry, const std::s
         ErrorMessage = "Rename target cannot be empty.";
         return false;
     }
+    if (RefuseLocations({Entry.Path, Trimmed}, ErrorMessage) ||
+        (DIVazaduvudTypedPathJoinsBase(Trimmed) && RefuseLocations({BaseDirectory.native()}, ErrorMessage)))
+        return false;
     fs::path Target = DIVazaduvudResolveUserPath(Trimmed, BaseDirectory);
     if (!Target.has_parent_path())
         Target = fs::path(Entry.Path).parent_path() / Target;
@@ -445,6 +505,9 @@ bool DIVazaduvudCreateDirectory(const std::string& TargetText, const fs::path& B
         ErrorMessage = "Directory path cannot be empty.";
         return false;
     }
+    if (RefuseLocations({Trimmed}, ErrorMessage) ||
+        (DIVazaduvudTypedPathJoinsBase(Trimmed) && RefuseLocations({BaseDirectory.native()}, ErrorMessage)))
+        return false;
     const fs::path Target = DIVazaduvudResolveUserPath(Trimmed, BaseDirectory);
     std::error_code Error;
     fs::create_directories(Target, Error);
@@ -459,7 +522,7 @@ bool DIVazaduvudCreateDirectory(const std::string& TargetText, const fs::path& B
 std::uintmax_t DIVazaduvudCalculateDirectorySize(const fs::path& Root, const std::function<bool()>& ShouldCancel)
 {
     std::error_code Error;
-    if (Root.empty() || !fs::is_directory(Root, Error) || Error)
+    if (Root.empty() || DIVazaduvudHasUriScheme(Root.native()) || !fs::is_directory(Root, Error) || Error)
         return 0;
     std::uintmax_t Total = 0;
     fs::recursive_directory_iterator Walk(Root, fs::directory_options::skip_permission_denied, Error);
@@ -707,6 +770,8 @@ bool DIVazaduvudTrashEntries(const std::vector<DIVazaduvudOperationEntry>& Entri
         ErrorMessage = "Nothing selected to delete.";
         return false;
     }
+    if (RefuseLocations(Entries, ErrorMessage))
+        return false;
     OutTrashEntries.clear();
     OutTrashEntries.reserve(Entries.size());
     for (const DIVazaduvudOperationEntry& Entry : Entries) {
@@ -740,6 +805,8 @@ bool DIVazaduvudDeleteEntries(const std::vector<DIVazaduvudOperationEntry>& Entr
             return false;
         }
     }
+    if (RefuseLocations(Entries, ErrorMessage))
+        return false;
     if (bUseTrash) {
         std::vector<DIVazaduvudTrashEntry> Records;
         return DIVazaduvudTrashEntries(Entries, Records, ErrorMessage);
@@ -822,6 +889,8 @@ bool DIVazaduvudPrepareTrashEntries(const std::vector<DIVazaduvudOperationEntry>
         ErrorMessage = "Nothing selected to delete.";
         return false;
     }
+    if (RefuseLocations(Entries, ErrorMessage))
+        return false;
     TrashDirectories Directories;
     if (!PrepareTrashDirectories(Directories, ErrorMessage))
         return false;

@@ -40,6 +40,11 @@ struct DIVazaduvudTrashEntry
 std::string DIVazaduvudTrimText(const std::string& Text);
 // Last byte "/" or "\"; false for the empty string.
 bool DIVazaduvudEndsWithPathSeparator(const std::string& Text);
+// Begins with a URI scheme and "://" (a letter, then letters, digits, "+", "-" or "."), as
+// sftp:// folders and cdda:// tracks do: a location, never a relative local path.
+bool DIVazaduvudHasUriScheme(const std::string& Text);
+// "Not a local path: " + the location, for a file operation that was handed one.
+std::string DIVazaduvudNotLocalPathText(const std::string& Text);
 
 // ----
 // [Canonical paths and comparison]
@@ -65,12 +70,16 @@ bool DIVazaduvudPathIsInside(const std::filesystem::path& Parent, const std::fil
 // is empty); then canonical as far as it exists. Empty text gives the empty path.
 std::filesystem::path DIVazaduvudResolveUserPath(const std::string& Text,
                                                  const std::filesystem::path& BaseDirectory);
+// Whether DIVazaduvudResolveUserPath joins Text to its base directory.
+bool DIVazaduvudTypedPathJoinsBase(const std::string& Text);
 
 // ----
 // [Single-item operations]
 // ----
 // Each returns false with one sentence in ErrorMessage (left alone on success);
-// OutSelectedPath is emptied first and set to the result's canonical path on success.
+// OutSelectedPath is emptied first and set to the result's canonical path on success. A
+// path or target with a URI scheme, or a relative target on a base directory with one, is
+// refused before anything is touched.
 
 // Renames or relocates Entry.Path to the typed target (relative to BaseDirectory) within one
 // file system. A renamed symbolic link is selected at its own new place.
@@ -82,7 +91,7 @@ bool DIVazaduvudCreateDirectory(const std::string& TargetText, const std::filesy
                                 std::string& OutSelectedPath, std::string& ErrorMessage);
 // Sum of the regular files below Root (a link to a file counts its target; links to
 // directories are not entered). ShouldCancel (may be empty) is asked before every entry;
-// a cancelled or failed walk returns the partial total.
+// a cancelled or failed walk returns the partial total; a Root with a URI scheme gives 0.
 std::uintmax_t DIVazaduvudCalculateDirectorySize(const std::filesystem::path& Root,
                                                  const std::function<bool()>& ShouldCancel);
 
@@ -127,7 +136,8 @@ bool MovePathPreservingType(const std::filesystem::path& Source, const std::file
 // The home trash: HOME/.local/share/Trash with "files" and "info", one record per item.
 
 // Trash (all or nothing: earlier items go back when one fails) or delete permanently (stops
-// at the first failure). Audio-CD tracks are refused before anything changes.
+// at the first failure). Audio-CD tracks, and any other path with a URI scheme, are refused
+// before anything changes; so are they by trashing and by planning trash names.
 bool DIVazaduvudDeleteEntries(const std::vector<DIVazaduvudOperationEntry>& Entries, bool bUseTrash,
                               std::string& ErrorMessage);
 bool DIVazaduvudTrashEntries(const std::vector<DIVazaduvudOperationEntry>& Entries,

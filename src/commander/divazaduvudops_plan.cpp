@@ -79,6 +79,21 @@ bool DIVazaduvudBuildTransferPlan(const std::vector<DIVazaduvudOperationEntry>& 
         ErrorMessage = std::string(Operation) + " target cannot be empty.";
         return false;
     }
+    // Locations other than audio-CD tracks belong to the SFTP transfers.
+    for (const DIVazaduvudOperationEntry& Entry : Entries) {
+        if (!DIVazaduvudIsCddaPath(Entry.Path) && DIVazaduvudHasUriScheme(Entry.Path)) {
+            ErrorMessage = DIVazaduvudNotLocalPathText(Entry.Path);
+            return false;
+        }
+    }
+    const std::string& Place =
+        DIVazaduvudTypedPathJoinsBase(Trimmed) && DIVazaduvudHasUriScheme(BaseDirectory.native())
+            ? BaseDirectory.native()
+            : Trimmed;
+    if (DIVazaduvudHasUriScheme(Place)) {
+        ErrorMessage = DIVazaduvudNotLocalPathText(Place);
+        return false;
+    }
     const fs::path Target = DIVazaduvudResolveUserPath(Trimmed, BaseDirectory);
     const bool bSeveral = Entries.size() > 1;
     // An unreadable target passes here; its items fail below if it really cannot be used.

@@ -1000,6 +1000,8 @@ std::string ListDirectoryAnswer(std::string Directory, std::string Selected, con
     }
     if (DIVazaduvudIsCddaPath(Directory))
         return ListCddaDirectory(Directory, Selected, SortMode);
+    if (DIVazaduvudHasUriScheme(Directory))
+        return ListingAnswer(Directory, {}, {}, {}, DIVazaduvudNotLocalPathText(Directory));
 
     const fs::path Resolved = DIVazaduvudResolveUserPath(Directory, ProjectRootOr(ProjectRoot));
     std::error_code Error;
@@ -1176,6 +1178,13 @@ bool DIVazaduvudInspectPath(const std::string& Path, const std::filesystem::path
                             DIVazaduvudPathInfo& OutInfo, std::string* ErrorMessage)
 {
     OutInfo = DIVazaduvudPathInfo{};
+    const std::string& Place =
+        DIVazaduvudTypedPathJoinsBase(Path) && DIVazaduvudHasUriScheme(BaseDirectory.native()) ? BaseDirectory.native()
+                                                                                               : Path;
+    if (DIVazaduvudHasUriScheme(Place)) {
+        SetMessage(ErrorMessage, DIVazaduvudNotLocalPathText(Place));
+        return false;
+    }
     json Answer;
     const bool bAnswered = divazaduvudpane_internal::RunFilesystemProbe(
         [&] {
@@ -1198,6 +1207,10 @@ bool DIVazaduvudQueryDiskSpace(const std::string& Path, DIVazaduvudDiskSpaceInfo
     OutInfo = DIVazaduvudDiskSpaceInfo{};
     if (Path.empty() || DIVazaduvudIsCddaPath(Path)) {
         SetMessage(ErrorMessage, "Disk space is not available for this location.");
+        return false;
+    }
+    if (DIVazaduvudHasUriScheme(Path)) {
+        SetMessage(ErrorMessage, DIVazaduvudNotLocalPathText(Path));
         return false;
     }
     json Answer;

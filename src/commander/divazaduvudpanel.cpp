@@ -716,7 +716,11 @@ void DIVazaduvudPanel::OpenPrompt(const DIVazaduvudPromptSpec& Spec)
     }
     if (pPromptInput && Spec.Mode != Previous) {
         pPromptInput->SetText(Spec.InitialText, false);
-        if (Spec.Mode == M::Rename || Spec.Mode == M::MakeDirectory)
+        // What a user is expected to replace is selected, so typing replaces it; arrow keys
+        // and clicks keep the text.
+        if (Spec.SelectEnd > Spec.SelectBegin)
+            pPromptInput->SelectRange(int(Spec.SelectBegin), int(Spec.SelectEnd));
+        else if (Spec.Mode == M::Rename || Spec.Mode == M::MakeDirectory || Spec.Mode == M::Connect)
             pPromptInput->SetCursorToEnd();
     }
     if (pPromptConfirmButton)

@@ -9,8 +9,9 @@
 // prompt, saved state), divazaduvudpanel_ui.cpp (styles, labels, prompt rows, rendering, the
 // delete effect, the transfer dialog and its gear), divazaduvudpanel_actions.cpp (navigation,
 // filter, sort, view, marks, auto-save, the prompts' actions: rename, new directory, delete,
-// copy and move, conflict answers), divazaduvudpanel_input.cpp (mount bar). The prompts'
-// texts come from divazaduvudprompt.
+// copy and move, conflict answers), divazaduvudpanel_input.cpp (mount bar),
+// divazaduvudpanel_connect.cpp (F11, remote panes and transfers), divazaduvudpanel_remote.cpp
+// (file actions a server does). The prompts' texts come from divazaduvudprompt.
 
 #include <atomic>
 #include <cstdint>
@@ -300,10 +301,39 @@ public:
     // that folder joined with the entry's name).
     bool StartRemoteTransfer(const std::vector<DIVazaduvudOperationEntry>& Entries, const std::string& TargetText,
                              DIVazaduvudTransferConflictPolicy ConflictPolicy, bool bMove);
+    // The rows the refresh after a remote action listed, for the panes that showed a folder of
+    // the server then; a pane whose folder changed meanwhile is listed anew.
+    struct RemoteListing
+    {
+        PaneID ID = PaneLeft;
+        std::string Directory;
+        std::vector<DIVazaduvudEntry> Entries;
+        std::string Resolved, Error;
+        bool bListed = false;
+    };
+    void TakeRemoteListing(const RemoteListing& Listing);
     GLTextInput* pPromptPasswordInput = nullptr;
     std::shared_ptr<class DIVazaduvudConnectAttempt> ConnectAttempt;
     // What the next F11 suggests when the active pane is not remote.
     std::string ConnectSuggestion;
+
+    // ---- File actions on sftp:// panes (divazaduvudpanel_remote.cpp) --------------------------
+    // A pane on a server has the actions of a local one, done by the server: new directory
+    // (with missing parents), rename within the connection, delete (no trash there), the
+    // free-space line. Each runs the SFTP layer's operation and the pane's new listing on a
+    // worker (inline without a running job system) and reports on the main thread: the
+    // server's reason on failure, a success only once the server answered. One at a time.
+    bool IsRemotePane(PaneID ID) const { return DIVazaduvudIsRemotePath(Pane(ID).CurrentDirectory); }
+    // False while the server works: the prompt closes when it answers with a success.
+    bool PerformRemoteMakeDirectory(const std::string& TargetText);
+    bool PerformRemoteRename(const DIVazaduvudOperationEntry& Entry, const std::string& TargetText);
+    bool CommitRemoteDelete(const std::vector<DIVazaduvudOperationEntry>& Entries, PaneID SourcePane);
+    // "Free: ..." until the server answers, then its figure or "Free: unknown".
+    void QueryRemoteFreeSpace(PaneID ID);
+    // Work on a worker, then Complete on the main thread while the panel lives; both inline
+    // without a running job system.
+    void RunOffFrame(std::function<void()> Work, std::function<void()> Complete, const char* Label);
+    bool bRemoteActionRunning = false;
 
     // ---- Directory sizes, row menu and editing (divazaduvudpanel_actions.cpp) ----------------
     // Ctrl+Space: the directory at the cursor, or every visible subdirectory on the parent

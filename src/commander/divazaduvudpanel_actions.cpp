@@ -15,6 +15,7 @@
 #include "commander/divazaduvudpanel.h"
 #include "commander/divazaduvudpanel_internal.h"
 #include "commander/divazaduvudremote.h"
+#include "commander/divazaduvudremote_internal.h"
 #include "core/app_base.h"
 #include "core/core.h"
 #include "core/job_system.h"
@@ -152,6 +153,8 @@ std::string LowerAscii(std::string Text)
     return Text;
 }
 
+constexpr const char kLocalFilesOnly[] = "Files on a server open once copied here: F5 copies it to the other pane.";
+
 const char* SideName(DIVazaduvudPanel::PaneID ID)
 {
     return ID == DIVazaduvudPanel::PaneLeft ? "Left" : "Right";
@@ -168,6 +171,30 @@ bool IsMenuImageName(const std::string& Name)
         if (Ext == Known)
             return true;
     return false;
+}
+
+// The one line for an action that would reach past the active pane's own place (another
+// connection, or between a server and this computer): F5 and F6 are the way there.
+std::string RenameElsewhereText(bool bRemotePane)
+{
+    return std::string("Rename stays on the active pane's ") + (bRemotePane ? "SFTP connection" : "local disk") +
+           "; F6 moves items to another place.";
+}
+
+std::string MakeDirectoryElsewhereText(bool bRemotePane)
+{
+    return std::string("New directories are made on the active pane's ") +
+           (bRemotePane ? "SFTP connection" : "local disk") + "; open the other place in a pane first.";
+}
+
+// Whether typed text names a place outside the pane's own: a location of another kind or
+// connection on a server's pane, any location on a local one.
+bool TypedPlaceIsElsewhere(const std::string& Typed, const std::string& PaneDirectory)
+{
+    if (!DIVazaduvudHasUriScheme(Typed))
+        return false;
+    return !DIVazaduvudIsRemotePath(PaneDirectory) || !DIVazaduvudIsRemotePath(Typed) ||
+           !divazaduvudremote_internal::SameRemoteConnection(Typed, PaneDirectory);
 }
 
 bool IsImagePath(const std::string& Path)
@@ -194,6 +221,16 @@ void DIVazaduvudPanel::NavigateToPath(PaneID ID, const std::string& Path, bool b
         return;
     if (DIVazaduvudIsRemotePath(Trimmed)) {
         NavigateToRemotePath(ID, Trimmed, bPreserveSelection, Navigation);
+        return;
+    }
+    // A relative path typed on a server's pane lies on the server.
+    if (DIVazaduvudIsRemotePath(P.CurrentDirectory) && DIVazaduvudTypedPathJoinsBase(Trimmed) &&
+        !DIVazaduvudHasUriScheme(Trimmed)) {
+        std::string Target, Error;
+        if (divazaduvudremote_internal::ResolveRemoteTarget(Trimmed, P.CurrentDirectory, Target, Error))
+            NavigateToRemotePath(ID, Target, bPreserveSelection, Navigation);
+        else
+            SetStatusTextInternal(Error, true);
         return;
     }
     // Staying in the same directory keeps the marks and saves nothing.
@@ -286,6 +323,8 @@ void DIVazaduvudPanel::ActivateSelectedEntry(PaneID ID)
         NavigateUp(ID);
     else if (E.bDirectory)
         NavigateToPath(ID, E.Path, false, DirectoryNavigation::EnterDirectory);
+    else if (IsImagePath(E.Path) && DIVazaduvudIsRemotePath(E.Path))
+        SetStatusTextInternal(kLocalFilesOnly, true);
     else if (IsImagePath(E.Path)) {
         // The status first: a failure the request reports is the last word.
         SetStatusTextInternal("Opening image viewer: " + E.Path, true);
@@ -549,8 +588,14 @@ void DIVazaduvudPanel::BeginDeletePrompt(bool bUseTrash)
         SetStatusTextInternal(Error, true);
         return;
     }
-    bActiveDeleteUsesTrash = bUseTrash;
-    if (!bUseTrash) {
+    // A server has no trash: F8 there says so and offers the permanent delete.
+    const bool bRemote = IsRemotePane(ActivePane);
+    bActiveDeleteUsesTrash = bUseTrash && !bRemote;
+    if (bRemote) {
+        Spec.PromptText = "Permanently delete " + std::to_string(Entries.size()) +
+                          " item(s) on the server? It has no trash: this cannot be undone.";
+        Spec.ConfirmText = "Delete";
+    } else if (!bUseTrash) {
         Spec.PromptText = "Permanently delete " + std::to_string(Entries.size()) + " item(s)? This cannot be undone.";
         Spec.ConfirmText = "Delete";
     }
@@ -691,6 +736,18 @@ bool DIVazaduvudPanel::PerformRename(const std::vector<DIVazaduvudOperationEntry
         return false;
     }
     PaneState& P = Pane(ActivePane);
+    const bool bRemote = DIVazaduvudIsRemotePath(Entries.front().Path);
+    const std::string Trimmed = DIVazaduvudTrimText(TargetText);
+    if (Trimmed.empty()) {
+        SetStatusTextInternal("Rename target cannot be empty.", true);
+        return false;
+    }
+    if (TypedPlaceIsElsewhere(Trimmed, bRemote ? Entries.front().Path : P.CurrentDirectory)) {
+        SetStatusTextInternal(RenameElsewhereText(bRemote), true);
+        return false;
+    }
+    if (bRemote)
+        return PerformRemoteRename(Entries.front(), Trimmed);
     std::string Selected, Error;
     if (!DIVazaduvudRenameEntry(Entries.front(), TargetText, std::filesystem::path(P.CurrentDirectory), Selected,
                                 Error)) {
@@ -708,6 +765,18 @@ bool DIVazaduvudPanel::PerformMakeDirectory(const std::string& TargetText)
 {
     CompleteActiveTransferIfReady();
     PaneState& P = Pane(ActivePane);
+    const bool bRemote = IsRemotePane(ActivePane);
+    const std::string Trimmed = DIVazaduvudTrimText(TargetText);
+    if (bRemote && Trimmed.empty()) {
+        SetStatusTextInternal("Directory path cannot be empty.", true);
+        return false;
+    }
+    if (TypedPlaceIsElsewhere(Trimmed, P.CurrentDirectory) && !DIVazaduvudIsCddaPath(P.CurrentDirectory)) {
+        SetStatusTextInternal(MakeDirectoryElsewhereText(bRemote), true);
+        return false;
+    }
+    if (bRemote)
+        return PerformRemoteMakeDirectory(Trimmed);
     std::string Selected, Error;
     if (!DIVazaduvudCreateDirectory(TargetText, std::filesystem::path(P.CurrentDirectory), Selected, Error)) {
         SetStatusTextInternal(Error, true);
@@ -749,6 +818,8 @@ bool DIVazaduvudPanel::CommitDeleteSelection(const std::vector<DIVazaduvudOperat
                                              PaneID SourcePane)
 {
     CompleteActiveTransferIfReady();
+    if (!Entries.empty() && DIVazaduvudIsRemotePath(Entries.front().Path))
+        return CommitRemoteDelete(Entries, SourcePane);
     std::string Error;
     if (!DIVazaduvudDeleteEntries(Entries, bUseTrash, Error)) {
         SetStatusTextInternal(Error, true);
@@ -982,6 +1053,8 @@ void DIVazaduvudPanel::ApplyDirectorySizeCache(PaneState& TargetPane)
                 E.bHasSize = true;
                 E.SizeBytes = It->second;
                 E.SizeLabel = DIVazaduvudFormatFileSize(It->second);
+            } else if (E.SizeLabel == "...") {
+                E.SizeLabel = "-"; // measured without a result: as listed
             }
         }
     }
@@ -1020,19 +1093,30 @@ void DIVazaduvudPanel::CalculateDirectorySizesForActivePane()
                               (Paths.size() == 1 ? "y" : "ies") + "...",
                           true);
 
-    using Results = std::vector<std::pair<std::string, std::uint64_t>>;
+    struct Measured
+    {
+        std::string Path;
+        std::uint64_t Bytes = 0;
+        std::string Error; // a server's reason; a local walk has none
+    };
+    using Results = std::vector<Measured>;
     const PaneID Target = ActivePane;
     // Runs on the main thread; a result that arrives after the panel is gone is dropped.
     auto Complete = [this, Target, Token = Lifetime.Weak()](const Results& Sizes) {
         if (!LifetimeToken::Alive(Token))
             return;
-        for (const auto& [Path, Bytes] : Sizes) {
-            DirectorySizeCache[Path] = Bytes;
-            PendingDirectorySizePaths.erase(Path);
+        std::string Failure;
+        for (const Measured& M : Sizes) {
+            // A walk the server broke off has no size to show.
+            if (M.Error.empty())
+                DirectorySizeCache[M.Path] = M.Bytes;
+            else if (Failure.empty())
+                Failure = M.Error;
+            PendingDirectorySizePaths.erase(M.Path);
         }
         ApplyDirectorySizeCache(Pane(Target));
         RebuildPaneTable(Target);
-        SetStatusTextInternal("Directory size calculation complete.", true);
+        SetStatusTextInternal(Failure.empty() ? std::string("Directory size calculation complete.") : Failure, true);
         if (p && p->pRend)
             p->pRend->invalidateFullFrame(RenderDamageReason::Animation);
     };
@@ -1042,10 +1126,17 @@ void DIVazaduvudPanel::CalculateDirectorySizesForActivePane()
         for (const std::string& Path : Paths) {
             if (Work->bCancel)
                 break;
-            Sizes.emplace_back(Path, std::uint64_t(DIVazaduvudCalculateDirectorySize(Path, [&Work] {
-                                   ++Work->EntriesSeen;
-                                   return Work->bCancel.load();
-                               })));
+            Measured M{Path, 0, {}};
+            if (DIVazaduvudIsRemotePath(Path)) {
+                if (!DIVazaduvudRemoteCalculateDirectorySize(Path, M.Bytes, M.Error) && M.Error.empty())
+                    M.Error = "Could not size " + Path + ".";
+            } else {
+                M.Bytes = std::uint64_t(DIVazaduvudCalculateDirectorySize(Path, [&Work] {
+                    ++Work->EntriesSeen;
+                    return Work->bCancel.load();
+                }));
+            }
+            Sizes.push_back(std::move(M));
         }
         return Sizes;
     };
@@ -1117,7 +1208,9 @@ void DIVazaduvudPanel::HandleRowContextMenuItem(int ItemID)
     case 5: Text = E.Name + "\t" + EntryExtension(E) + "\t" + Size + "\t" + Date; break;
     case 6:
         CloseRowContextMenu();
-        if (!E.bDirectory && !E.bParentLink && IsMenuImageName(E.Name)) {
+        if (!E.bDirectory && !E.bParentLink && IsMenuImageName(E.Name) && DIVazaduvudIsRemotePath(E.Path)) {
+            SetStatusTextInternal(kLocalFilesOnly, true);
+        } else if (!E.bDirectory && !E.bParentLink && IsMenuImageName(E.Name)) {
             SetStatusTextInternal("Opening image viewer: " + E.Path, true);
             SignalOpenImageRequested.emit(std::string(E.Path));
         }
@@ -1142,6 +1235,11 @@ void DIVazaduvudPanel::EditSelectedEntry()
     const DIVazaduvudEntry E = P.VisibleEntries[size_t(Index)];
     if (E.bDirectory || E.bParentLink || DIVazaduvudIsCddaPath(E.Path)) {
         SetStatusTextInternal("Select a regular file to edit.", true);
+        return;
+    }
+    // The editor and the viewer read and write local files only.
+    if (DIVazaduvudHasUriScheme(E.Path)) {
+        SetStatusTextInternal(kLocalFilesOnly, true);
         return;
     }
     SetStatusTextInternal("Opening VURire: " + E.Path, true);

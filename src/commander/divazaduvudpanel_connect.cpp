@@ -53,8 +53,6 @@ void DIVazaduvudPanel::BeginConnectPrompt()
                                  : !ConnectSuggestion.empty()            ? ConnectSuggestion
                                                                          : DefaultConnectLocation();
     OpenPrompt(DIVazaduvudBuildConnectPrompt(Location));
-    if (pPromptInput)
-        pPromptInput->SetCursorToEnd();
 }
 
 void DIVazaduvudPanel::StartConnectAttempt(DIVazaduvudRemoteConnectionRequest Request)
@@ -132,7 +130,15 @@ bool DIVazaduvudPanel::PollConnectAttempt()
     DIVazaduvudConnectAttempt::Result R = Attempt->TakeResult();
     using Outcome = DIVazaduvudConnectAttempt::Outcome;
     if (R.State == Outcome::UnknownHostKey) {
-        PendingHostKeyRequest = std::make_shared<DIVazaduvudRemoteConnectionRequest>(std::move(R.RetryRequest));
+        // The question holds the typed password until it ends, whatever the answer (or the
+        // panel's end): it is wiped when the last holder lets it go.
+        PendingHostKeyRequest = std::shared_ptr<DIVazaduvudRemoteConnectionRequest>(
+            new DIVazaduvudRemoteConnectionRequest(std::move(R.RetryRequest)),
+            [](DIVazaduvudRemoteConnectionRequest* Held) {
+                DIVazaduvudWipeSecret(Held->Password);
+                delete Held;
+            });
+        DIVazaduvudWipeSecret(R.RetryRequest.Password);
         PendingHostKeyFingerprint = R.HostKey.Fingerprint;
         OpenPrompt(DIVazaduvudBuildHostKeyPrompt(Attempt->Host(), Attempt->Port(), R.HostKey));
         // The status line stays short enough to show whole; the key is in the question and
@@ -169,8 +175,6 @@ bool DIVazaduvudPanel::PollConnectAttempt()
     } else {
         // The prompt comes back with the location, so a typing error costs no retyping.
         OpenPrompt(DIVazaduvudBuildConnectPrompt(ConnectSuggestion));
-        if (pPromptInput)
-            pPromptInput->SetCursorToEnd();
         SetStatusTextInternal(R.ErrorMessage.empty() ? "Connection failed." : R.ErrorMessage, true);
     }
     if (p && p->pRend)
@@ -280,17 +284,27 @@ bool DIVazaduvudPanel::NavigateToRemotePath(PaneID ID, const std::string& Path, 
 void DIVazaduvudPanel::RefreshRemotePane(PaneID ID)
 {
     PaneState& P = Pane(ID);
-    std::vector<DIVazaduvudEntry> Entries;
-    std::string Resolved, Error;
-    if (!ListRemotePaneFolder(P.CurrentDirectory, P.CurrentSortMode, Entries, Resolved, Error)) {
+    RemoteListing Listing;
+    Listing.ID = ID;
+    Listing.Directory = P.CurrentDirectory;
+    Listing.bListed =
+        ListRemotePaneFolder(Listing.Directory, P.CurrentSortMode, Listing.Entries, Listing.Resolved, Listing.Error);
+    TakeRemoteListing(Listing);
+}
+
+void DIVazaduvudPanel::TakeRemoteListing(const RemoteListing& Listing)
+{
+    PaneState& P = Pane(Listing.ID);
+    if (!Listing.bListed) {
         // The rows of a folder that cannot be read are not shown as if they were current.
         P.Entries.clear();
         ConnectSuggestion = P.CurrentDirectory;
-        SetStatusTextInternal(Error, true);
+        SetStatusTextInternal(Listing.Error, true);
         return;
     }
-    P.CurrentDirectory = Resolved;
-    P.Entries = std::move(Entries);
+    P.CurrentDirectory = Listing.Resolved;
+    P.Entries = Listing.Entries;
+    DIVazaduvudSortEntries(P.Entries, P.CurrentSortMode);
     std::erase_if(P.MarkedPaths, [&P](const std::string& Marked) {
         return std::none_of(P.Entries.begin(), P.Entries.end(),
                             [&Marked](const DIVazaduvudEntry& E) { return E.Path == Marked; });

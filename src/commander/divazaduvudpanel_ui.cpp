@@ -325,7 +325,9 @@ void DIVazaduvudPanel::UpdatePane(PaneID ID)
                                                          : GLColor(0.01f, 0.11f, 0.60f, 0.96f));
         Set(P.pTitleLabel->pTextColor, bActivePane ? Text : Idle);
     }
-    if (P.FreeSpaceDirectory != P.CurrentDirectory || P.FreeSpaceText.empty()) {
+    if (IsRemotePane(ID) && (P.FreeSpaceDirectory != P.CurrentDirectory || P.FreeSpaceText.empty())) {
+        QueryRemoteFreeSpace(ID);
+    } else if (P.FreeSpaceDirectory != P.CurrentDirectory || P.FreeSpaceText.empty()) {
         P.FreeSpaceDirectory = P.CurrentDirectory;
         DIVazaduvudDiskSpaceInfo Info;
         std::string Error;

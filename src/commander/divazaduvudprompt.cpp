@@ -1,5 +1,7 @@
 #include "commander/divazaduvudprompt.h"
 
+#include <algorithm>
+
 namespace {
 
 const char* const kSelectFirst = "Select or mark at least one file or directory first.";
@@ -64,8 +66,11 @@ DIVazaduvudPromptSpec DIVazaduvudBuildMakeDirectoryPrompt(const std::string& Act
     DIVazaduvudPromptSpec Spec;
     Spec.Mode = DIVazaduvudPromptMode::MakeDirectory;
     Spec.PromptText = "Create a directory in the active pane. Relative paths are based on the active directory.";
-    Spec.InitialText = JoinPath(ActiveDirectory, "new-directory");
+    static const std::string kName = "new-directory";
+    Spec.InitialText = JoinPath(ActiveDirectory, kName);
     Spec.ConfirmText = "Mkdir";
+    Spec.SelectBegin = Spec.InitialText.size() - kName.size();
+    Spec.SelectEnd = Spec.InitialText.size();
     return Spec;
 }
 
@@ -85,6 +90,11 @@ bool DIVazaduvudBuildRenamePrompt(const std::vector<DIVazaduvudOperationEntry>& 
     OutSpec.PromptText = "Rename selected item. Relative paths stay in the active directory.";
     OutSpec.InitialText = FileNamePart(Entries.front().Path);
     OutSpec.ConfirmText = "Rename";
+    // The name without its extension; a name that only starts with a dot (".bashrc") whole.
+    const std::size_t Dot = OutSpec.InitialText.rfind('.');
+    OutSpec.SelectEnd = Dot != std::string::npos && Dot > 0 && !Entries.front().bDirectory
+                            ? Dot
+                            : OutSpec.InitialText.size();
     return true;
 }
 
@@ -125,6 +135,29 @@ DIVazaduvudPromptSpec DIVazaduvudBuildConnectPrompt(const std::string& Location)
                       "given). Leave the password empty for agent or key login.";
     Spec.InitialText = Location;
     Spec.ConfirmText = "Connect";
+    // The host: the part after the last "@" of the authority, without a port or brackets.
+    static const std::string kScheme = "sftp://";
+    if (Location.compare(0, kScheme.size(), kScheme) == 0) {
+        const std::size_t AuthorityEnd = std::min(Location.find('/', kScheme.size()), Location.size());
+        const std::size_t At = Location.rfind('@', AuthorityEnd == 0 ? 0 : AuthorityEnd - 1);
+        std::size_t Begin = At != std::string::npos && At >= kScheme.size() ? At + 1 : kScheme.size();
+        std::size_t End = AuthorityEnd;
+        if (Begin < End && Location[Begin] == '[') {
+            const std::size_t Close = Location.find(']', Begin);
+            if (Close != std::string::npos && Close < End) {
+                ++Begin;
+                End = Close;
+            }
+        } else {
+            const std::size_t Colon = Location.find(':', Begin);
+            if (Colon != std::string::npos && Colon < End && Location.find(':', Colon + 1) >= End)
+                End = Colon;
+        }
+        if (Begin < End) {
+            Spec.SelectBegin = Begin;
+            Spec.SelectEnd = End;
+        }
+    }
     return Spec;
 }
 

@@ -4,6 +4,7 @@
 // they are given. Saved values of the modes are fixed.
 
 #include <cstdint>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,11 @@ struct DIVazaduvudPromptSpec
     std::string PromptText;
     std::string InitialText;
     std::string ConfirmText;
+    // The bytes of InitialText a user is expected to replace, selected when the prompt opens
+    // so that typing replaces them; none (the caret at the end) when SelectEnd is not past
+    // SelectBegin.
+    std::size_t SelectBegin = 0;
+    std::size_t SelectEnd = 0;
 };
 
 // Copy, Move, Rename, MakeDirectory and TransferConflictRename take a typed path, Connect a

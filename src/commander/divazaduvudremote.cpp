@@ -283,6 +283,26 @@ void StoreConnection(const StoredConnection& Connection)
     gConnections[Key] = Connection;
 }
 
+std::vector<StoredConnection> TakeConnections()
+{
+    std::vector<StoredConnection> Taken;
+    const std::lock_guard<std::mutex> Lock(gConnectionMutex);
+    for (auto& [Key, Connection] : gConnections)
+        Taken.push_back(std::move(Connection));
+    gConnections.clear();
+    return Taken;
+}
+
+void RestoreConnections(const std::vector<StoredConnection>& Connections)
+{
+    {
+        const std::lock_guard<std::mutex> Lock(gConnectionMutex);
+        gConnections.clear();
+    }
+    for (const StoredConnection& Connection : Connections)
+        StoreConnection(Connection);
+}
+
 bool LookupConnection(const std::string& Path, ParsedRemotePath& Parsed, StoredConnection& Connection,
                       std::string& ErrorMessage)
 {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "commander/divazaduvudremote.h"
 
@@ -81,6 +82,11 @@ std::string ConnectionKey(const std::string& User, const std::string& Host, std:
 // Stores Connection under the key of its request's user, host and port, replacing every
 // field of an entry already there. The request must be complete (user set, port not 0).
 void StoreConnection(const StoredConnection& Connection);
+// Empties the registry and hands back what it held; puts a taken set back in place of the
+// registry's content. For tests, which each start from an empty registry and leave the one
+// they found.
+std::vector<StoredConnection> TakeConnections();
+void RestoreConnections(const std::vector<StoredConnection>& Connections);
 // Parses Path and copies the connection registered for its user, host and port. False
 // with the parser's sentence, or "SFTP connection is no longer active. Press F11 to
 // reconnect." when none is registered.

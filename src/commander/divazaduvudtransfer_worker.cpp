@@ -1353,7 +1353,17 @@ bool DIVazaduvudStartTransferWork(const std::shared_ptr<DIVazaduvudTransferJob>&
         }
     }
     if (p && p->pJobSystem && p->pJobSystem->IsRunning()) {
-        if (p->pJobSystem->Enqueue(Work, bMove ? "commander move" : "commander copy"))
+        // The pool's record says how the transfer ended: a cancelled copy is no finished one.
+        const auto Run = [Work, Job]() {
+            Work();
+            using Stage = DIVazaduvudTransferStage;
+            switch (Job->Stage.load()) {
+            case Stage::Canceled: return JobOutcome::Cancelled;
+            case Stage::Failed: return JobOutcome::Failed;
+            default: return JobOutcome::Done;
+            }
+        };
+        if (p->pJobSystem->EnqueueWithOutcome(Run, bMove ? "commander move" : "commander copy"))
             return true;
     }
     // The worker never runs on the caller's thread: that thread answers its questions.

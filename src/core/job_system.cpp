@@ -92,6 +92,18 @@ bool JobSystem::Enqueue(std::function<void()> Job, std::string Label)
 {
     if (!Job)
         return false;
+    return EnqueueWithOutcome(
+        [Job = std::move(Job)] {
+            Job();
+            return JobOutcome::Done;
+        },
+        std::move(Label));
+}
+
+bool JobSystem::EnqueueWithOutcome(std::function<JobOutcome()> Job, std::string Label)
+{
+    if (!Job)
+        return false;
     {
         std::lock_guard Lock(Mutex);
         if (!bRunning)
@@ -122,7 +134,8 @@ void JobSystem::WorkerLoop(std::uint32_t WorkerIndex)
             Job.Info.WorkerIndex = WorkerIndex;
             Running.push_back(RunningJob{Job.Info, Job.QueuedAt, Clock::now()});
         }
-        const bool bOk = RunLogged(Job.Run, "job \"" + Job.Info.Label + "\"");
+        JobOutcome Outcome = JobOutcome::Failed;
+        const bool bOk = RunLogged([&] { Outcome = Job.Run(); }, "job \"" + Job.Info.Label + "\"");
         const Clock::time_point Now = Clock::now();
         std::lock_guard Lock(Mutex);
         const auto It = std::find_if(Running.begin(), Running.end(),
@@ -133,8 +146,9 @@ void JobSystem::WorkerLoop(std::uint32_t WorkerIndex)
             Done.DurationMs = JobMs(Now - It->StartedAt);
             Running.erase(It);
         }
-        Done.bFailed = !bOk;
-        ++(bOk ? Completed : Failed);
+        Done.bFailed = !bOk || Outcome == JobOutcome::Failed;
+        Done.bCancelled = bOk && Outcome == JobOutcome::Cancelled;
+        ++(Done.bFailed ? Failed : Completed);
         Recent.push_front(std::move(Done));
         if (Recent.size() > kRecentJobLimit)
             Recent.pop_back();

@@ -14,6 +14,15 @@
 #include <thread>
 #include <vector>
 
+// How a job ended, as the job itself tells (JobSystem::EnqueueWithOutcome): a copy the user
+// stopped returns normally, yet is no finished work.
+enum class JobOutcome
+{
+    Done,
+    Failed,
+    Cancelled,
+};
+
 struct JobInfo
 {
     std::uint64_t Id = 0;
@@ -24,8 +33,10 @@ struct JobInfo
     double AgeMs = 0.0;
     // Milliseconds it ran (recent jobs).
     double DurationMs = 0.0;
-    // It threw (recent jobs).
+    // It threw or said it failed (recent jobs).
     bool bFailed = false;
+    // It said it was cancelled (recent jobs).
+    bool bCancelled = false;
 };
 
 // The pool as one consistent copy, taken under its lock.
@@ -36,7 +47,7 @@ struct JobSnapshot
     std::uint64_t PendingWorkerJobs = 0;
     std::uint64_t PendingMainThreadCallbacks = 0;
     std::uint64_t TotalQueued = 0;
-    // Jobs that returned, and jobs that threw.
+    // Jobs that returned (cancelled ones too), and jobs that threw or said they failed.
     std::uint64_t TotalCompleted = 0;
     std::uint64_t TotalFailed = 0;
     // Since Start; 0 before.
@@ -79,6 +90,8 @@ public:
     // Queues a job; false (and nothing queued) when the pool is not running or Job is empty.
     // A job that throws is logged and does not take its worker down.
     bool Enqueue(std::function<void()> Job, std::string Label);
+    // The same for a job that tells how it ended; a throw counts as Failed.
+    bool EnqueueWithOutcome(std::function<JobOutcome()> Job, std::string Label);
 
     // Any thread. Callbacks run on the main thread in the order they were queued.
     void EnqueueMainThread(std::function<void()> Callback);
@@ -99,7 +112,7 @@ private:
     struct QueuedJob
     {
         JobInfo Info;
-        std::function<void()> Run;
+        std::function<JobOutcome()> Run;
         Clock::time_point QueuedAt{};
     };
     struct RunningJob

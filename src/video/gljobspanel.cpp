@@ -126,7 +126,7 @@ void JobsPanelAddJobSystemRows(const JobSystem& Jobs, std::vector<GLJobsPanel::J
         Out.push_back({"Queue", Info.Label, "Queued", GLJobsPanel::FormatMilliseconds(Info.AgeMs), JobsPanelId(Info)});
     for (std::size_t I = 0; I < S.RecentJobs.size() && I < kJobsPanelRecentRows; ++I) {
         const JobInfo& Info = S.RecentJobs[I];
-        Out.push_back({"Recent", Info.Label, Info.bFailed ? "Failed" : "Done",
+        Out.push_back({"Recent", Info.Label, Info.bFailed ? "Failed" : Info.bCancelled ? "Cancelled" : "Done",
                        GLJobsPanel::FormatMilliseconds(Info.DurationMs),
                        JobsPanelId(Info) + " | worker " + std::to_string(Info.WorkerIndex)});
     }
@@ -164,7 +164,7 @@ bool JobsPanelRowRuns(const GLJobsPanel::JobRow& Row)
 {
     if (Row.Source == "System")
         return false;
-    return Row.State != "Idle" && Row.State != "Done" && Row.State != "Failed";
+    return Row.State != "Idle" && Row.State != "Done" && Row.State != "Failed" && Row.State != "Cancelled";
 }
 
 // A running or queued job of the job system, listed under its label.

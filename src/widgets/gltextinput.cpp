@@ -104,6 +104,14 @@ void GLTextInput::SelectAll()
     RestartBlink();
 }
 
+void GLTextInput::SelectRange(int Begin, int End)
+{
+    const int Size = static_cast<int>(Text.size());
+    SelectionAnchor = NormalizeUtf8Index(std::clamp(Begin, 0, Size));
+    CursorPos = SelectionCaret = NormalizeUtf8Index(std::clamp(End, 0, Size));
+    RestartBlink();
+}
+
 void GLTextInput::SetCaretBlinkEnabled(bool bEnabled)
 {
     bBlinkCaret = bEnabled;

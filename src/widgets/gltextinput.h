@@ -59,6 +59,9 @@ public:
     void SetText(const std::string& NewText, bool bEmitSignal);
     void SetCursorToEnd();
     void SelectAll();
+    // Selects the bytes from Begin to End (clamped to the text and moved to character starts),
+    // the caret at End: typing then replaces them.
+    void SelectRange(int Begin, int End);
     void SetCaretBlinkEnabled(bool bEnabled);
 
     // ---- Fields --------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <filesystem>
@@ -46,6 +47,30 @@ TEST(jobs, ThrowingJobDoesNotStopItsWorker)
     Jobs.Enqueue([] { throw std::runtime_error("disk full"); }, "fails");
     Jobs.Enqueue([&Done] { Done.set_value(); }, "after");
     EXPECT_EQ(Done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}
+
+TEST(jobs, AJobThatTellsHowItEndedIsRecordedSo)
+{
+    JobSystem Jobs(1);
+    ASSERT_TRUE(Jobs.Start());
+    EXPECT_FALSE(Jobs.EnqueueWithOutcome(nullptr, "empty"));
+    ASSERT_TRUE(Jobs.EnqueueWithOutcome([] { return JobOutcome::Done; }, "done"));
+    ASSERT_TRUE(Jobs.EnqueueWithOutcome([] { return JobOutcome::Cancelled; }, "cancelled"));
+    ASSERT_TRUE(Jobs.EnqueueWithOutcome([] { return JobOutcome::Failed; }, "failed"));
+    ASSERT_TRUE(Jobs.EnqueueWithOutcome([]() -> JobOutcome { throw std::runtime_error("gone"); }, "threw"));
+    Jobs.Stop();
+    const JobSnapshot S = Jobs.GetSnapshot();
+    EXPECT_EQ(S.TotalCompleted, 2u) << "a cancelled job returned";
+    EXPECT_EQ(S.TotalFailed, 2u);
+    ASSERT_EQ(S.RecentJobs.size(), 4u);
+    // Newest first.
+    const std::vector<std::tuple<std::string, bool, bool>> Wanted = {
+        {"threw", true, false}, {"failed", true, false}, {"cancelled", false, true}, {"done", false, false}};
+    for (std::size_t I = 0; I < Wanted.size(); ++I) {
+        EXPECT_EQ(S.RecentJobs[I].Label, std::get<0>(Wanted[I]));
+        EXPECT_EQ(S.RecentJobs[I].bFailed, std::get<1>(Wanted[I])) << S.RecentJobs[I].Label;
+        EXPECT_EQ(S.RecentJobs[I].bCancelled, std::get<2>(Wanted[I])) << S.RecentJobs[I].Label;
+    }
 }
 
 TEST(jobs, SnapshotListsRunningAndQueuedLabels)

@@ -3,9 +3,11 @@
 // manager's transfer registry and the screen recorder behind the renderer. Runs on the window
 // tests' core (recording renderer, no GL).
 #include <cmath>
+#include <filesystem>
 #include <future>
 #include <limits>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,10 +17,14 @@
 #include "camera/glcameraview.h"
 #include "camera/v4l2_capture.h"
 #include "clip_export_env.h"
+#include "commander/divazaduvudops_plan.h"
+#include "commander/divazaduvudremote.h"
+#include "commander/divazaduvudremote_transfer.h"
 #include "commander/divazaduvudtransfer.h"
 #include "fake_camera.h"
 #include "core/job_system.h"
 #include "services/app_paths.h"
+#include "../commander/sftp/sftp_fixture.h"
 #include "temp_dir.h"
 #include "video/frame_recorder.h"
 #include "video/gljobspanel.h"
@@ -280,6 +286,61 @@ TEST_F(jobs_panel_rows, ATransferJobsStringsAreShownAsTheyAre)
     Job->FinishCanceled("stopped");
     Poll(160);
     EXPECT_EQ(Panel.GetRows()[0].Detail, "No active jobs.");
+}
+
+// The pool's own record of a file manager copy says how it ended. A copy the user stopped
+// once read "Done", local and SFTP alike; now "Cancelled", and one that failed "Failed".
+TEST_F(jobs_panel_rows, ACancelledCopyReadsCancelledAndAFailedOneFailed)
+{
+    sftp_test::RegisteredSshd Server;
+    std::string Error;
+    ASSERT_TRUE(Server.Start(Error)) << Error;
+    const DIVazaduvudRemoteConnectionInfo& Info = Server.Info;
+    tarvik_test::TempDir Files("tarvik-jobs-copies");
+    const std::string Big = Files / "big.bin";
+    tarvik_test::WritePatternFile(Big, 96u << 20, 7);
+    const std::vector<DIVazaduvudOperationEntry> Entries = {{"big.bin", Big, false}};
+
+    JobSystem Jobs(3);
+    ASSERT_TRUE(Jobs.Start());
+    Root.pJobSystem = &Jobs;
+    Init();
+    // A local copy and an upload, each cancelled as soon as it started.
+    DIVazaduvudTransferPlan Plan;
+    ASSERT_TRUE(DIVazaduvudBuildTransferPlan(Entries, Files / "out/", Files.Path(), false,
+                                             DIVazaduvudTransferConflictPolicy::Ask, Plan, Error))
+        << Error;
+    const auto Local = std::make_shared<DIVazaduvudTransferJob>(false, 1, "Commander");
+    ASSERT_TRUE(DIVazaduvudStartTransferJob(Local, std::move(Plan)));
+    Local->RequestCancel();
+    const auto StartUpload = [&](const std::string& Target) {
+        const auto Job = std::make_shared<DIVazaduvudTransferJob>(false, 1, "Commander");
+        EXPECT_TRUE(DIVazaduvudStartTransferWork(Job, false, [Job, Entries, Target] {
+            RunDIVazaduvudRemoteTransferJob(Job, Entries, Target, false, DIVazaduvudTransferConflictPolicy::Ask);
+        }));
+        return Job;
+    };
+    const auto Upload = StartUpload(Info.RootPath);
+    Upload->RequestCancel();
+    // An upload to a connection nobody registered fails.
+    const auto Refused = StartUpload("sftp://nobody@127.0.0.1:1/x");
+    ASSERT_TRUE(JobsPanelWait([&] { return Local->IsFinished() && Upload->IsFinished() && Refused->IsFinished(); }));
+    ASSERT_TRUE(JobsPanelWait([&] {
+        const JobSnapshot S = Jobs.GetSnapshot();
+        return S.TotalCompleted + S.TotalFailed == 3 && S.ActiveJobs.empty();
+    }));
+    EXPECT_EQ(Local->Stage.load(), DIVazaduvudTransferStage::Canceled);
+    EXPECT_EQ(Upload->Stage.load(), DIVazaduvudTransferStage::Canceled);
+    Poll(160);
+    std::multiset<std::string> States;
+    for (const Row& R : Panel.GetRows())
+        if (R.Source == "Recent" && R.Job == "commander copy")
+            States.insert(R.State);
+    EXPECT_EQ(States, (std::multiset<std::string>{"Cancelled", "Cancelled", "Failed"}));
+    EXPECT_EQ(Panel.GetRows()[0].Detail, "3 workers | queued 0 | callbacks 0 | completed 2 | failed 1");
+    EXPECT_EQ(Panel.GetStatusText(), "Idle.") << "a cancelled job runs no more";
+    EXPECT_FALSE(std::filesystem::exists(Files / "out/big.bin"));
+    Jobs.Stop();
 }
 
 TEST_F(jobs_panel_rows, TheScreenRecordingWithItsAudioPiece)

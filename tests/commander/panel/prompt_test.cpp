@@ -1,10 +1,13 @@
 // The Commander's prompts: the builders' texts and refusals, opening, reopening and closing a
 // prompt with its focus rules, Cancel and Skip per mode, and the action row's buttons.
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include "commander/divazaduvudcdda_path.h"
 #include "commander/divazaduvudprompt.h"
 #include "panel_env.h"
+#include "platform/sdl_compat_keys.h"
 #include "widgets/glbutton.h"
 #include "widgets/gllabel.h"
 #include "widgets/gltextinput.h"
@@ -280,3 +283,54 @@ TEST_F(promptPanel, ActionRowButtonsOpenTheirPrompts)
 }
 
 } // namespace
+
+// What a prompt suggests in place of a name is selected, so the first key typed replaces it:
+// F7's "new-directory" once became "new-directorybrand new folder". An arrow key keeps the text.
+TEST_F(promptPanel, TypingReplacesTheSuggestedNameAndAnArrowKeepsIt)
+{
+    Host.bVisible = Host.bActive = Host.bHasFocus = true;
+    GLTextInput& Input = *Panel->pPromptInput;
+    Panel->BeginMakeDirectoryPrompt();
+    ASSERT_TRUE(Input.bHasFocus);
+    ASSERT_TRUE(Input.HandleTextInput("brand new folder"));
+    EXPECT_EQ(InputText(), R(".") + "/brand new folder");
+    Panel->ConfirmPrompt();
+    EXPECT_TRUE(fs::is_directory(Dir / "root/brand new folder"));
+    EXPECT_FALSE(fs::exists(Dir / "root/new-directorybrand new folder"));
+
+    // The old name without its extension, and a name that is all "extension" whole.
+    for (const auto& [Name, Typed, Wanted] : {std::tuple{"beta.txt", "gamma", "gamma.txt"},
+                                              std::tuple{".hidden", "shown", "shown"}}) {
+        SCOPED_TRACE(Name);
+        Panel->bShowHiddenEntries = true;
+        Panel->RefreshAllPanes();
+        Panel->LeftPane.MarkedPaths = {R(Name)};
+        Panel->RebuildPaneTable(DIVazaduvudPanel::PaneLeft);
+        Panel->BeginRenamePrompt();
+        ASSERT_TRUE(Input.HandleTextInput(Typed));
+        EXPECT_EQ(InputText(), Wanted);
+        Panel->ConfirmPrompt();
+        EXPECT_TRUE(fs::exists(Dir / ("root/" + std::string(Wanted))));
+    }
+
+    // An arrow key or a click leaves the suggestion as it stands and types after it.
+    Panel->BeginMakeDirectoryPrompt();
+    EXPECT_TRUE(Input.HandleGlobalKey(sdl_compat::SDLK_RIGHT, false, false, false));
+    ASSERT_TRUE(Input.HandleTextInput("-2"));
+    EXPECT_EQ(InputText(), R(".") + "/new-directory-2");
+    Panel->ClosePrompt(true);
+
+    // F11: the host of the suggested location; none to select in "sftp://<user>@".
+    Panel->ConnectSuggestion = "sftp://alice@files.example:2222/srv/data";
+    Panel->BeginConnectPrompt();
+    ASSERT_EQ(Panel->ActivePrompt, M::Connect);
+    ASSERT_TRUE(Input.HandleTextInput("127.0.0.1"));
+    EXPECT_EQ(InputText(), "sftp://alice@127.0.0.1:2222/srv/data");
+    Panel->CancelConnectPrompt();
+    for (const auto& [Location, Host] :
+         {std::pair{"sftp://bob@", ""}, std::pair{"sftp://[fe80::1]:22/x", "fe80::1"}, std::pair{"sftp://h", "h"},
+          std::pair{"sftp://a@b@host.example/x", "host.example"}}) {
+        const DIVazaduvudPromptSpec Spec = DIVazaduvudBuildConnectPrompt(Location);
+        EXPECT_EQ(Spec.InitialText.substr(Spec.SelectBegin, Spec.SelectEnd - Spec.SelectBegin), Host) << Location;
+    }
+}

@@ -3,7 +3,9 @@
 // the connect prompt; an unknown host key is asked about and, refused, records and registers
 // nothing; a login that fails says why; with the key in place the active pane lists the
 // server's folder and F5 copies a file down and another up, byte for byte; a server whose
-// key changed is refused. The password typed never reaches a log or a saved file.
+// key changed is refused. The password typed never reaches a log or a saved file. On the
+// server's pane F7, F2, F8 and Shift+F8 are done by the server and leave the local disk alone.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -187,6 +189,84 @@ TEST_F(sftp_connect_e2e, F11ConnectsAsksForUnknownKeysAndCopiesBothWays)
             EXPECT_FALSE(FileContains(Entry.path(), kPassword)) << Entry.path();
         }
     }
+}
+
+// With the key and the host known, the pane on the server takes the file actions a local one
+// has, and the server does them: they once made "sftp:/..." folders below the working folder,
+// reported deletes that never happened and failed renames for a missing local file.
+TEST_F(sftp_connect_e2e, FileActionsOnTheServersPaneAreDoneByTheServer)
+{
+    fs::create_directories(Home + "/.ssh");
+    fs::copy_file(Sshd.ClientKey(), Home + "/.ssh/id_ed25519");
+    fs::copy_file(Sshd.ClientKey() + ".pub", Home + "/.ssh/id_ed25519.pub");
+    fs::permissions(Home + "/.ssh/id_ed25519", fs::perms::owner_read | fs::perms::owner_write);
+    const std::string Port = std::to_string(Sshd.Port());
+    std::ofstream(Home + "/.ssh/known_hosts") << "[127.0.0.1]:" << Port << " " << Sshd.HostPublicKey("ed25519") << "\n";
+    fs::remove(Login + "/r.bin");
+    std::ofstream(Login + "/remote_file_1.txt") << "one";
+    std::ofstream(Login + "/victim.txt") << "v";
+    fs::create_directories(Login + "/tree/inner");
+    std::ofstream(Login + "/tree/inner/leaf.txt") << "leaf";
+    const auto Listing = [](const fs::path& Where) {
+        std::vector<std::string> Names;
+        for (const auto& E : fs::directory_iterator(Where))
+            Names.push_back(E.path().filename().string());
+        std::sort(Names.begin(), Names.end());
+        return Names;
+    };
+    const std::vector<std::string> WorkBefore = Listing(fs::current_path());
+    const std::vector<std::string> RootBefore = Listing(Dir / "a");
+
+    Desktop.emplace(tarvik_test::BuildPath("desktop"), Sandbox / "desktop.log",
+                    tarvik_test::WindowsArgs("Commander", 1280, 800, {"--project-root", Dir / "a"}));
+    const tarvik_test::DesktopWindow Window(Desktop->WaitForFirstWindow(), Sandbox);
+    ASSERT_TRUE(Window.Ok()) << Log();
+    std::this_thread::sleep_for(500ms);
+    const std::string Uri = "sftp://" + User + "@127.0.0.1:" + Port + Login;
+    ASSERT_TRUE(Keys(Window, {"F11"}));
+    ASSERT_TRUE(Window.Type("127.0.0.1:" + Port + Login));
+    ASSERT_TRUE(Keys(Window, {"Return"}));
+    ASSERT_TRUE(Status("Connected: SSH " + User + "@127.0.0.1 at " + Uri)) << Log();
+    std::this_thread::sleep_for(500ms);
+
+    // Rows "..", "tree", "remote_file_1.txt", "victim.txt". F7 suggests ".../new-directory",
+    // selected: what is typed replaces it, and the server makes it.
+    ASSERT_TRUE(Keys(Window, {"F7"}));
+    ASSERT_TRUE(Window.Type("maderemote"));
+    ASSERT_TRUE(Keys(Window, {"Return"}));
+    ASSERT_TRUE(Status("Created directory: " + Uri + "/maderemote")) << Log();
+    EXPECT_TRUE(fs::is_directory(Login + "/maderemote"));
+
+    // The cursor on the new folder; two rows down is remote_file_1.txt. F2 keeps ".txt".
+    ASSERT_TRUE(Keys(Window, {"Down", "Down", "F2"}));
+    ASSERT_TRUE(Window.Type("renamed"));
+    ASSERT_TRUE(Keys(Window, {"Return"}));
+    ASSERT_TRUE(Status("Renamed to: " + Uri + "/renamed.txt")) << Log();
+    EXPECT_TRUE(fs::exists(Login + "/renamed.txt"));
+    EXPECT_FALSE(fs::exists(Login + "/remote_file_1.txt"));
+
+    // F8 on victim.txt: the server has no trash, the question offers the permanent delete.
+    ASSERT_TRUE(Keys(Window, {"Down", "F8"}));
+    if (Window.TryShot("remote_delete"))
+        Window.KeepPng("remote_delete", "commander_sftp_remote_delete");
+    ASSERT_TRUE(Keys(Window, {"Return"}));
+    ASSERT_TRUE(Status("Deleted 1 item(s).")) << Log();
+    EXPECT_FALSE(fs::exists(Login + "/victim.txt"));
+    EXPECT_FALSE(fs::exists(Home + "/.local/share/Trash/files/victim.txt"));
+
+    // The cursor back on the first row, "..": two down is the tree. Shift+F8 deletes it whole.
+    ASSERT_TRUE(Keys(Window, {"Down", "Down", "shift+F8", "Return"}));
+    ASSERT_TRUE(Desktop->WaitForMore("Commander: Deleted 1 item(s).", 1)) << Log();
+    EXPECT_FALSE(fs::exists(Login + "/tree"));
+    EXPECT_TRUE(fs::exists(Login + "/renamed.txt"));
+    if (Window.TryShot("remote_after"))
+        Window.KeepPng("remote_after", "commander_sftp_remote_after");
+
+    EXPECT_EQ(Desktop->Stop(), 0);
+    // Nothing of it landed on the local disk.
+    EXPECT_EQ(Listing(fs::current_path()), WorkBefore);
+    EXPECT_EQ(Listing(Dir / "a"), RootBefore);
+    EXPECT_FALSE(fs::exists(Sandbox / "sftp:"));
 }
 
 } // namespace

@@ -188,6 +188,7 @@ TEST_F(list_without_extensions, FreeSpaceWithoutTheStatvfsExtensionIsUnavailable
 
 TEST(list_scripted, NamesAndAttributesSshdNeverSends)
 {
+    const sftp_test::ScopedRegistry Registry;
     tarvik_test::SshSandbox Sandbox;
     tarvik_test::TempDir Login("tarvik-sftp-login");
     const std::string Home = std::filesystem::canonical(Login.Path()).string();

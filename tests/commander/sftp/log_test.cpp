@@ -78,11 +78,21 @@ TEST_F(log_file, RotatesAt8MiBKeepingOneOlderFile)
     EXPECT_FALSE(std::filesystem::exists(Path + ".2"));
 }
 
+// The program's paths resolved again from the environment, when the test begins (an earlier
+// test's log may have resolved them from its own sandbox) and once it has restored it.
+struct FreshPaths
+{
+    FreshPaths() { AppPaths::SetCreateRuntimeSkeleton(false); }
+    ~FreshPaths() { AppPaths::SetCreateRuntimeSkeleton(false); }
+};
+
 TEST(log_path, AnEmptyVariableLogsToTheLogsDirectory)
 {
+    const FreshPaths AfterTheTest;
     TempDir Logs("tarvik-logs");
     ScopedEnv LogsDirectory("TARVIK_LOGS_DIR", Logs.Path());
     ScopedEnv Variable("TARVIK_DIVAZADUVUD_LOG_FILE", "");
+    const FreshPaths FromHere;
     ASSERT_EQ(AppPaths::LogsDir(), Logs.Path());
     const std::string Expected = Logs / "divazaduvud.log";
     EXPECT_EQ(DIVazaduvudRemoteVerboseLogPath(), Expected);

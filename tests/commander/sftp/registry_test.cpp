@@ -1,6 +1,6 @@
 // The process-wide SFTP connection registry: storing, looking up, comparing connections and
-// the shortcuts it offers. ctest runs every case in a process of its own; run as one
-// program, the empty-registry case must come first (it does, in file order).
+// the shortcuts it offers. Each case starts from an empty registry and leaves the one it
+// found, so the cases run in any order within one program.
 #include <algorithm>
 #include <atomic>
 #include <optional>
@@ -13,6 +13,7 @@
 
 #include "commander/divazaduvudremote.h"
 #include "commander/divazaduvudremote_internal.h"
+#include "sftp_fixture.h"
 #include "temp_dir.h"
 
 using namespace divazaduvudremote_internal;
@@ -31,9 +32,15 @@ StoredConnection Connection(const std::string& User, const std::string& Host, st
     return Stored;
 }
 
+class registry : public testing::Test
+{
+protected:
+    sftp_test::ScopedRegistry Registry;
+};
+
 } // namespace
 
-TEST(registry, AnEmptyRegistryOffersNoShortcutsAndFindsNothing)
+TEST_F(registry, AnEmptyRegistryOffersNoShortcutsAndFindsNothing)
 {
     EXPECT_TRUE(DIVazaduvudRemoteMountShortcuts().empty());
     ParsedRemotePath Parsed;
@@ -43,7 +50,7 @@ TEST(registry, AnEmptyRegistryOffersNoShortcutsAndFindsNothing)
     EXPECT_EQ(Error, kNotConnected);
 }
 
-TEST(registry, StoringAgainUnderOneKeyReplacesEveryField)
+TEST_F(registry, StoringAgainUnderOneKeyReplacesEveryField)
 {
     StoredConnection First = Connection("u", "replace.example", 22, "old secret", "/home/u");
     First.Request.TrustUnknownHostKey = true;
@@ -72,7 +79,7 @@ TEST(registry, StoringAgainUnderOneKeyReplacesEveryField)
               1);
 }
 
-TEST(registry, ShortcutsFollowTheKeyOrder)
+TEST_F(registry, ShortcutsFollowTheKeyOrder)
 {
     StoreConnection(Connection("o", "h", 80, "", "/srv"));
     StoreConnection(Connection("o", "h", 22, "", "/home/o"));
@@ -101,7 +108,7 @@ TEST(registry, ShortcutsFollowTheKeyOrder)
     }
 }
 
-TEST(registry, LookupsNeedTheSameUserHostAndPort)
+TEST_F(registry, LookupsNeedTheSameUserHostAndPort)
 {
     StoreConnection(Connection("u", "host", 22, "pw", "/home/u"));
     struct Case
@@ -134,7 +141,7 @@ TEST(registry, LookupsNeedTheSameUserHostAndPort)
     }
 }
 
-TEST(registry, SameRemoteConnection)
+TEST_F(registry, SameRemoteConnection)
 {
     ScopedEnv User("USER", "u");
     const std::vector<std::tuple<std::string, std::string, bool>> Cases = {
@@ -155,7 +162,7 @@ TEST(registry, SameRemoteConnection)
     EXPECT_EQ(ConnectionKey("u", "h", 22), "u\nh\n22");
 }
 
-TEST(registry, StoresLookupsAndShortcutsFromManyThreads)
+TEST_F(registry, StoresLookupsAndShortcutsFromManyThreads)
 {
     constexpr int kThreads = 6;
     constexpr int kRounds = 300;

@@ -46,6 +46,45 @@ inline divazaduvudremote_internal::StoredConnection Connection(const std::string
     return Stored;
 }
 
+// The connection registry empty for one test, and put back as the test found it afterwards,
+// so the tests of one program may run in any order.
+class ScopedRegistry
+{
+public:
+    ScopedRegistry() : Saved(divazaduvudremote_internal::TakeConnections()) {}
+    ~ScopedRegistry() { divazaduvudremote_internal::RestoreConnections(Saved); }
+    ScopedRegistry(const ScopedRegistry&) = delete;
+    ScopedRegistry& operator=(const ScopedRegistry&) = delete;
+
+private:
+    std::vector<divazaduvudremote_internal::StoredConnection> Saved;
+};
+
+// What a test outside the SFTP layer needs of a server: a registry of its own, a sandbox with
+// the verbose log in it, and the tree's sshd registered for the sftp:// operations with key
+// login (host key recorded).
+struct RegisteredSshd
+{
+    explicit RegisteredSshd(bool bWithoutExtensions = false) : Sshd(bWithoutExtensions) {}
+    // False with the reason in Error.
+    bool Start(std::string& Error)
+    {
+        if (!Sshd.Start(Error))
+            return false;
+        if (!Sandbox.InstallKey(Sshd.ClientKey(), "id_ed25519")) {
+            Error = "the client key could not be installed";
+            return false;
+        }
+        return DIVazaduvudRemoteConnect({"127.0.0.1", Sandbox.User(), "", "~", Sshd.Port(), true}, Info, Error);
+    }
+
+    ScopedRegistry Registry;
+    tarvik_test::SshSandbox Sandbox;
+    tarvik_test::ScopedEnv LogVariable{"TARVIK_DIVAZADUVUD_LOG_FILE", Sandbox.Home() + "/sftp.log"};
+    tarvik_test::SshdFixture Sshd;
+    DIVazaduvudRemoteConnectionInfo Info;
+};
+
 // A sandbox, a running sshd and the verbose log in the sandbox. Key login works once a test
 // installs the fixture's client key (InstallClientKey) or adds it to an agent.
 class SshdTest : public testing::Test
@@ -84,6 +123,7 @@ protected:
         return "sftp://" + Sandbox.User() + "@127.0.0.1:" + std::to_string(Sshd.Port()) + Path;
     }
 
+    ScopedRegistry Registry;
     tarvik_test::SshSandbox Sandbox;
     std::string LogPath = Sandbox.Home() + "/sftp.log";
     tarvik_test::ScopedEnv LogVariable{"TARVIK_DIVAZADUVUD_LOG_FILE", LogPath};

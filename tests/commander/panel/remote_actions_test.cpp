@@ -1,0 +1,308 @@
+// The Commander's file actions on a pane that shows a folder of the tree's sshd (key login, the
+// host known): F7, F2, F8 and Shift+F8, Ctrl+Space and the free-space line are done by the
+// server, with its reasons when it refuses, and nothing of it lands on the local disk. They
+// once took the sftp:// text as a local path: F7 made "sftp:/..." below the working directory,
+// Shift+F8 reported a delete it never did, F2 and F8 failed with "No such file or directory"
+// and the free-space line showed the local disk's figure.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "commander/divazaduvudremote.h"
+#include "commander/divazaduvudremote_internal.h"
+#include "../sftp/sftp_fixture.h"
+#include "panel_env.h"
+#include "platform/sdl_compat_keys.h"
+#include "sftp_peers.h"
+#include "widgets/gllabel.h"
+#include "widgets/gltextinput.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using M = DIVazaduvudPromptMode;
+namespace K = sdl_compat;
+constexpr auto Left = DIVazaduvudPanel::PaneLeft;
+
+class remote_actions : public commander_test::PanelTest
+{
+protected:
+    explicit remote_actions(bool bWithoutExtensions = false) : Server(bWithoutExtensions) {}
+    void SetUp() override
+    {
+        PanelTest::SetUp();
+        std::string Error;
+        ASSERT_TRUE(Server.Start(Error)) << Error;
+        Login = fs::canonical(Sshd.LoginDirectory()).string();
+        std::ofstream(Login + "/remote file.txt") << "r";
+        fs::create_directories(Login + "/tree/inner");
+        std::ofstream(Login + "/tree/inner/leaf.bin") << std::string(3000, 'x');
+        std::ofstream(Login + "/tree/top.txt") << "12345";
+        Host.bVisible = Host.bActive = Host.bHasFocus = true;
+        MakeListed();
+        Panel->DeleteLightningDurationSec = 0.0;
+        Panel->NavigateToPath(Left, Uri(Login), false, DIVazaduvudPanel::DirectoryNavigation::Default);
+        ASSERT_EQ(Panel->LeftPane.CurrentDirectory, Uri(Login));
+        Panel->SetActivePane(Left, true);
+        WorkBefore = LocalTree();
+    }
+    void TearDown() override
+    {
+        // Nothing of any action landed below the program's working directory.
+        EXPECT_EQ(LocalTree(), WorkBefore);
+        PanelTest::TearDown();
+    }
+    static std::vector<std::string> LocalTree()
+    {
+        std::vector<std::string> Names;
+        for (const auto& E : fs::directory_iterator(fs::current_path()))
+            Names.push_back(E.path().filename().string());
+        std::sort(Names.begin(), Names.end());
+        return Names;
+    }
+    std::string Uri(const std::string& Path) const
+    {
+        return divazaduvudremote_internal::BuildRemoteUri(Sandbox.User(), "127.0.0.1", Sshd.Port(), Path);
+    }
+    // The cursor on the row of Name in the left pane.
+    void Select(const std::string& Name)
+    {
+        DIVazaduvudPanel::PaneState& P = Panel->LeftPane;
+        P.MarkedPaths.clear();
+        for (const DIVazaduvudEntry& E : P.VisibleEntries)
+            if (E.Name == Name)
+                P.SelectedPath = E.Path;
+        Panel->RebuildPaneTable(Left);
+        ASSERT_EQ(SelectedRowPath(Left), Uri(Login + "/" + Name)) << Name;
+    }
+    bool Key(int Sym, bool bShift = false, bool bCtrl = false)
+    {
+        return Panel->HandleGlobalKey(Sym, bShift, bCtrl, false);
+    }
+    void Type(const std::string& Text) { ASSERT_TRUE(Panel->pPromptInput->HandleTextInput(Text.c_str())); }
+    std::vector<std::string> RowNames() const
+    {
+        std::vector<std::string> Names;
+        for (const DIVazaduvudEntry& E : Panel->LeftPane.VisibleEntries)
+            Names.push_back(E.Name);
+        return Names;
+    }
+
+    sftp_test::RegisteredSshd Server;
+    tarvik_test::SshSandbox& Sandbox = Server.Sandbox;
+    tarvik_test::SshdFixture& Sshd = Server.Sshd;
+    std::string Login;
+    std::vector<std::string> WorkBefore;
+};
+
+class remote_actions_without_statvfs : public remote_actions
+{
+protected:
+    remote_actions_without_statvfs() : remote_actions(true) {}
+};
+
+TEST_F(remote_actions, NewDirectoriesAreMadeOnTheServerWithTheirParents)
+{
+    ASSERT_TRUE(Key(K::SDLK_F7));
+    ASSERT_EQ(Panel->ActivePrompt, M::MakeDirectory);
+    EXPECT_EQ(Panel->pPromptInput->Text, Uri(Login) + "/new-directory");
+    Type("made remote/two \"levels\"/caf\xc3\xa9");
+    ASSERT_TRUE(Key(K::SDLK_RETURN));
+    EXPECT_EQ(Panel->ActivePrompt, M::None);
+    const std::string Made = Login + "/made remote/two \"levels\"/caf\xc3\xa9";
+    EXPECT_TRUE(fs::is_directory(Made));
+    EXPECT_EQ(Statuses.back(), "Created directory: " + Uri(Made));
+    EXPECT_EQ(Panel->LeftPane.CurrentDirectory, Uri(Login)) << "the pane stays, listed again";
+    EXPECT_NE(std::find(RowNames().begin(), RowNames().end(), "made remote"), RowNames().end());
+
+    // The same again: an existing directory is no error; a name with a leading dash is a name.
+    ASSERT_TRUE(Key(K::SDLK_F7));
+    Type("made remote");
+    ASSERT_TRUE(Key(K::SDLK_RETURN));
+    EXPECT_EQ(Statuses.back().rfind("Created directory: ", 0), 0u) << Statuses.back();
+    ASSERT_TRUE(Key(K::SDLK_F7));
+    Type("-dash");
+    ASSERT_TRUE(Key(K::SDLK_RETURN));
+    EXPECT_TRUE(fs::is_directory(Login + "/-dash"));
+
+    // Over an existing file: the server's reason, nothing made, the prompt closes with it.
+    ASSERT_TRUE(Key(K::SDLK_F7));
+    Type("remote file.txt/sub");
+    ASSERT_TRUE(Key(K::SDLK_RETURN));
+    EXPECT_EQ(Statuses.back(), "Remote path component is not a directory: " + Login + "/remote file.txt");
+    EXPECT_TRUE(fs::is_regular_file(Login + "/remote file.txt"));
+    EXPECT_EQ(Panel->ActivePrompt, M::MakeDirectory) << "what was typed stays for another try";
+    Panel->ClosePrompt(true);
+
+    // Another connection, from the server's pane, and a server from a local pane: one line each.
+    ASSERT_TRUE(Key(K::SDLK_F7));
+    Panel->pPromptInput->SetText("sftp://someone@127.0.0.1:1/x", false);
+    ASSERT_TRUE(Key(K::SDLK_RETURN));
+    EXPECT_EQ(Statuses.back(),
+              "New directories are made on the active pane's SFTP connection; open the other place in a pane first.");
+    EXPECT_EQ(Panel->ActivePrompt, M::MakeDirectory) << "a refusal keeps the prompt";
+    Panel->ClosePrompt(true);
+    Panel->SetActivePane(DIVazaduvudPanel::PaneRight, true);
+    ASSERT_TRUE(Key(K::SDLK_F7));
+    Panel->pPromptInput->SetText(Uri(Login) + "/from-local", false);
+    ASSERT_TRUE(Key(K::SDLK_RETURN));
+    EXPECT_EQ(Statuses.back(),
+              "New directories are made on the active pane's local disk; open the other place in a pane first.");
+    EXPECT_FALSE(fs::exists(Login + "/from-local"));
+}
+
+TEST_F(remote_actions, RenameStaysOnTheServerAndSaysWhyItRefuses)
+{
+    Select("remote file.txt");
+    ASSERT_TRUE(Key(K::SDLK_F2));
+    ASSERT_EQ(Panel->ActivePrompt, M::Rename);
+    Type("renamed 'quoted'");
+    EXPECT_EQ(Panel->pPromptInput->Text, "renamed 'quoted'.txt");
+    ASSERT_TRUE(Key(K::SDLK_RETURN));
+    EXPECT_TRUE(fs::exists(Login + "/renamed 'quoted'.txt"));
+    EXPECT_FALSE(fs::exists(Login + "/remote file.txt"));
+    const std::string Renamed = Uri(Login + "/renamed 'quoted'.txt");
+    EXPECT_EQ(Statuses.back(), "Renamed to: " + Renamed);
+    EXPECT_EQ(SelectedRowPath(Left), Renamed);
+
+    // Onto a name that exists: refused, both stay.
+    Select("tree");
+    ASSERT_TRUE(Key(K::SDLK_F2));
+    Panel->pPromptInput->SetText("renamed 'quoted'.txt", false);
+    ASSERT_TRUE(Key(K::SDLK_RETURN));
+    EXPECT_EQ(Statuses.back(), "Rename target already exists.");
+    EXPECT_TRUE(fs::is_directory(Login + "/tree"));
+    EXPECT_EQ(Panel->ActivePrompt, M::Rename);
+    // Into another connection or onto the local disk: one line; a name with a leading dash works.
+    for (const char* Target : {"sftp://someone@127.0.0.1:1/x", "file:///tmp/x"}) {
+        Panel->pPromptInput->SetText(Target, false);
+        ASSERT_TRUE(Key(K::SDLK_RETURN));
+        EXPECT_EQ(Statuses.back(), "Rename stays on the active pane's SFTP connection; F6 moves items to another place.");
+    }
+    Panel->pPromptInput->SetText("-tree", false);
+    ASSERT_TRUE(Key(K::SDLK_RETURN));
+    EXPECT_TRUE(fs::exists(Login + "/-tree/inner/leaf.bin"));
+}
+
+TEST_F(remote_actions, DeletesAreDoneByTheServerAndF8SaysTheyArePermanent)
+{
+    // Shift+F8 on a file, then on a whole tree.
+    Select("remote file.txt");
+    ASSERT_TRUE(Key(K::SDLK_F8, true));
+    ASSERT_EQ(Panel->ActivePrompt, M::DeleteConfirm);
+    ASSERT_TRUE(Key(K::SDLK_RETURN));
+    EXPECT_FALSE(fs::exists(Login + "/remote file.txt"));
+    EXPECT_EQ(Statuses.back(), "Deleted 1 item(s).");
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{"..", "tree"}));
+
+    // F8: no trash on a server; the question says so and the answer deletes for good.
+    Select("tree");
+    ASSERT_TRUE(Key(K::SDLK_F8));
+    EXPECT_EQ(Panel->pPromptLabel->sText,
+              "Permanently delete 1 item(s) on the server? It has no trash: this cannot be undone.");
+    EXPECT_EQ(Panel->pPromptConfirmButton->sText, "Delete");
+    EXPECT_FALSE(Panel->bActiveDeleteUsesTrash);
+    ASSERT_TRUE(Key(K::SDLK_RETURN));
+    EXPECT_FALSE(fs::exists(Login + "/tree"));
+    EXPECT_EQ(Statuses.back(), "Deleted 1 item(s).");
+    EXPECT_FALSE(fs::exists(Sandbox.Home() + "/.local/share/Trash/files/tree"));
+    EXPECT_FALSE(fs::exists(Dir / "home/.local/share/Trash/files/tree"));
+
+    // A folder the server may not change: its reason, and the file in it stays. (The tree's
+    // sshd runs as the tests' account; root may change anything.)
+    if (::geteuid() == 0)
+        return;
+    fs::create_directories(Login + "/locked");
+    std::ofstream(Login + "/locked/kept.txt") << "k";
+    ::chmod((Login + "/locked").c_str(), 0555);
+    Panel->RefreshAllPanes();
+    Select("locked");
+    ASSERT_TRUE(Key(K::SDLK_F8, true));
+    ASSERT_TRUE(Key(K::SDLK_RETURN));
+    ::chmod((Login + "/locked").c_str(), 0755);
+    EXPECT_TRUE(fs::exists(Login + "/locked/kept.txt"));
+    EXPECT_NE(Statuses.back().find("PERMISSION_DENIED"), std::string::npos) << Statuses.back();
+}
+
+TEST_F(remote_actions, SizesAndFreeSpaceComeFromTheServer)
+{
+    Select("tree");
+    ASSERT_TRUE(Key(K::SDLK_SPACE, false, true));
+    EXPECT_EQ(Statuses.back(), "Directory size calculation complete.");
+    std::string Size;
+    for (const DIVazaduvudEntry& E : Panel->LeftPane.VisibleEntries)
+        if (E.Name == "tree")
+            Size = E.SizeLabel;
+    EXPECT_EQ(Size, DIVazaduvudFormatFileSize(3005));
+
+    // The server's figure (the same disk here, so only its form is compared); without the
+    // server's answer the line reads "Free: unknown" (remote_actions_without_statvfs).
+    Panel->UpdatePaneLabels();
+    const std::string Free = Panel->LeftPane.pFreeSpaceLabel->sText;
+    EXPECT_EQ(Free.rfind("Free: ", 0), 0u);
+    EXPECT_TRUE(Free.size() > 6 && Free[6] >= '0' && Free[6] <= '9') << Free;
+}
+
+// A local action and then a server's, and a relative path typed on the server's pane.
+TEST_F(remote_actions, LocalAndRemoteActionsFollowEachOther)
+{
+    Panel->SetActivePane(DIVazaduvudPanel::PaneRight, true);
+    const std::string LocalFolder = Panel->RightPane.CurrentDirectory;
+    ASSERT_FALSE(DIVazaduvudIsRemotePath(LocalFolder));
+    ASSERT_TRUE(Key(K::SDLK_F7));
+    Type("local made");
+    ASSERT_TRUE(Key(K::SDLK_RETURN));
+    EXPECT_TRUE(fs::is_directory(LocalFolder + "/local made"));
+    EXPECT_FALSE(fs::exists(Login + "/local made"));
+    Panel->SetActivePane(Left, true);
+    ASSERT_TRUE(Key(K::SDLK_F7));
+    Type("remote made");
+    ASSERT_TRUE(Key(K::SDLK_RETURN));
+    EXPECT_TRUE(fs::is_directory(Login + "/remote made"));
+    EXPECT_FALSE(fs::exists(LocalFolder + "/remote made"));
+
+    Panel->NavigateToPath(Left, "tree/inner", false, DIVazaduvudPanel::DirectoryNavigation::Default);
+    EXPECT_EQ(Panel->LeftPane.CurrentDirectory, Uri(Login + "/tree/inner"));
+    EXPECT_EQ(RowNames(), (std::vector<std::string>{"..", "leaf.bin"}));
+    Panel->NavigateToPath(Left, "../..", false, DIVazaduvudPanel::DirectoryNavigation::Default);
+    EXPECT_EQ(Panel->LeftPane.CurrentDirectory, Uri(Login));
+
+    // F4 hands the editor local files only: a server's file is not passed on as a path.
+    std::vector<std::string> Edited;
+    Panel->SignalEditFileRequested.connect([&](const std::string& Path) { Edited.push_back(Path); });
+    Select("remote file.txt");
+    Panel->EditSelectedEntry();
+    EXPECT_TRUE(Edited.empty());
+    EXPECT_EQ(Statuses.back(), "Files on a server open once copied here: F5 copies it to the other pane.");
+}
+
+TEST_F(remote_actions_without_statvfs, AServerThatTellsNoFreeSpaceReadsUnknown)
+{
+    Panel->UpdatePaneLabels();
+    EXPECT_EQ(Panel->LeftPane.pFreeSpaceLabel->sText, "Free: unknown");
+    Panel->RefreshAllPanes();
+    Panel->UpdatePaneLabels();
+    EXPECT_EQ(Panel->LeftPane.pFreeSpaceLabel->sText, "Free: unknown");
+}
+
+TEST_F(remote_actions, AConnectionThatDroppedIsReportedAndThePaneEmptied)
+{
+    Sshd.Stop();
+    Select("remote file.txt");
+    ASSERT_TRUE(Key(K::SDLK_F8, true));
+    ASSERT_TRUE(Key(K::SDLK_RETURN));
+    EXPECT_EQ(Statuses.back(), "Could not connect to 127.0.0.1:" + std::to_string(Sshd.Port()));
+    EXPECT_TRUE(Panel->LeftPane.Entries.empty());
+    EXPECT_EQ(Panel->ConnectSuggestion, Uri(Login)) << "F11 offers the folder again";
+    Panel->UpdatePaneLabels();
+    EXPECT_EQ(Panel->LeftPane.pFreeSpaceLabel->sText, "Free: unknown");
+    EXPECT_TRUE(fs::exists(Login + "/remote file.txt"));
+}
+
+} // namespace
