@@ -173,6 +173,10 @@ TEST(media_chunks, ClaimsBeyondTheFileAreFoundInEveryHeaderList)
          Riff("WAVE", WavFmt + Whole("data", std::string(64, '\0')) + Chunk("LIST", 4 + 8 + 16, "INFO" +
                                                                               Chunk("INAM", 15, Title.substr(0, 15)))),
          "none"},
+        {"AIFF name whose size counts a pad byte never written",
+         std::string("FORM\0\0\0\x12" "AIFF" "NAME\0\0\0\x06" "Tone!", 25), "none"},
+        {"AIFF name more than the slack past the end", std::string("FORM\0\0\0\x12" "AIFF" "NAME\0\x01\0\x06" "Tone!", 25),
+         "NAME 65542"},
         {"WAV INFO list the slack past the end", Riff("WAVE", WavFmt + Chunk("LIST", 4 + 0x10000, "INFO")), "none"},
         {"WAV INFO list a byte more than the slack past the end",
          Riff("WAVE", WavFmt + Chunk("LIST", 4 + 0x10001, "INFO")), "LIST 65541"},
