@@ -129,9 +129,9 @@ bool AbandonedWorkRuns()
     return false;
 }
 
-// Runs Work on a thread of its own and waits at most Wait for it, and no longer than GiveUp
-// (when given, asked every few milliseconds) returns false. False with kNotOpenInTime when
-// given up: Work runs on, then Discard undoes what it made. While given-up work still runs,
+// Runs Work on a thread of its own and waits at most Wait for it, or until GiveUp (when
+// given, asked every few milliseconds) returns true. False with kNotOpenInTime when given
+// up: Work runs on, then Discard undoes what it made. While given-up work still runs,
 // gives up at once and starts nothing. What Work writes is the caller's to read only after a
 // true return.
 bool RunWithin(std::chrono::milliseconds Wait, std::function<void()> Work, std::function<void()> Discard,

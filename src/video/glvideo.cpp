@@ -154,8 +154,10 @@ AVRational StreamFrameRate(AVFormatContext* Format, AVStream* Stream)
 
 std::int64_t MaxPicturePixels(std::int64_t FileBytes)
 {
-    if (FileBytes <= 0 || FileBytes > kMaxPicturePixels / kPicturePixelsPerFileByte)
-        return FileBytes <= 0 ? kPicturePixelsOfAnyFile : kMaxPicturePixels;
+    if (FileBytes <= 0)
+        return kPicturePixelsOfAnyFile;
+    if (FileBytes >= kMaxPicturePixels / kPicturePixelsPerFileByte)
+        return kMaxPicturePixels;
     return std::max(kPicturePixelsOfAnyFile, FileBytes * kPicturePixelsPerFileByte);
 }
 

@@ -172,10 +172,15 @@ bool FrameRecorder::StartAudioCapture(std::string* OutError)
     } catch (const std::system_error& Failure) {
         const std::string Problem = std::string("Audio input could not start: ") + Failure.what();
         {
+            // Said by the caller at once (the start's notification); no stream is announced.
             std::lock_guard<std::mutex> Lock(Mutex);
+            AudioCaptureFormat = 0;
+            AudioCaptureSampleRate = 0;
+            AudioCaptureChannels = 0;
             bAudioCaptureOpening = false;
             bAudioActive = false;
             AudioCaptureProblem = Problem;
+            bAudioCaptureProblemNotified = true;
         }
         if (OutError)
             *OutError = Problem;
