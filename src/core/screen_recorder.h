@@ -26,6 +26,8 @@ struct ScreenRecorderStatus
 {
     bool bRecording = false;
     bool bAudioActive = false;
+    // The recording's microphone is still opening (it then has sound, or AudioProblem says why not).
+    bool bAudioOpening = false;
     bool bCaptureCursor = false;
     double RequestedCaptureFPS = 0.0;
     double EffectiveCaptureFPS = 0.0;
@@ -37,6 +39,8 @@ struct ScreenRecorderStatus
     std::string FileName;
     std::string DisplayPath;
     std::string LastError;
+    // Why the running recording has no sound from its microphone ("" when it has, or none was asked).
+    std::string AudioProblem;
 };
 
 // What a toggle that starts a recording records at.

@@ -129,12 +129,13 @@ bool AbandonedWorkRuns()
     return false;
 }
 
-// Runs Work on a thread of its own and waits at most Wait for it. False with kNotOpenInTime
-// when given up: Work runs on, then Discard undoes what it made. While given-up work still
-// runs, gives up at once and starts nothing. What Work writes is the caller's to read only
-// after a true return.
+// Runs Work on a thread of its own and waits at most Wait for it, or until GiveUp (when
+// given, asked every few milliseconds) returns true. False with kNotOpenInTime when given
+// up: Work runs on, then Discard undoes what it made. While given-up work still runs,
+// gives up at once and starts nothing. What Work writes is the caller's to read only after a
+// true return.
 bool RunWithin(std::chrono::milliseconds Wait, std::function<void()> Work, std::function<void()> Discard,
-               std::string* Error)
+               std::string* Error, const std::function<bool()>& GiveUp = nullptr)
 {
     if (AbandonedWorkRuns()) {
         SetError(Error, kNotOpenInTime);
@@ -163,8 +164,26 @@ bool RunWithin(std::chrono::milliseconds Wait, std::function<void()> Work, std::
         SetError(Error, std::string("cannot start the audio device's thread: ") + Failure.what());
         return false;
     }
+    const auto Until = std::chrono::steady_clock::now() + Wait;
+    const auto Done = [&Pending] { return Pending->bFinished; };
     std::unique_lock<std::mutex> Guard(Pending->Lock);
-    if (!Pending->Finished.wait_for(Guard, Wait, [&Pending] { return Pending->bFinished; })) {
+    bool bFinished = false;
+    if (!GiveUp) {
+        bFinished = Pending->Finished.wait_until(Guard, Until, Done);
+    } else {
+        constexpr std::chrono::milliseconds kAskEvery{10};
+        while (!(bFinished = Pending->Finished.wait_for(Guard, kAskEvery, Done)) &&
+               std::chrono::steady_clock::now() < Until) {
+            Guard.unlock();
+            const bool bGiveUp = GiveUp();
+            Guard.lock();
+            if (bGiveUp) {
+                bFinished = Pending->bFinished;
+                break;
+            }
+        }
+    }
+    if (!bFinished) {
         Pending->bAbandoned = true;
         Guard.unlock();
         std::lock_guard<std::mutex> AbandonedGuard(AbandonedLock());
@@ -206,7 +225,7 @@ bool InitAudio(std::string* Error)
     return true;
 }
 
-bool InitAudioWithin(std::chrono::milliseconds Wait, std::string* Error)
+bool InitAudioWithin(std::chrono::milliseconds Wait, std::string* Error, const std::function<bool()>& GiveUp)
 {
     struct Outcome
     {
@@ -221,7 +240,7 @@ bool InitAudioWithin(std::chrono::milliseconds Wait, std::string* Error)
     }
     auto Result = std::make_shared<Outcome>();
     // A start given up on may still end well: audio then runs for later sounds.
-    if (!RunWithin(Wait, [Result] { Result->bStarted = InitAudio(&Result->Reason); }, nullptr, Error))
+    if (!RunWithin(Wait, [Result] { Result->bStarted = InitAudio(&Result->Reason); }, nullptr, Error, GiveUp))
         return false;
     if (!Result->bStarted)
         SetError(Error, Result->Reason);
@@ -262,7 +281,7 @@ AudioStream OpenPlaybackStreamWithin(std::chrono::milliseconds Wait, PlaybackStr
 
 AudioCaptureStream* OpenAudioCaptureStreamWithin(std::chrono::milliseconds Wait, const std::string& DeviceName,
                                                  SDL_AudioFormat Format, int SampleRate, int Channels,
-                                                 std::string* Error)
+                                                 std::string* Error, const std::function<bool()>& GiveUp)
 {
     struct Outcome
     {
@@ -275,7 +294,7 @@ AudioCaptureStream* OpenAudioCaptureStreamWithin(std::chrono::milliseconds Wait,
             Result->Stream = OpenAudioCaptureStream(DeviceName.empty() ? nullptr : DeviceName.c_str(), Format,
                                                     SampleRate, Channels, &Result->Reason);
     };
-    if (!RunWithin(Wait, Open, [Result] { DestroyAudioCaptureStream(Result->Stream); }, Error))
+    if (!RunWithin(Wait, Open, [Result] { DestroyAudioCaptureStream(Result->Stream); }, Error, GiveUp))
         return nullptr;
     if (!Result->Stream)
         SetError(Error, Result->Reason);

@@ -25,8 +25,10 @@ namespace sdl_compat {
 // drivers to try).
 bool InitAudio(std::string* Error = nullptr);
 // InitAudio on a thread of its own, waited for at most Wait, as OpenPlaybackStreamWithin; a
-// start given up on goes on, and audio runs once it ends well.
-bool InitAudioWithin(std::chrono::milliseconds Wait, std::string* Error = nullptr);
+// start given up on goes on, and audio runs once it ends well. GiveUp, when given, is asked
+// every few milliseconds while waiting: true gives up at once, as the time running out does.
+bool InitAudioWithin(std::chrono::milliseconds Wait, std::string* Error = nullptr,
+                     const std::function<bool()>& GiveUp = nullptr);
 // Stops the audio subsystem; streams still open are closed by SDL and their later Destroy
 // calls do nothing. During a start it returns at once, and the start stops audio when it
 // ends.
@@ -137,10 +139,11 @@ AudioCaptureStream* OpenAudioCaptureStream(const char* DeviceName, SDL_AudioForm
                                            int Channels, std::string* Error = nullptr);
 // Starts audio and opens the named recording device (the default one for an empty name) as
 // OpenAudioCaptureStream, on a thread of its own waited for at most Wait, as
-// OpenPlaybackStreamWithin.
+// OpenPlaybackStreamWithin; GiveUp as for InitAudioWithin.
 AudioCaptureStream* OpenAudioCaptureStreamWithin(std::chrono::milliseconds Wait, const std::string& DeviceName,
                                                  SDL_AudioFormat Format, int SampleRate, int Channels,
-                                                 std::string* Error = nullptr);
+                                                 std::string* Error = nullptr,
+                                                 const std::function<bool()>& GiveUp = nullptr);
 // Starts recording. SDL2's start cannot fail; false only for a null stream.
 bool ResumeAudioCaptureStream(AudioCaptureStream* Stream);
 // Converted bytes waiting to be read; 0 for a null stream.

@@ -23,6 +23,9 @@ std::uint32_t BigEndian32(const std::uint8_t* At)
     return std::uint32_t(At[0]) << 24 | std::uint32_t(At[1]) << 16 | std::uint32_t(At[2]) << 8 | At[3];
 }
 
+// A claim of Size bytes where Left are left of the file: more than kClaimSlack beyond them.
+bool FarBeyond(std::uint64_t Size, std::uint64_t Left) { return Size > Left + kClaimSlack; }
+
 OversizedChunk Oversized(const std::uint8_t* Id, std::uint32_t Size, int IdSize = 4, const char* What = "chunk")
 {
     OversizedChunk Out;
@@ -129,7 +132,7 @@ std::uint64_t WalkId3Tags(const ByteReader& Read, std::uint64_t At, std::uint64_
         // A v2.4 footer repeats the header after the frames.
         const std::uint64_t Footer = Head[3] == 4 && (Head[5] & 0x10) ? 10 : 0;
         const bool bKnown = Head[3] >= 2 && Head[3] <= 4;
-        if (bKnown && TagSize + Footer > FileSize - At - 10) {
+        if (bKnown && FarBeyond(TagSize + Footer, FileSize - At - 10)) {
             *Found = Oversized(Head, TagSize, 3, "tag");
             return At;
         }
@@ -151,21 +154,16 @@ std::optional<OversizedChunk> WalkWaveOrAiff(const ByteReader& Read, std::uint64
 {
     const auto Size32 = bAiff ? BigEndian32 : LittleEndian32;
     // Chunks are padded to an even size. The walk ends where the demuxer's does: at a chunk
-    // that runs past the end, which it leaves unread unless it would take that chunk in.
+    // that runs past the end, which it leaves unread unless it would take that chunk in (then
+    // it reads what is there, to the end of the file).
     std::uint64_t At = 12;
     std::uint8_t Chunk[12];
     while (At + 8 <= FileSize && Read(At, Chunk, 8)) {
         const std::uint32_t Size = Size32(Chunk + 4);
         const std::uint64_t Left = FileSize - At - 8;
-        if (Size > Left) {
-            if (IsReadWhole(Chunk, !bAiff))
-                return Oversized(Chunk, Size);
-            if (bAiff && (Size & 1) && Size <= kReadForwardUpTo) {
-                At += 9;
-                continue;
-            }
-            break; // the samples cut off, or what follows them: a tag footer, padding, a cut chunk
-        }
+        const bool bReadWhole = IsReadWhole(Chunk, !bAiff);
+        if (bReadWhole && FarBeyond(Size, Left))
+            return Oversized(Chunk, Size);
         // An ID3v2 tag in a chunk is read from the file in place, by its own sizes.
         if (Is(Chunk, "id3 ") || Is(Chunk, "ID3 ")) {
             std::optional<OversizedChunk> Found;
@@ -173,12 +171,21 @@ std::optional<OversizedChunk> WalkWaveOrAiff(const ByteReader& Read, std::uint64
             if (Found)
                 return Found;
         }
+        if (Size > Left) {
+            if (bAiff && (Size & 1) && Size <= kReadForwardUpTo) {
+                At += 9;
+                continue;
+            }
+            // The samples cut off, or what follows them (a tag footer, padding, a cut chunk),
+            // or a chunk read whole up to the end of the file.
+            break;
+        }
         // The INFO reader checks an entry only against its list's declared size.
         if (!bAiff && Is(Chunk, "LIST")) {
             const std::uint64_t End = At + 8 + Size;
             for (std::uint64_t Sub = At + 12; Sub + 8 <= End && Read(Sub, Chunk + 4, 8);) {
                 const std::uint32_t SubSize = Size32(Chunk + 8);
-                if (SubSize > FileSize - Sub - 8)
+                if (FarBeyond(SubSize, FileSize - Sub - 8))
                     return Oversized(Chunk + 4, SubSize);
                 Sub += 8 + std::uint64_t(SubSize) + (SubSize & 1);
             }
@@ -191,7 +198,7 @@ std::optional<OversizedChunk> WalkWaveOrAiff(const ByteReader& Read, std::uint64
         std::fill(std::begin(Chunk), std::end(Chunk), std::uint8_t(0));
         if (Read(At, Chunk, std::size_t(FileSize - At))) {
             const std::uint32_t Size = Size32(Chunk + 4);
-            if (Size > 0 && IsReadWhole(Chunk, !bAiff))
+            if (FarBeyond(Size, 0) && IsReadWhole(Chunk, !bAiff))
                 return Oversized(Chunk, Size);
         }
     }
@@ -218,12 +225,12 @@ std::optional<OversizedChunk> WalkAvi(const ByteReader& Read, std::uint64_t File
             std::fill(Chunk + 8, Chunk + 12, std::uint8_t(0)); // a type cut by the end reads as zeros
             (void)Read(At + 8, Chunk + 8, std::size_t(std::min<std::uint64_t>(4, Left)));
             if (Is(Chunk + 8, "INFO")) {
-                if (Size > Left)
+                if (FarBeyond(Size, Left))
                     return Oversized(Chunk, Size);
                 const std::uint64_t End = std::min(At + 12 + std::uint32_t(Size - 4), FileSize);
                 for (std::uint64_t Sub = At + 12; Sub + 8 <= End && Read(Sub, Chunk + 4, 8);) {
                     const std::uint32_t SubSize = LittleEndian32(Chunk + 8);
-                    if (SubSize > FileSize - Sub - 8)
+                    if (FarBeyond(SubSize, FileSize - Sub - 8))
                         return Oversized(Chunk + 4, SubSize);
                     Sub += 8 + std::uint64_t(SubSize) + (SubSize & 1);
                 }
@@ -244,10 +251,11 @@ std::optional<OversizedChunk> WalkAvi(const ByteReader& Read, std::uint64_t File
             continue;
         }
         if (Size > Left) {
-            if (bHeader && std::any_of(std::begin(kReadWhole), std::end(kReadWhole),
-                                       [&Chunk](const char* Id) { return Is(Chunk, Id); }))
+            if (bHeader && FarBeyond(Size, Left) &&
+                std::any_of(std::begin(kReadWhole), std::end(kReadWhole),
+                            [&Chunk](const char* Id) { return Is(Chunk, Id); }))
                 return Oversized(Chunk, Size);
-            break; // a cut index, junk, or a header chunk the demuxer skips
+            break; // read to the end, a cut index, junk, or a header chunk the demuxer skips
         }
         At = Next;
     }

@@ -22,14 +22,22 @@ struct OversizedChunk
     const char* What = "chunk";  // "chunk", or an ID3v2 "tag" or "frame"
 };
 
+// How far a claim may run past the end of the file. The demuxer allocates a chunk it takes
+// whole by its size and reads what the file holds of it: a chunk cut a few bytes short by the
+// end (a download cut off in its trailing tags), or one whose size counts a pad byte that was
+// never written, costs at most this beyond the file's bytes, and opens as FFmpeg opens it.
+inline constexpr std::uint64_t kClaimSlack = 64 * 1024;
+
 // The first chunk of a file of FileSize bytes that the demuxer allocates whole by its declared
 // size (WAVE/AIFF: the format, a "LIST" and its entries, tags, text; AVI: an INFO list and its
-// entries, the stream format, data and names) that declares more bytes than are left of the
-// file. Before that, the ID3v2 tags at the start of any file (and in a WAVE/AIFF "ID3 " chunk):
-// a tag larger than the rest of the file, or a compressed frame that claims to inflate to more
-// than deflate can; the chunks are then walked from the first byte after the tags. Anything else that runs past the end (the samples of a cut-off or streamed recording,
-// an AVI's frames, a tag footer or padding after them, an unknown or cut chunk) ends the walk
-// as it ends the demuxer's. Nothing for any other kind of file.
+// entries, the stream format, data and names) that declares more than kClaimSlack bytes beyond
+// what is left of the file. Before that, the ID3v2 tags at the start of any file (and in a
+// WAVE/AIFF "ID3 " chunk): a tag that far larger than the rest of the file, or a compressed
+// frame that claims to inflate to more than deflate can (1032 times its bytes); the chunks
+// are then walked from the first byte after the tags. Anything else that runs past the end
+// (the samples of a cut-off or streamed recording, an AVI's frames, a tag footer or padding
+// after them, an unknown or cut chunk, a chunk read whole up to the end) ends the walk as it
+// ends the demuxer's. Nothing for any other kind of file.
 std::optional<OversizedChunk> FindOversizedChunk(const ByteReader& Read, std::uint64_t FileSize);
 std::optional<OversizedChunk> FindOversizedChunk(const std::uint8_t* Bytes, std::size_t Size);
 // Over the file at Path; nothing when it is not a regular file or cannot be read (the

@@ -179,9 +179,21 @@ public:
     void SetDeckAudioPCMCallback(DeckAudioPCMCallback cb);
     static const char* AudioSourceModeLabel(AudioSourceMode Mode);
     static std::vector<std::string> EnumerateAudioCaptureDeviceNames(std::string* OutError);
+    // How long the capture thread waits for a recording device to open (a Bluetooth headset
+    // switching its profile takes a second or two); the drawing thread never waits for it.
+    static constexpr std::chrono::milliseconds kAudioCaptureOpenWait{5000};
+    // Starts the capture thread and returns at once: the thread opens the preferred or default
+    // recording device (waiting up to kAudioCaptureOpenWait, or until StopAudioCapture), then
+    // reads it (AudioCaptureLoop). Meanwhile the capture fields announce what the stream will
+    // give (float stereo at 48 kHz, SDL converting to it) and bAudioCaptureOpening is set. A
+    // device that does not open leaves the capture idle with bAudioActive cleared and the
+    // reason in AudioCaptureProblem. False (OutError) only when the thread cannot start.
     bool StartAudioCapture(std::string* OutError);
     void StopAudioCapture();
     void StopDeckAudioCapture();
+    // The capture thread's open (Preferred: the device's name, empty for the default); false
+    // with AudioCaptureProblem set, or when told to stop.
+    bool OpenAudioCaptureDevice(const std::string& Preferred);
     void AudioCaptureLoop();
     // A capture chunk's time: the audio read before it, counted in samples.
     static std::int64_t AudioCaptureChunkPtsUs(std::int64_t SamplesBefore, int SampleRate);
@@ -239,6 +251,12 @@ public:
     std::int64_t AudioCaptureSamplesQueued = 0;
     // The sample-counted time of the last chunk read; -1 before the first.
     std::int64_t AudioCaptureChunkPtsUsLast = -1;
+    // The capture thread is opening its device.
+    bool bAudioCaptureOpening = false;
+    // Why the capture has no device (one of StartAudioCapture's sentences); "" otherwise.
+    std::string AudioCaptureProblem;
+    // The running recording's "Recording Without Sound" notification has been shown.
+    bool bAudioCaptureProblemNotified = false;
     std::string PreferredAudioCaptureDeviceName;
     std::string ActiveAudioCaptureDeviceName;
     std::string OutputPath;

@@ -245,7 +245,11 @@ void GLAudioControlPanel::UpdateLiveStatus()
     Text += Snapshot.bCaptureCursor ? " | CUR ON" : " | CUR OFF";
     if (Mode == FrameRecorder::AudioSourceMode::Camera)
         Text += " | " + (Device.empty() ? std::string(kAudioPanelDefaultInput) : Device);
-    if (Snapshot.bRecording && Mode != FrameRecorder::AudioSourceMode::None)
+    if (Snapshot.bRecording && !Snapshot.AudioProblem.empty())
+        Text += " | No sound: " + Snapshot.AudioProblem;
+    else if (Snapshot.bRecording && Snapshot.bAudioOpening)
+        Text += " | Audio opening";
+    else if (Snapshot.bRecording && Mode != FrameRecorder::AudioSourceMode::None)
         Text += Snapshot.bAudioActive ? " | Audio active" : " | Audio inactive";
     SetStatusTextInternal(Text, false);
 }

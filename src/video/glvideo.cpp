@@ -4,6 +4,7 @@
 // Sections, in order: [Still frame], [Debug text], [PNG snapshot]
 #include "video/glvideo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -151,13 +152,28 @@ AVRational StreamFrameRate(AVFormatContext* Format, AVStream* Stream)
     return Rate;
 }
 
-bool PictureTooLarge(int Width, int Height)
+std::int64_t MaxPicturePixels(std::int64_t FileBytes)
 {
-    return Width > kMaxPictureSide || Height > kMaxPictureSide ||
-           std::int64_t(Width) * std::int64_t(Height) > kMaxPicturePixels;
+    if (FileBytes <= 0)
+        return kPicturePixelsOfAnyFile;
+    if (FileBytes >= kMaxPicturePixels / kPicturePixelsPerFileByte)
+        return kMaxPicturePixels;
+    return std::max(kPicturePixelsOfAnyFile, FileBytes * kPicturePixelsPerFileByte);
 }
 
-AVCodecContext* OpenStreamDecoder(const AVCodecParameters* Parameters, bool bPictureThreads)
+bool PictureTooLarge(int Width, int Height, std::int64_t FileBytes)
+{
+    return Width > kMaxPictureSide || Height > kMaxPictureSide ||
+           std::int64_t(Width) * std::int64_t(Height) > MaxPicturePixels(FileBytes);
+}
+
+std::int64_t InputFileBytes(AVFormatContext* Format)
+{
+    const std::int64_t Bytes = Format && Format->pb ? avio_size(Format->pb) : -1;
+    return Bytes > 0 ? Bytes : -1;
+}
+
+AVCodecContext* OpenStreamDecoder(const AVCodecParameters* Parameters, bool bPictureThreads, std::int64_t MaxPixels)
 {
     if (!Parameters)
         return nullptr;
@@ -169,7 +185,7 @@ AVCodecContext* OpenStreamDecoder(const AVCodecParameters* Parameters, bool bPic
         return nullptr;
     if (avcodec_parameters_to_context(Context, Parameters) >= 0) {
         // A stream may change its size after the first frame: the decoder refuses one beyond the bound.
-        Context->max_pixels = kMaxPicturePixels;
+        Context->max_pixels = std::clamp<std::int64_t>(MaxPixels, 1, kMaxPicturePixels);
         if (bPictureThreads) {
             Context->flags2 |= AV_CODEC_FLAG2_FAST;
             Context->thread_count = 0;
@@ -303,8 +319,9 @@ bool GLVideo::OpenDecoders()
         OpenError = "its video codec is not supported";
         return false;
     }
-    const auto TooLarge = [this](int Width, int Height) {
-        if (!GLVideoInternal::PictureTooLarge(Width, Height))
+    const std::int64_t FileBytes = GLVideoInternal::InputFileBytes(formatContext);
+    const auto TooLarge = [this, FileBytes](int Width, int Height) {
+        if (!GLVideoInternal::PictureTooLarge(Width, Height, FileBytes))
             return false;
         Core::Info("Video picture %dx%d is too large\n", Width, Height);
         OpenError = GLVideoInternal::kPictureTooLarge;
@@ -315,7 +332,8 @@ bool GLVideo::OpenDecoders()
         return false;
     // A context that failed to open is freed here: the teardown after a failed open must not
     // meet a decoder FFmpeg never set up.
-    codecContext = GLVideoInternal::OpenStreamDecoder(VideoStream->codecpar, true);
+    codecContext =
+        GLVideoInternal::OpenStreamDecoder(VideoStream->codecpar, true, GLVideoInternal::MaxPicturePixels(FileBytes));
     if (!codecContext) {
         Core::Info("Could not open video codec\n");
         OpenError = "its video decoder does not open";

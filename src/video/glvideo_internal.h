@@ -26,18 +26,29 @@ bool ScalableFormat(int Format);
 
 // The largest picture the players take. The frame buffers (the decoder's, the BGRA copy, the
 // latest frame kept for a screenshot) are allocated by the size a stream declares, before a
-// frame is decoded: 16384 on a side, and no more pixels than an 8192x4608 frame (8K UHD and
-// DCI 8K fit), keep one BGRA frame under 150 MB.
+// frame is decoded: 16384 on a side and the pixels of 8192x8192, which holds what cameras
+// and 8K or 360-degree videos give (a 48 MP still of 8000x6000, an 8192x8192 stereo
+// panorama); one BGRA frame of it is 256 MiB.
 inline constexpr int kMaxPictureSide = 16384;
-inline constexpr std::int64_t kMaxPicturePixels = 8192LL * 4608;
-bool PictureTooLarge(int Width, int Height);
+inline constexpr std::int64_t kMaxPicturePixels = 8192LL * 8192;
+// Up to 8K UHD (8192x4608) any file may claim its picture; beyond, a picture comes from a file
+// of at least one byte for every 1024 of its pixels (64 KiB at 8192x8192, where real files
+// take megabytes): a few bytes claiming such a picture are refused.
+inline constexpr std::int64_t kPicturePixelsOfAnyFile = 8192LL * 4608;
+inline constexpr std::int64_t kPicturePixelsPerFileByte = 1024;
+// The most pixels a picture of a file of FileBytes bytes may have (0 or less: unknown).
+std::int64_t MaxPicturePixels(std::int64_t FileBytes);
+bool PictureTooLarge(int Width, int Height, std::int64_t FileBytes);
+// The bytes of the file Format reads; -1 when unknown (a stream).
+std::int64_t InputFileBytes(AVFormatContext* Format);
 inline constexpr const char* kPictureTooLarge = "its picture is too large";
 
-// A decoder for the stream's parameters, opened (a picture decoder refuses frames larger than
-// the players take); null, with nothing left allocated, when it
-// cannot be found, configured or opened. bPictureThreads asks for frame and slice threads
-// and the fast decoding flag (the player's picture decoder).
-AVCodecContext* OpenStreamDecoder(const AVCodecParameters* Parameters, bool bPictureThreads);
+// A decoder for the stream's parameters, opened (a picture decoder refuses frames of more
+// than MaxPixels); null, with nothing left allocated, when it cannot be found, configured or
+// opened. bPictureThreads asks for frame and slice threads and the fast decoding flag (the
+// player's picture decoder).
+AVCodecContext* OpenStreamDecoder(const AVCodecParameters* Parameters, bool bPictureThreads,
+                                  std::int64_t MaxPixels = kPicturePixelsOfAnyFile);
 
 // Flushes the decoder's buffered frames; nothing for a null context or one that never opened
 // (FFmpeg's flush assumes an opened codec).

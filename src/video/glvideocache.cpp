@@ -381,11 +381,13 @@ struct DecodePass
         if (Stream < 0)
             return false;
         const AVCodecParameters* Par = Format->streams[Stream]->codecpar;
-        if (Type == AVMEDIA_TYPE_VIDEO && GLVideoInternal::PictureTooLarge(Par->width, Par->height)) {
+        const std::int64_t FileBytes = GLVideoInternal::InputFileBytes(Format);
+        if (Type == AVMEDIA_TYPE_VIDEO && GLVideoInternal::PictureTooLarge(Par->width, Par->height, FileBytes)) {
             Core::Info("Video preload: the picture of %s is too large\n", Path.c_str());
             return false;
         }
-        Codec = GLVideoInternal::OpenStreamDecoder(Format->streams[Stream]->codecpar, false);
+        Codec = GLVideoInternal::OpenStreamDecoder(Format->streams[Stream]->codecpar, false,
+                                                   GLVideoInternal::MaxPicturePixels(FileBytes));
         if (!Codec)
             return false;
         Frame = av_frame_alloc();

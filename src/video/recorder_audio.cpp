@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 extern "C" {
@@ -147,78 +148,120 @@ std::vector<std::string> FrameRecorder::EnumerateAudioCaptureDeviceNames(std::st
 bool FrameRecorder::StartAudioCapture(std::string* OutError)
 {
     StopAudioCapture();
-    if (!RecAudioEnsureSdl(OutError))
-        return false;
     std::string Preferred;
     {
         std::lock_guard<std::mutex> Lock(Mutex);
         Preferred = PreferredAudioCaptureDeviceName;
+        // What the stream will give: SDL converts whatever the device has to it.
+        AudioCaptureFormat = sdl_compat::SDL_AUDIO_F32LE;
+        AudioCaptureSampleRate = 48000;
+        AudioCaptureChannels = 2;
+        AudioCaptureSamplesQueued = 0;
+        AudioCaptureChunkPtsUsLast = -1;
+        AudioCaptureProblem.clear();
+        bAudioCaptureProblemNotified = false;
+        bAudioCaptureOpening = true;
+        bStopAudioCapture = false;
+        bAudioActive = true;
     }
+    try {
+        AudioCaptureThread = std::thread([this, Preferred] {
+            if (OpenAudioCaptureDevice(Preferred))
+                AudioCaptureLoop();
+        });
+    } catch (const std::system_error& Failure) {
+        const std::string Problem = std::string("Audio input could not start: ") + Failure.what();
+        {
+            // Said by the caller at once (the start's notification); no stream is announced.
+            std::lock_guard<std::mutex> Lock(Mutex);
+            AudioCaptureFormat = 0;
+            AudioCaptureSampleRate = 0;
+            AudioCaptureChannels = 0;
+            bAudioCaptureOpening = false;
+            bAudioActive = false;
+            AudioCaptureProblem = Problem;
+            bAudioCaptureProblemNotified = true;
+        }
+        if (OutError)
+            *OutError = Problem;
+        return false;
+    }
+    return true;
+}
+
+bool FrameRecorder::OpenAudioCaptureDevice(const std::string& Preferred)
+{
+    const auto Until = std::chrono::steady_clock::now() + kAudioCaptureOpenWait;
+    const auto Left = [Until] {
+        return std::max(std::chrono::milliseconds(0), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                          Until - std::chrono::steady_clock::now()));
+    };
+    // A stop (the recording ended, or a new capture starts) ends the wait at once.
+    const std::function<bool()> Stopped = [this] {
+        std::lock_guard<std::mutex> Lock(Mutex);
+        return bStopAudioCapture;
+    };
+    const auto Fail = [this](const std::string& Problem) {
+        std::lock_guard<std::mutex> Lock(Mutex);
+        bAudioCaptureOpening = false;
+        bAudioActive = false;
+        if (!bStopAudioCapture)
+            AudioCaptureProblem = Problem;
+        return false;
+    };
+    std::string Reason;
+    if (!sdl_compat::InitAudioWithin(Left(), &Reason, Stopped))
+        return Fail("Audio input unavailable: " + Reason);
     if (!Preferred.empty()) {
         std::vector<const char*> Listed;
         std::vector<std::string> Storage;
-        if (!sdl_compat::ListAudioCaptureDevices(Listed, Storage)) {
-            if (OutError)
-                *OutError = "Could not enumerate audio capture devices: " + sdl_compat::AudioErrorText();
-            return false;
-        }
+        if (!sdl_compat::ListAudioCaptureDevices(Listed, Storage))
+            return Fail("Could not enumerate audio capture devices: " + sdl_compat::AudioErrorText());
         const bool bFound = std::any_of(Listed.begin(), Listed.end(),
                                         [&](const char* Name) { return Name && Preferred == Name; });
         // No fall-back to the default: the user chose this device.
-        if (!bFound) {
-            if (OutError)
-                *OutError = "Audio input device is no longer available: " + Preferred;
-            return false;
-        }
+        if (!bFound)
+            return Fail("Audio input device is no longer available: " + Preferred);
     }
     std::string OpenError;
     sdl_compat::AudioCaptureStream* Stream = sdl_compat::OpenAudioCaptureStreamWithin(
-        sdl_compat::kAudioOpenWait, Preferred, sdl_compat::SDL_AUDIO_F32LE, 48000, 2, &OpenError);
-    if (!Stream) {
-        if (OutError)
-            *OutError = Preferred.empty() ? "Audio input unavailable: " + OpenError
-                                          : "Audio input unavailable for '" + Preferred + "': " + OpenError;
-        return false;
-    }
-    if (RecAudioSampleFormat(Stream->Format) == AV_SAMPLE_FMT_NONE || Stream->Channels < 1 || Stream->SampleRate < 1) {
+        Left(), Preferred, sdl_compat::SDL_AUDIO_F32LE, 48000, 2, &OpenError, Stopped);
+    if (!Stream)
+        return Fail(Preferred.empty() ? "Audio input unavailable: " + OpenError
+                                      : "Audio input unavailable for '" + Preferred + "': " + OpenError);
+    // The recording's audio was set up for what was announced.
+    if (Stream->Format != sdl_compat::SDL_AUDIO_F32LE || Stream->Channels != 2 || Stream->SampleRate != 48000) {
         sdl_compat::DestroyAudioCaptureStream(Stream);
-        if (OutError)
-            *OutError = "Audio input format not supported";
-        return false;
+        return Fail("Audio input format not supported");
     }
     if (Stream->Device == 0) {
         sdl_compat::DestroyAudioCaptureStream(Stream);
-        if (OutError)
-            *OutError = "Audio input device could not be opened";
-        return false;
+        return Fail("Audio input device could not be opened");
     }
     {
         std::lock_guard<std::mutex> Lock(Mutex);
+        if (bStopAudioCapture) {
+            bAudioCaptureOpening = false;
+            sdl_compat::DestroyAudioCaptureStream(Stream);
+            return false;
+        }
         AudioCaptureStream = Stream;
         AudioCaptureDevice = Stream->Device;
-        AudioCaptureFormat = Stream->Format;
-        AudioCaptureSampleRate = Stream->SampleRate;
-        AudioCaptureChannels = Stream->Channels;
         AudioCaptureSamplesQueued = 0;
         AudioCaptureChunkPtsUsLast = -1;
         ActiveAudioCaptureDeviceName = Preferred.empty() ? "Default Input" : Preferred;
-        bStopAudioCapture = false;
-        bAudioActive = true;
+        bAudioCaptureOpening = false;
     }
     // SDL2's start returns nothing, so "Audio input could not start: " is never reached here.
     if (!sdl_compat::ResumeAudioCaptureStream(Stream)) {
         {
             std::lock_guard<std::mutex> Lock(Mutex);
-            bAudioActive = false;
             AudioCaptureStream = nullptr;
             AudioCaptureDevice = 0;
         }
         sdl_compat::DestroyAudioCaptureStream(Stream);
-        if (OutError)
-            *OutError = "Audio input could not start: " + sdl_compat::AudioErrorText();
-        return false;
+        return Fail("Audio input could not start: " + sdl_compat::AudioErrorText());
     }
-    AudioCaptureThread = std::thread(&FrameRecorder::AudioCaptureLoop, this);
     return true;
 }
 
@@ -321,6 +364,7 @@ void FrameRecorder::StopAudioCapture()
         AudioCaptureSamplesQueued = 0;
         AudioCaptureChunkPtsUsLast = -1;
         ActiveAudioCaptureDeviceName.clear();
+        bAudioCaptureOpening = false;
     }
     sdl_compat::DestroyAudioCaptureStream(Stream);
 }

@@ -141,9 +141,11 @@ bool FrameRecorder::Start(double RequestedFPS, double SourceFrameRate, int Width
         BoundAudioVideoSerial = 0;
         ActiveAudioSource = AudioMode::None;
         bAudioActive = false;
+        AudioCaptureProblem.clear();
         FirstAudioPtsUs = -1;
     }
     AudioMode Source = Report.Configured;
+    bool bCaptureStarted = false;
     if (Source == AudioMode::FocusedVideo) {
         Source = AudioMode::None;
         if (FocusedPreviewPane && FocusedPreviewPane->CurrentSourceKind() == GLVideoPane::SourceCamera) {
@@ -164,8 +166,11 @@ bool FrameRecorder::Start(double RequestedFPS, double SourceFrameRate, int Width
             std::lock_guard<std::mutex> Lock(Mutex);
             ActiveAudioSource = AudioMode::Camera;
         }
-        // Takes Mutex itself.
-        if (!StartAudioCapture(&Report.AudioWarning)) {
+        // Takes Mutex itself, and returns at once: the device opens on the capture thread, and
+        // the recording takes its sound from when it does. One that does not open is said
+        // later (HandleAsyncFailure); the recording is set up for it all the same.
+        bCaptureStarted = StartAudioCapture(&Report.AudioWarning);
+        if (!bCaptureStarted) {
             std::lock_guard<std::mutex> Lock(Mutex);
             bAudioActive = false;
         }
@@ -222,7 +227,7 @@ bool FrameRecorder::Start(double RequestedFPS, double SourceFrameRate, int Width
         OutputFileName = Request.FileName;
         OutputDisplayPath = Request.DisplayPath;
         LastError.clear();
-        Report.bAudioActive = bAudioActive;
+        Report.bAudioActive = bAudioActive || bCaptureStarted;
     }
     EncoderThread = std::thread(&FrameRecorder::EncoderLoop, this);
 
@@ -481,6 +486,18 @@ void FrameRecorder::HandleAsyncFailure()
     std::string Error;
     {
         std::lock_guard<std::mutex> Lock(Mutex);
+        // A microphone that did not open is said once; the recording goes on without sound.
+        if (bRecording && !AudioCaptureProblem.empty() && !bAudioCaptureProblemNotified) {
+            bAudioCaptureProblemNotified = true;
+            Error = AudioCaptureProblem;
+        }
+    }
+    if (!Error.empty()) {
+        NotifyRecording(Tarvik::NotificationWarning, "Recording Without Sound", Error, kStartedMs);
+        Error.clear();
+    }
+    {
+        std::lock_guard<std::mutex> Lock(Mutex);
         if (!bRecording || !bWorkerFailed)
             return;
         Error = LastError;
@@ -495,6 +512,9 @@ FrameRecorder::StatusSnapshot FrameRecorder::GetStatusSnapshot() const
     StatusSnapshot S;
     S.bRecording = bRecording;
     S.bAudioActive = bAudioActive;
+    S.bAudioOpening = bRecording && bAudioCaptureOpening;
+    if (bRecording)
+        S.AudioProblem = AudioCaptureProblem;
     S.bCaptureCursor = bCaptureCursor;
     S.RequestedCaptureFPS = RequestedCaptureFPS;
     S.EffectiveCaptureFPS = EffectiveCaptureFPS;

@@ -602,7 +602,9 @@ void ScreenAudioInput(const FrameRecorder& Recorder, rec::AudioInput& Out)
     }
     case Mode::Camera: {
         const AVSampleFormat Format = AVSampleFormatForSDLAudio(Recorder.AudioCaptureFormat);
-        if (Recorder.AudioCaptureDevice == 0 || Recorder.AudioCaptureSampleRate <= 0 ||
+        // What StartAudioCapture announced, whether its device has opened yet or not: the
+        // recording's sound starts when it does.
+        if (Recorder.AudioCaptureSampleRate <= 0 ||
             Recorder.AudioCaptureChannels <= 0 || Format == AV_SAMPLE_FMT_NONE)
             return;
         av_channel_layout_default(&Out.Layout, Recorder.AudioCaptureChannels);
@@ -660,7 +662,11 @@ bool FrameRecorder::InitEncoderSession(const std::string& SavePath, int WidthPx,
     DestroyEncoderSession();
     EncoderSession* Fresh = new EncoderSession();
     rec::AudioInput Audio;
-    RecorderEncoderInternal::ScreenAudioInput(*this, Audio);
+    {
+        // The capture thread may be publishing its device meanwhile.
+        std::lock_guard<std::mutex> Lock(Mutex);
+        RecorderEncoderInternal::ScreenAudioInput(*this, Audio);
+    }
     if (!rec::OpenSession(*Fresh, rec::ScreenVariant, SavePath, WidthPx, HeightPx, CaptureFPS, Audio, EncodeWidthPx,
                           EncodeHeightPx, OutError)) {
         rec::CloseSession(*Fresh);

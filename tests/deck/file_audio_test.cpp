@@ -268,8 +268,9 @@ std::string ApeTag()
 }
 
 // A chunk the demuxer takes into memory whole (the format, a "LIST" and its INFO entries, an
-// ID3 tag, AIFF text) that declares more bytes than are left of the file, or an ID3v2 tag ahead
-// of the file larger than the rest of it, is refused before the demuxer opens it: FFmpeg checks an INFO entry only against its list's declared size and
+// ID3 tag, AIFF text) that declares more than 64 KiB beyond what is left of the file, or an
+// ID3v2 tag ahead of the file that much larger than the rest of it, is refused before the
+// demuxer opens it (a claim a few bytes past the end is the demuxer's to read): FFmpeg checks an INFO entry only against its list's declared size and
 // allocates it whole (1.95 GB for the first case, 270 bytes). Anything else may run past the
 // end, as FFmpeg plays such files: the samples, and after them a tag footer (APEv2, ID3v1),
 // padding or a cut chunk, which decode to the same frames as the bare file. An AVI's INFO list
@@ -309,7 +310,10 @@ TEST_F(file_messages, ChunksLargerThanTheFileAreRefused)
     const Case Cases[] = {
         {"LIST and INFO entry of 0x74707480 bytes", WithList(0x74707490u, 0x74707480u), Claims("LIST", 0x74707490u)},
         {"INFO entry past the end of a whole list", WithList(42, 0x74707480u), Claims("INAM", 0x74707480u)},
-        {"INFO entry one byte too long", WithList(42, EntryRoom + 1), Claims("INAM", EntryRoom + 1)},
+        // A claim a few bytes past the end costs nothing: the demuxer skips such an entry.
+        {"INFO entry one byte past the end", WithList(42, EntryRoom + 1), ""},
+        {"INFO entry more than 64 KiB past the end", WithList(42, EntryRoom + 0x10001),
+         Claims("INAM", EntryRoom + 0x10001)},
         {"INFO entry that fits", WithList(42, 30), ""},
         {"fmt past the end", BigFmt, Claims("fmt ", 0x01000010u)},
         {"samples cut off", CutData, ""},
@@ -331,8 +335,11 @@ TEST_F(file_messages, ChunksLargerThanTheFileAreRefused)
         {"ID3 tag with padding ahead of the WAV", Id3 + Wav, ""},
         {"ID3 tag ahead of a WAV whose INFO entry runs past the end", Id3 + WithList(42, 0x74707480u),
          Claims("INAM", 0x74707480u)},
-        {"ID3 tag larger than the WAV behind it", Id3.substr(0, 8) + "\x7f" + Id3.substr(9) + Wav,
-         Claims("ID3", 0x7f << 7 | 0x52, "tag")},
+        {"ID3 tag far larger than the WAV behind it", Id3.substr(0, 7) + "\x10" + Id3.substr(8) + Wav,
+         Claims("ID3", 0x10 << 14 | 0x52, "tag")},
+        // A tag a few KiB larger than the file is FFmpeg's to refuse, which it does.
+        {"ID3 tag a little larger than the WAV behind it", Id3.substr(0, 8) + "\x7f" + Id3.substr(9) + Wav,
+         "Failed to open audio file: Invalid argument"},
         {"AVI list of INFO entries past the end",
          tarvik_test::ReadFile(tarvik_test::SourcePath("fuzz/seeds/deck_file_decode_fuzz/list_info_1800mb.avi")),
          Claims("LIST", 0x7ffffff0u)},

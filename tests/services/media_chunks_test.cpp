@@ -108,6 +108,9 @@ TEST(media_chunks, ClaimsBeyondTheFileAreFoundInEveryHeaderList)
     const std::string BigEntry = Whole("LIST", "INFO" + Chunk("INAM", 0x70000000u, Title));
     const std::string Idx1 = Whole("idx1", "00dc" + Le32(0x10) + Le32(4) + Le32(64));
     const std::string WavFmt = Whole("fmt ", std::string("\1\0\1\0\x40\x1f\0\0\x80\x3e\0\0\2\0\x10\0", 16));
+    // A title and a comment longer than the cuts below, as taggers write them after the data.
+    const std::string Tags = Whole("LIST", "INFO" + Whole("INAM", Title) + Whole("ICMT", std::string(90, 'c')));
+    const auto Cut = [](const std::string& Bytes, std::size_t By) { return Bytes.substr(0, Bytes.size() - By); };
     struct Case
     {
         const char* Name;
@@ -163,6 +166,32 @@ TEST(media_chunks, ClaimsBeyondTheFileAreFoundInEveryHeaderList)
         {"AVI junk cut off after the frames", Riff("AVI ", Hdrl + Movi + Chunk("JUNK", 4096, "")), "none"},
         {"AVI frames declared as an empty list", Riff("AVI ", Hdrl + Whole("LIST", "")), "none"},
         {"WAV with a title that fits", Riff("WAVE", WavFmt + Info + Whole("data", std::string(64, '\0'))), "none"},
+        // A claim a few bytes past the end costs the demuxer nothing: it reads what is there.
+        {"WAV INFO after the samples, cut 60 bytes short",
+         Cut(Riff("WAVE", WavFmt + Whole("data", std::string(64, '\0')) + Tags), 60), "none"},
+        {"WAV INFO list whose size counts a pad byte never written",
+         Riff("WAVE", WavFmt + Whole("data", std::string(64, '\0')) + Chunk("LIST", 4 + 8 + 16, "INFO" +
+                                                                              Chunk("INAM", 15, Title.substr(0, 15)))),
+         "none"},
+        {"AIFF name whose size counts a pad byte never written",
+         std::string("FORM\0\0\0\x12" "AIFF" "NAME\0\0\0\x06" "Tone!", 25), "none"},
+        {"AIFF name more than the slack past the end", std::string("FORM\0\0\0\x12" "AIFF" "NAME\0\x01\0\x06" "Tone!", 25),
+         "NAME 65542"},
+        {"WAV INFO list the slack past the end", Riff("WAVE", WavFmt + Chunk("LIST", 4 + 0x10000, "INFO")), "none"},
+        {"WAV INFO list a byte more than the slack past the end",
+         Riff("WAVE", WavFmt + Chunk("LIST", 4 + 0x10001, "INFO")), "LIST 65541"},
+        {"WAV INFO entry beyond the slack in a list cut short",
+         Riff("WAVE", WavFmt + Chunk("LIST", 100, "INFO" + Chunk("INAM", 0x10000 + 9, "x"))), "none"},
+        {"WAV format a few bytes past the end", Riff("WAVE", Chunk("fmt ", 40, std::string(16, '\1'))), "none"},
+        {"AVI INFO after the index, cut 60 bytes short", Cut(Riff("AVI ", Hdrl + Movi + Idx1 + Tags), 60), "none"},
+        {"AVI INFO after the index claiming more than the slack past the end",
+         Riff("AVI ", Hdrl + Movi + Idx1 + Chunk("LIST", 0x20000, "INFO" + Whole("INAM", Title))), "LIST 131072"},
+        {"AVI INFO entry cut by the end of a list that wraps",
+         Riff("AVI ", Hdrl + Movi + Chunk("LIST", 2, "INFO") + Chunk("INAM", 400, Title)), "none"},
+        {"AVI stream name a few bytes past the end", Riff("AVI ", Hdrl + Chunk("strn", 40, "name")), "none"},
+        // What a chunk taken whole holds is still read: a tag in it, by its own sizes.
+        {"WAV ID3 chunk cut short holding a tag that claims more",
+         Riff("WAVE", WavFmt + Chunk("id3 ", 400, std::string("ID3\3\0\0\0\x40\0\0", 10))), "ID3 1048576 tag"},
         {"RF64 with an INFO entry past the end", "RF64" + Le32(0xFFFFFFFFu) + "WAVE" + WavFmt + BigEntry,
          "INAM 1879048192"},
         {"another RIFF form", Riff("WEBP", Chunk("VP8 ", 0x70000000u, "")), "none"},
@@ -204,11 +233,15 @@ TEST(media_chunks, Id3TagsAndFramesAreHeldByTheFile)
     };
     const Case Cases[] = {
         {"the 22-byte fuzz find", Found, "ID3 191997902 tag"},
-        {"v2.3 tag one byte larger than the file", Id3(3, Title3, 100, Title3.size() + 101), "ID3 119 tag"},
+        // A tag cut a few bytes short by the end is read as far as it goes.
+        {"v2.3 tag one byte larger than the file", Id3(3, Title3, 100, Title3.size() + 101), "none"},
+        {"v2.3 tag more than the slack larger than the file", Id3(3, Title3, 100, Title3.size() + 100 + 0x10001),
+         "ID3 65655 tag"},
         {"v2.4 tag larger than the file, frames and all", Id3(4, Id3Frame(4, "APIC", "x", 50000000), 0, 60000000) + Audio,
          "ID3 60000000 tag"},
         {"v2.2 tag larger than the file", std::string("ID3\2\0\0\0\x40\0\0PIC\0\0\x10", 15) + Audio, "ID3 1048576 tag"},
-        {"v2.4 footer beyond the file", Id3(4, Title4, 0, -1, 0x10) + "3DI", "ID3 18 tag"},
+        {"v2.4 footer cut by the end", Id3(4, Title4, 0, -1, 0x10) + "3DI", "none"},
+        {"v2.4 tag and footer beyond the slack", Id3(4, Title4, 0, 0x10010, 0x10) + "3DI", "ID3 65552 tag"},
         {"v2.4 footer held", Id3(4, Title4, 0, -1, 0x10) + "3DI" + std::string(7, '\0') + Audio, "none"},
         {"second tag larger than the file", Id3(3, Title3) + Id3(3, Title3, 0, 5000000) + Audio, "ID3 5000000 tag"},
         {"list in the WAV behind a tag", Id3(4, Title4, 256) + Wav, "LIST 2147483632"},
@@ -277,8 +310,12 @@ TEST(media_chunks, RealMp3TagsPassWithPaddingAndCutOff)
             for (const std::size_t Cut : {File.size() - 1, File.size() * 3 / 4, std::size_t(TagSize + 10 + 2048 + 1)})
                 EXPECT_EQ(Described(Find(File.substr(0, Cut))), "none") << Cut << " bytes";
         }
-        // Cut inside its tag, the file holds less than the tag claims.
-        EXPECT_EQ(Described(Find(Bytes.substr(0, TagSize))), "ID3 " + std::to_string(TagSize) + " tag");
+        // Cut inside its tag, the file holds a few bytes less than the tag claims: read as far as
+        // it goes. A tag that claims more than the slack beyond the file is not.
+        EXPECT_EQ(Described(Find(Bytes.substr(0, TagSize))), "none");
+        const std::uint32_t Far = std::uint32_t(Bytes.size()) + 0x10000;
+        EXPECT_EQ(Described(Find(Bytes.substr(0, 6) + Be32(Far, true) + Bytes.substr(10))),
+                  "ID3 " + std::to_string(Far) + " tag");
     }
 }
 

@@ -71,9 +71,10 @@ TEST(open_failure, FileClaimingMoreThanItHoldsIsRefusedBeforeItsDemuxer)
     }
 }
 
-// A picture larger than the player takes (16384 on a side, the pixels of 8192x4608) is refused
-// before a buffer is sized by it: a 35-byte GIF claims 8720x28515, a 994 MB frame buffer. 8K
-// video and a panorama 16384 wide open.
+// A picture larger than the player takes is refused before a buffer is sized by it: more than
+// 16384 on a side or the pixels of 8192x8192, or beyond 8K UHD from a file of fewer bytes than
+// one for every 1024 pixels (a 35-byte GIF claims 8720x28515, a 994 MB frame buffer). 8K
+// video, a panorama 16384 wide, an 8192x8192 stereo 360-degree video and a 48 MP still open.
 TEST(open_failure, PictureLargerThanThePlayerTakesIsRefused)
 {
     video_test::NoPipeWire Silent;
@@ -91,13 +92,22 @@ TEST(open_failure, PictureLargerThanThePlayerTakesIsRefused)
         std::string Path;
         const char* Reason; // empty: opens
     };
-    const std::string Uhd8k = Dir / "8k.mkv", Panorama = Dir / "panorama.mkv";
+    const std::string Uhd8k = Dir / "8k.mkv", Panorama = Dir / "panorama.mkv", Stereo360 = Dir / "stereo360.mkv",
+                      Still = Dir / "still48mp.jpg";
     ASSERT_TRUE(video_test::RunFfmpeg({"-f", "lavfi", "-i", "color=s=7680x4320:d=0.1:r=10", "-c:v", "mjpeg", Uhd8k}));
     ASSERT_TRUE(video_test::RunFfmpeg({"-f", "lavfi", "-i", "color=s=16384x1024:d=0.1:r=10", "-c:v", "mjpeg", Panorama}));
+    ASSERT_TRUE(video_test::RunFfmpeg(
+        {"-f", "lavfi", "-i", "testsrc2=s=8192x8192:d=0.1:r=10", "-frames:v", "1", "-c:v", "mjpeg", Stereo360}));
+    ASSERT_TRUE(video_test::RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=8000x6000:d=0.1:r=10", "-frames:v", "1", Still}));
     const Case Cases[] = {
         {Gif("tall.gif", 8720, 28515), "its picture is too large"},
         {Gif("wide.gif", 16385, 2), "its picture is too large"},
+        {Gif("too_many_pixels.gif", 16384, 8193), "its picture is too large"},
+        // Beyond 8K UHD from a few bytes.
         {Gif("square.gif", 6200, 6200), "its picture is too large"},
+        {Gif("square8k.gif", 8192, 8192), "its picture is too large"},
+        {Stereo360, ""},
+        {Still, ""},
         {tarvik_test::SourcePath("fuzz/seeds/video_decode_fuzz/gif_8720x28515.gif"), "its picture is too large"},
         {Gif("small.gif", 64, 48), ""},
         {Uhd8k, ""},

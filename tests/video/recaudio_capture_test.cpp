@@ -6,6 +6,8 @@
 #include <fstream>
 #include <optional>
 
+#include <SDL.h>
+
 #include "held_audio_start.h"
 #include "platform/sdl_compat_audio.h"
 #include "screenrec_rig.h"
@@ -74,6 +76,7 @@ TEST_F(recaudio_capture, OpeningTheDefaultOrANamedDevice)
         std::string Error = "untouched";
         ASSERT_TRUE(R.StartAudioCapture(&Error)) << Error;
         EXPECT_EQ(Error, "untouched");
+        ASSERT_EQ(CaptureOpenOutcome(R), "");
         {
             std::lock_guard<std::mutex> Lock(R.Mutex);
             EXPECT_EQ(R.ActiveAudioCaptureDeviceName, C.Active);
@@ -146,36 +149,82 @@ TEST_F(recaudio_capture, StartingAgainEndsTheOldCaptureAndStopAloneResets)
     EXPECT_FALSE(R.AudioCaptureThread.joinable());
 }
 
+// The start returns while SDL's start is still held: the caller never waits for it. The
+// capture thread waits its bound, then gives up saying why; a stop ends that wait at once.
 TEST_F(recaudio_capture, AHangingAudioStartLeavesTheRecorderWithoutInput)
 {
     const std::string GivenUp = "Audio input unavailable: the audio device did not open in time";
     tarvik_test::HeldAudioStart Held;
     for (const char* Preferred : {"", kRecAudioDiskDevice}) {
         SCOPED_TRACE(*Preferred ? "a chosen device" : "the default device");
-        std::string Error;
-        EXPECT_TRUE(Recorder::EnumerateAudioCaptureDeviceNames(&Error).empty());
-        EXPECT_EQ(Error, GivenUp);
         Recorder R;
         R.SetPreferredAudioCaptureDeviceName(Preferred);
-        EXPECT_FALSE(R.StartAudioCapture(&Error));
-        EXPECT_EQ(Error, GivenUp);
-        EXPECT_FALSE(R.AudioCaptureThread.joinable());
+        std::string Error;
+        EXPECT_TRUE(R.StartAudioCapture(&Error));
+        EXPECT_EQ(Error, "");
+        EXPECT_TRUE(WaitFor([&] { return Held.Starts() == 1; })) << "the start is held";
+        EXPECT_EQ(CaptureOpenOutcome(R), GivenUp);
+        {
+            std::lock_guard<std::mutex> Lock(R.Mutex);
+            EXPECT_EQ(R.AudioCaptureStream, nullptr);
+            EXPECT_FALSE(R.bAudioActive);
+        }
         R.StopAudioCapture();
+        EXPECT_FALSE(R.AudioCaptureThread.joinable());
+        std::string ListError;
+        EXPECT_TRUE(Recorder::EnumerateAudioCaptureDeviceNames(&ListError).empty());
+        EXPECT_EQ(ListError, GivenUp);
     }
     EXPECT_EQ(Held.Starts(), 1) << "one start at a time";
 
     // Let go, the start fails; the next start opens the disk driver's device.
     Held.LetGo();
     Recorder R;
-    std::string Error;
-    bool bStarted = false;
-    for (int Try = 0; Try < 200 && !bStarted; ++Try) {
-        bStarted = R.StartAudioCapture(&Error);
-        if (!bStarted)
+    std::string Outcome = "not tried";
+    for (int Try = 0; Try < 200 && !Outcome.empty(); ++Try) {
+        Outcome = StartCaptureAndWait(R);
+        if (!Outcome.empty())
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    EXPECT_TRUE(bStarted) << Error;
+    EXPECT_EQ(Outcome, "");
     R.StopAudioCapture();
+}
+
+// A start held a second, as a Bluetooth headset switching its profile holds it, still opens
+// the device: the capture waits for it off the caller's thread. A stop while it waits ends
+// the wait and leaves no device open.
+TEST_F(recaudio_capture, ASlowAudioStartStillOpensTheDevice)
+{
+    sdl_compat::ShutdownAudio();
+    {
+        tarvik_test::HeldAudioStart Held([] { return SDL_InitSubSystem(SDL_INIT_AUDIO); });
+        Recorder R;
+        ASSERT_TRUE(R.StartAudioCapture(nullptr));
+        ASSERT_TRUE(WaitFor([&] { return Held.Starts() == 1; }));
+        {
+            std::lock_guard<std::mutex> Lock(R.Mutex);
+            EXPECT_TRUE(R.bAudioCaptureOpening) << "the start is still held";
+            EXPECT_TRUE(R.bAudioActive);
+            EXPECT_EQ(R.AudioCaptureStream, nullptr);
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        Held.LetGo();
+        EXPECT_EQ(CaptureOpenOutcome(R), "");
+        ASSERT_TRUE(WaitFor([&] { return RecAudioSamples(R) >= 2048; })) << "the device is read";
+        R.StopAudioCapture();
+    }
+    sdl_compat::ShutdownAudio();
+    {
+        tarvik_test::HeldAudioStart Held([] { return SDL_InitSubSystem(SDL_INIT_AUDIO); });
+        Recorder R;
+        ASSERT_TRUE(R.StartAudioCapture(nullptr));
+        ASSERT_TRUE(WaitFor([&] { return Held.Starts() == 1; }));
+        R.StopAudioCapture();
+        EXPECT_FALSE(R.AudioCaptureThread.joinable());
+        std::lock_guard<std::mutex> Lock(R.Mutex);
+        EXPECT_EQ(R.AudioCaptureStream, nullptr);
+        EXPECT_EQ(R.AudioCaptureProblem, "") << "a stop is no problem";
+    }
 }
 
 TEST_F(recaudio_capture, InjectedDeviceListsAndTheirStarts)
@@ -218,8 +267,8 @@ TEST_F(recaudio_capture, InjectedDeviceListsAndTheirStarts)
 
         Recorder R;
         R.SetPreferredAudioCaptureDeviceName(C.Preferred);
-        std::string StartError;
-        EXPECT_EQ(R.StartAudioCapture(&StartError), C.bStarts) << StartError;
+        const std::string StartError = StartCaptureAndWait(R);
+        EXPECT_EQ(StartError.empty(), C.bStarts) << StartError;
         EXPECT_EQ(StartError.rfind(C.StartError, 0), 0u) << StartError;
         if (C.StartError.rfind("Audio input device is no longer available: ", 0) == 0) {
             EXPECT_EQ(StartError, C.StartError);
@@ -229,8 +278,8 @@ TEST_F(recaudio_capture, InjectedDeviceListsAndTheirStarts)
             EXPECT_EQ(R.AudioCaptureStream != nullptr, C.bStarts);
             EXPECT_EQ(R.ActiveAudioCaptureDeviceName, C.bStarts ? "Default Input" : "");
         }
-        EXPECT_EQ(R.AudioCaptureThread.joinable(), C.bStarts);
         R.StopAudioCapture();
+        EXPECT_FALSE(R.AudioCaptureThread.joinable());
     }
 }
 

@@ -98,6 +98,8 @@ TEST(recaudio_pipewire, TheLoopMicIsRecordedUntilItGoes)
     R.SetAudioSourceMode(Mode::Camera);
     R.SetPreferredAudioCaptureDeviceName(kRecPwMic);
     ASSERT_TRUE(R.Start(30, 60, 64, 48, nullptr)) << R.GetStatusSnapshot().LastError;
+    // The microphone opens on the capture thread.
+    ASSERT_EQ(CaptureOpenOutcome(R), "");
     {
         std::lock_guard<std::mutex> Lock(R.Mutex);
         EXPECT_EQ(R.ActiveAudioCaptureDeviceName, kRecPwMic);
@@ -120,7 +122,8 @@ TEST(recaudio_pipewire, TheLoopMicIsRecordedUntilItGoes)
     EXPECT_GT(tarvik_test::ToneAmplitude(Audio, 0, 1000.0, From, 19200), 0.1);
     EXPECT_LT(tarvik_test::ToneAmplitude(Audio, 0, 660.0, From, 19200), 0.05);
 
-    // Once the loopback has gone the next recording runs without sound.
+    // Once the loopback has gone the next recording runs without sound, and says so once its
+    // capture thread has found the device gone.
     Play.Stop();
     Loop.Stop();
     ASSERT_TRUE(WaitFor([] { return !RecPwListed(kRecPwMic); }));
@@ -128,11 +131,17 @@ TEST(recaudio_pipewire, TheLoopMicIsRecordedUntilItGoes)
     ASSERT_TRUE(R.Start(30, 60, 64, 48, nullptr));
     const std::vector<Toast> Started = E.Toasts();
     ASSERT_EQ(Started.size(), 1u);
-    EXPECT_EQ(Started[0].Type, Tarvik::NotificationWarning);
-    const std::string Tail = "AUD OFF\nAudio input device is no longer available: Loop Mic";
-    ASSERT_GE(Started[0].Text.size(), Tail.size());
-    EXPECT_EQ(Started[0].Text.substr(Started[0].Text.size() - Tail.size()), Tail);
+    EXPECT_EQ(Started[0].Title, "Recording Started");
+    const std::string Gone = "Audio input device is no longer available: Loop Mic";
+    EXPECT_EQ(CaptureOpenOutcome(R), Gone);
+    R.HandleAsyncFailure();
+    const std::vector<Toast> Said = E.Toasts();
+    ASSERT_EQ(Said.size(), 1u);
+    EXPECT_EQ(Said[0].Type, Tarvik::NotificationWarning);
+    EXPECT_EQ(Said[0].Title, "Recording Without Sound");
+    EXPECT_EQ(Said[0].Text, Gone);
     EXPECT_FALSE(R.GetStatusSnapshot().bAudioActive);
+    EXPECT_EQ(R.GetStatusSnapshot().AudioProblem, Gone);
     ASSERT_TRUE(R.Stop());
     EXPECT_EQ(RecPwOwnCaptureStreams(Peer), 0);
     sdl_compat::ShutdownAudio();

@@ -135,6 +135,8 @@ TEST(recaudio_sources, AFocusedPaneShowingTheCameraRecordsTheCaptureDevice)
 
     Rig.Recorder.SetAudioSourceMode(Mode::FocusedVideo);
     ASSERT_TRUE(Rig.Recorder.Start(30, 60, kRecSrcGlWidth, kRecSrcGlHeight, &Pane));
+    // The device opens on the capture thread.
+    ASSERT_EQ(CaptureOpenOutcome(Rig.Recorder), "");
     {
         std::lock_guard<std::mutex> Lock(Rig.Recorder.Mutex);
         EXPECT_EQ(Rig.Recorder.ActiveAudioSource, Mode::Camera);

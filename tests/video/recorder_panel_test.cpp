@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include "held_audio_start.h"
 #include "platform/sdl_compat_audio.h"
+#include "screenrec_rig.h"
 #include "services/app_paths.h"
 #include "temp_dir.h"
 #include "video/frame_recorder.h"
@@ -281,6 +285,76 @@ TEST_F(recorder_panel_status, TheLiveStatusWhileIdleAndRecording)
     }
     // The live status never signals.
     EXPECT_TRUE(Signalled.empty());
+}
+
+// A microphone whose start takes a second (a Bluetooth headset switching its profile) is
+// waited for off the drawing thread: the recording starts at once, the panel says the audio
+// is opening, and the sound is in the file from when it opened. One that never opens leaves
+// the recording going, its status saying it has no sound.
+TEST_F(recorder_panel_status, AMicrophoneSlowToOpenIsRecordedAndOneThatNeverOpensSaysSo)
+{
+    using screenrec_test::WaitFor;
+    const std::string Tone = Dir / "tone.raw";
+    const std::vector<float> Pcm = screenrec_test::TonePcm(48000, 2, 48000 * 8);
+    std::ofstream(Tone, std::ios::binary)
+        .write(reinterpret_cast<const char*>(Pcm.data()), std::streamsize(Pcm.size() * sizeof(float)));
+    tarvik_test::ScopedEnv Input("SDL_DISKAUDIOFILEIN", Tone), Delay("SDL_DISKAUDIODELAY", "1");
+    Init();
+    Recorder.FrameRecorder::SetAudioSourceMode(Mode::Camera);
+    Recorder.FrameRecorder::SetCaptureCursor(true);
+    const auto Opening = [this] {
+        std::lock_guard<std::mutex> Lock(Recorder.Mutex);
+        return Recorder.bAudioCaptureOpening;
+    };
+    const auto Picture = [this](std::int64_t Pts) {
+        return Recorder.QueueEncodeJob(screenrec_test::VideoJob(64, 48, Pts));
+    };
+    {
+        tarvik_test::HeldAudioStart Held([] { return SDL_InitSubSystem(SDL_INIT_AUDIO); });
+        ASSERT_TRUE(Recorder.Start(30, 60, 64, 48, nullptr)) << Recorder.GetStatusSnapshot().LastError;
+        // Start returned with the device's start still held: it did not wait for it.
+        ASSERT_TRUE(WaitFor([&] { return Held.Starts() == 1; }));
+        EXPECT_TRUE(Opening());
+        Panel.Render(0.0, 0.0);
+        EXPECT_EQ(Panel.GetStatusText(), "Recording | capture00000.mkv | AUD CAM | CUR ON | Default Input | Audio opening");
+        std::int64_t Pts = 0;
+        ASSERT_TRUE(Picture(Pts++));
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        Held.LetGo();
+        ASSERT_EQ(screenrec_test::CaptureOpenOutcome(Recorder), "");
+        ASSERT_TRUE(WaitFor([this] {
+            std::lock_guard<std::mutex> Lock(Recorder.Mutex);
+            return Recorder.FirstAudioPtsUs >= 0 && Recorder.AudioCaptureSamplesQueued >= 48000;
+        }));
+        Panel.Render(0.0, 0.0);
+        EXPECT_EQ(Panel.GetStatusText(), "Recording | capture00000.mkv | AUD CAM | CUR ON | Default Input | Audio active");
+        ASSERT_TRUE(Picture(Pts++));
+        Recorder.Stop();
+        double Loud = 0.0;
+        for (const screenrec_test::Level& L : screenrec_test::AudioLevels(Dir / "runtime/recordings/capture00000.mkv"))
+            Loud += L.Rms > 0.1 ? 1.0 : 0.0;
+        EXPECT_GT(Loud, 10) << "the tone was recorded";
+    }
+    sdl_compat::ShutdownAudio();
+    {
+        tarvik_test::HeldAudioStart Held; // never let go while recording
+        ASSERT_TRUE(Recorder.Start(30, 60, 64, 48, nullptr));
+        ASSERT_TRUE(WaitFor([&] { return Held.Starts() == 1; }));
+        EXPECT_TRUE(Opening());
+        ASSERT_TRUE(Picture(0));
+        EXPECT_EQ(screenrec_test::CaptureOpenOutcome(Recorder),
+                  "Audio input unavailable: the audio device did not open in time");
+        Panel.Render(0.0, 0.0);
+        EXPECT_EQ(Panel.GetStatusText(), "Recording | capture00001.mkv | AUD CAM | CUR ON | Default Input | No sound: "
+                                         "Audio input unavailable: the audio device did not open in time");
+        const FrameRecorder::StatusSnapshot S = Recorder.GetStatusSnapshot();
+        EXPECT_TRUE(S.bRecording);
+        EXPECT_FALSE(S.bAudioActive);
+        ASSERT_TRUE(Picture(1));
+        Recorder.Stop();
+        EXPECT_EQ(rec_test::PacketCount(screenrec_test::ProbeRecording(Dir / "runtime/recordings/capture00001.mkv").Video),
+                  2);
+    }
 }
 
 } // namespace recorder_panel_tests

@@ -79,6 +79,30 @@ inline bool WaitFor(const std::function<bool()>& Done, double Seconds = 60.0)
     return true;
 }
 
+// Waits for R's capture thread to be done opening its device (a wait, never an assertion of
+// speed): "" when it opened, else why it did not.
+inline std::string CaptureOpenOutcome(FrameRecorder& R)
+{
+    const auto Opening = [&R] {
+        std::lock_guard<std::mutex> Lock(R.Mutex);
+        return R.bAudioCaptureOpening;
+    };
+    EXPECT_TRUE(WaitFor([&] { return !Opening(); }));
+    std::lock_guard<std::mutex> Lock(R.Mutex);
+    return R.AudioCaptureProblem;
+}
+
+// StartAudioCapture, then the open's outcome ("" opened); the start's own error when its
+// thread could not start.
+inline std::string StartCaptureAndWait(FrameRecorder& R)
+{
+    std::string Error;
+    if (!R.StartAudioCapture(&Error))
+        return Error.empty() ? "(no thread)" : Error;
+    EXPECT_EQ(Error, "") << "a start that returns true says nothing";
+    return CaptureOpenOutcome(R);
+}
+
 // ---- Jobs ----
 
 // An RGBA picture of WidthPx x HeightPx that differs from Seed to Seed.

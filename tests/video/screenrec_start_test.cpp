@@ -43,9 +43,10 @@ TEST(screenrec_start, TheStartTextNamesFileRateAndAudio)
         {"deck with its feed", Mode::Deck, true, 30, 60, {"CAP 30", "AUD DECK"}, Tarvik::NotificationInfo, true},
         {"no audio", Mode::None, false, 30, 60, {"CAP 30"}, Tarvik::NotificationInfo, false},
         {"deck without its feed", Mode::Deck, false, 30, 60, {"CAP 30", "AUD OFF"}, Tarvik::NotificationWarning, false},
-        {"camera without a device", Mode::Camera, false, 30, 60,
-         {"CAP 30", "AUD OFF", "Audio input device is no longer available: Gone Mic"},
-         Tarvik::NotificationWarning, false},
+        // The device opens on the capture thread: the recording is set up for its sound, and
+        // says afterwards that it has none.
+        {"camera without a device", Mode::Camera, false, 30, 60, {"CAP 30", "AUD CAM"}, Tarvik::NotificationInfo,
+         true},
         {"focused video without a pane", Mode::FocusedVideo, false, 30, 60, {"CAP 30", "AUD OFF"},
          Tarvik::NotificationWarning, false},
         {"a request of 0", Mode::None, false, 0, 60, {"CAP 1"}, Tarvik::NotificationInfo, false},
@@ -78,9 +79,24 @@ TEST(screenrec_start, TheStartTextNamesFileRateAndAudio)
         EXPECT_EQ(Started[0].Text, Joined(Lines));
         EXPECT_EQ(Started[0].Type, C.Type);
         EXPECT_EQ(Started[0].DurationMs, 4600);
+        const bool bCamera = C.Configured == Mode::Camera;
+        const std::string NoDevice = "Audio input device is no longer available: Gone Mic";
+        if (bCamera) {
+            EXPECT_EQ(CaptureOpenOutcome(R), NoDevice);
+            // Said once, by the renderer's turn, as a warning; the recording goes on.
+            R.HandleAsyncFailure();
+            R.HandleAsyncFailure();
+            const std::vector<Toast> Said = E.Toasts();
+            ASSERT_EQ(Said.size(), 1u);
+            EXPECT_EQ(Said[0].Title, "Recording Without Sound");
+            EXPECT_EQ(Said[0].Text, NoDevice);
+            EXPECT_EQ(Said[0].Type, Tarvik::NotificationWarning);
+        }
         const FrameRecorder::StatusSnapshot S = R.GetStatusSnapshot();
         EXPECT_TRUE(S.bRecording);
-        EXPECT_EQ(S.bAudioActive, C.bAudioStream);
+        EXPECT_EQ(S.bAudioActive, C.bAudioStream && !bCamera);
+        EXPECT_EQ(S.AudioProblem, bCamera ? NoDevice : "");
+        EXPECT_FALSE(S.bAudioOpening);
         EXPECT_EQ(S.FileName, Name);
         EXPECT_EQ(S.DisplayPath, Shown);
         EXPECT_EQ(S.ConfiguredAudioSource, C.Configured);
@@ -89,7 +105,7 @@ TEST(screenrec_start, TheStartTextNamesFileRateAndAudio)
         const std::string Effective = C.Lines[0].substr(4);
         char Rates[96];
         std::snprintf(Rates, sizeof(Rates), "(capture fps %s.000, source rate %.3f, audio %s)", Effective.c_str(),
-                      std::clamp(C.SourceRate, 1.0, 1000.0), C.bAudioStream ? "DECK" : "OFF");
+                      std::clamp(C.SourceRate, 1.0, 1000.0), !C.bAudioStream ? "OFF" : bCamera ? "CAM" : "DECK");
         const std::vector<std::string> Logged = Log.Lines();
         EXPECT_NE(std::find(Logged.begin(), Logged.end(),
                             "Recording started - " + E.File(Name) + " " + Rates),
@@ -110,6 +126,9 @@ TEST(screenrec_start, TheStartTextNamesFileRateAndAudio)
         EXPECT_EQ(P.Streams, C.bAudioStream ? 2u : 1u);
         if (C.bAudioStream) {
             EXPECT_EQ(P.Audio.value("codec_name", ""), "opus");
+        }
+        if (bCamera) {
+            EXPECT_TRUE(AudioLevels(E.File(Name)).empty()) << "no sound came";
         }
         EXPECT_EQ(P.Video.value("r_frame_rate", ""), Effective + "/1");
         // The deck's stop hook ran once, when the recording ended, whatever the mode.
@@ -249,7 +268,7 @@ TEST(screenrec_start, SettingsAndTheirDefaults)
     std::string Error = "kept";
     EXPECT_TRUE(FrameRecorder::EnumerateAudioCaptureDeviceNames(&Error).empty());
     EXPECT_TRUE(Error == "kept" || Error.rfind("Audio input unavailable: ", 0) == 0) << Error;
-    EXPECT_FALSE(R.StartAudioCapture(&Error));
+    Error = StartCaptureAndWait(R);
     EXPECT_TRUE(Error == "Audio input device is no longer available: USB Mic" ||
                 Error.rfind("Audio input unavailable: ", 0) == 0)
         << Error;
