@@ -58,6 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     FUZZ_CHECK(Why.back() != '.');
     if (Size == 0)
         FUZZ_CHECK(Why == Name + " is empty");
+    else if (Facts.bEndsInsideAChunk)
+        FUZZ_CHECK(Why == Name + ": Failed to open audio file");
     else if (Facts.bRiffWave && !Facts.bFormatChunk)
         FUZZ_CHECK(Why == Name + " has no audio format chunk");
     else if (Facts.bRiffWave && !Facts.bDataChunk)

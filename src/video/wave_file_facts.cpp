@@ -78,8 +78,11 @@ WavHeaderFacts ReadWavHeaderFacts(const std::string& Path)
             if (Size == kWavUnknownSize)
                 Facts.DataBytesClaimed = Facts.DataBytesHeld;
         }
-        if (Held < Size)
-            break; // the file ends inside this chunk
+        if (Held < Size) {
+            // The file ends inside this chunk.
+            Facts.bEndsInsideAChunk = std::memcmp(Header, "data", 4) != 0;
+            break;
+        }
         // Chunks are padded to an even length.
         Offset = Body + Size + (Size & 1u);
     }
@@ -122,13 +125,18 @@ std::string DescribeOpenedAudio(const std::string& Path, bool bDecoded, double D
         return Name + " is not a file";
     if (Status.st_size == 0)
         return Name + " is empty";
-    if (Facts.bRiffWave && !Facts.bFormatChunk)
+    // Behind a chunk that claims past the end, the decoder's reason says more than a missing
+    // chunk would.
+    const bool bWalkedWhole = !Facts.bEndsInsideAChunk || DecoderError.empty();
+    if (Facts.bRiffWave && !Facts.bFormatChunk && bWalkedWhole)
         return Name + " has no audio format chunk";
-    if (Facts.bRiffWave && !Facts.bDataChunk)
+    if (Facts.bRiffWave && !Facts.bDataChunk && bWalkedWhole)
         return Name + " has no audio data chunk";
     std::string Why = DecoderError.empty() ? std::string("it does not decode") : DecoderError;
     if (!Why.empty() && Why.back() == '.')
         Why.pop_back();
+    if (Why.compare(0, Name.size() + 1, Name + " ") == 0)
+        return Why;
     return Name + ": " + Why;
 }
 

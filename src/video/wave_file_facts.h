@@ -19,6 +19,9 @@ struct WavHeaderFacts
     bool bDataChunk = false;
     std::uint64_t DataBytesClaimed = 0;
     std::uint64_t DataBytesHeld = 0;
+    // The walk stopped at a chunk that claims past the end of the file: what would follow it
+    // is unknown, so a missing chunk is no reason of its own.
+    bool bEndsInsideAChunk = false;
 
     // Seconds the data chunk claims; negative without a data chunk or a byte rate. A size of
     // 0xFFFFFFFF (a stream of unknown length) claims what the file holds.
@@ -33,7 +36,7 @@ WavHeaderFacts ReadWavHeaderFacts(const std::string& Path);
 
 // What the editor says of a file it opened, one clause without a full stop. Not decoded: why,
 // by the file's name ("x.wav has no audio format chunk", "x.ogg is empty"), else the name and
-// DecoderError. Decoded in DecodedSec: a note when its header claims more
+// DecoderError (once: a reason that starts with the name stands alone). Decoded in DecodedSec: a note when its header claims more
 // ("cut short: its header claims 600.0 s, the file holds 0.282 s"), else empty.
 std::string DescribeOpenedAudio(const std::string& Path, bool bDecoded, double DecodedSec,
                                 const std::string& DecoderError);

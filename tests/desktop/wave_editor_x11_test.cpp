@@ -526,7 +526,8 @@ TEST_F(wave_editor, AFileThatDoesNotReadWhollySaysWhatIsWrong)
     const std::string Huge = Home + "/oom-list_info_huge-144B.wav", Loud = Home + "/Loud take.wav";
     tarvik_test::WriteFile(Garbage, "RIFF....WAVEjunk");
     tarvik_test::WriteFile(Damaged, CutShortWav(600.0, 50000));
-    // A format chunk, then a LIST chunk that claims 2 GB of the 144 bytes: no data chunk.
+    // A format chunk, then a LIST chunk that claims 2 GB of the 144 bytes: refused before the
+    // demuxer, and said so (not "no data chunk": what lies behind the claim is unknown).
     std::string HugeList = CutShortWav(1.0, 36).substr(0, 36);
     HugeList += std::string("LIST\xff\xff\xff\x7fINFO") + std::string(144 - 48, 'x');
     tarvik_test::WriteFile(Huge, HugeList);
@@ -545,7 +546,8 @@ TEST_F(wave_editor, AFileThatDoesNotReadWhollySaysWhatIsWrong)
         {Garbage, "wave_editor_garbage", "garbage.wav", "garbage.wav has no audio format chunk.",
          "garbage.wav has no audio format chunk", false, "Garbage.wav"},
         {Huge, "wave_editor_huge_list", "oom-list_info_huge-144B.wav",
-         "oom-list_info_huge-144B.wav has no audio data chunk.", "oom-list_info_huge-144B.wav has no audio data chunk",
+         "oom-list_info_huge-144B.wav claims more data than the file holds.",
+         "oom-list_info_huge-144B.wav claims more data",
          false, "Oom-list_info_huge-144B.wav"},
         {Loud, "wave_editor_capital", "Loud take.wav", "Loud take.wav has no audio format chunk.",
          "Loud take.wav has no audio format chunk", false, "loud take.wav"},

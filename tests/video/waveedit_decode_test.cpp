@@ -414,13 +414,18 @@ TEST_F(waveedit_decode, OpenedAudioIsDescribedByWhatWentWrong)
 {
     const std::uint32_t ByteRate = 44100 * 4;
     const std::string Cut = Temp / "cut.wav", Whole = Temp / "whole.wav", Empty = Temp / "empty.ogg",
-                      Text = Temp / "notes.txt", Junk = Temp / "junk.wav", NoData = Temp / "nodata.wav";
+                      Text = Temp / "notes.txt", Junk = Temp / "junk.wav", NoData = Temp / "nodata.wav",
+                      HugeList = Temp / "huge-list.wav", HugeFirst = Temp / "huge-first.wav", Avi = Temp / "x.avi";
     tarvik_test::WriteFile(Cut, FactsRiff(FactsFormat(44100, ByteRate) + FactsChunk("data", 600 * ByteRate, 4000)));
     tarvik_test::WriteFile(Whole, FactsRiff(FactsFormat(44100, ByteRate) + FactsChunk("data", 4000, 4000)));
     tarvik_test::WriteFile(Empty, "");
     tarvik_test::WriteFile(Text, "Not audio.\n");
     tarvik_test::WriteFile(Junk, "RIFF....WAVEjunk");
     tarvik_test::WriteFile(NoData, FactsRiff(FactsFormat(44100, ByteRate)));
+    // The walk stops at a chunk that claims past the end: what would follow is unknown.
+    tarvik_test::WriteFile(HugeList, FactsRiff(FactsFormat(44100, ByteRate) + FactsChunk("LIST", 0x7FFFFFFFu, 96)));
+    tarvik_test::WriteFile(HugeFirst, FactsRiff(FactsChunk("JUNK", 0xFFFFFFF0u, 10) + FactsFormat(44100, ByteRate)));
+    tarvik_test::WriteFile(Avi, "RIFF....AVI LIST");
     struct Case
     {
         std::string Path;
@@ -438,6 +443,14 @@ TEST_F(waveedit_decode, OpenedAudioIsDescribedByWhatWentWrong)
         {Text, false, "Failed to open audio file.", "notes.txt: Failed to open audio file"},
         {Whole, false, "Audio file is too long to edit.", "whole.wav: Audio file is too long to edit"},
         {Temp / "missing.ogg", false, "Failed to open audio file.", "missing.ogg cannot be read (No such file or directory)"},
+        // A refusal before the decoder names the file itself: said once, not hidden.
+        {HugeList, false, "huge-list.wav claims more data than the file holds.",
+         "huge-list.wav claims more data than the file holds"},
+        {HugeFirst, false, "huge-first.wav claims more data than the file holds.",
+         "huge-first.wav claims more data than the file holds"},
+        {HugeList, false, "", "huge-list.wav has no audio data chunk"},
+        {Avi, false, "x.avi claims more data than the file holds.", "x.avi claims more data than the file holds"},
+        {Avi, false, "x.avi2 is odd.", "x.avi: x.avi2 is odd"},
         {Temp.Path(), false, "Failed to open audio file.", fs::path(Temp.Path()).filename().string() + " is not a file"},
     };
     for (const Case& C : Cases) {
