@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "video_files.h"
 #include "video_host.h"
 #include "widgets/gllabel.h"
+#include "text/ttf.h"
 #include "widgets/glthumbnailstrip.h"
 
 extern "C" {
@@ -665,4 +667,71 @@ TEST_F(window, StripShowsTheThumbnailsOfTheFileLoaded)
     Jobs.Stop();
     Jobs.RunMainThreadCallbacks();
     Host.Scope.Root.pJobSystem = nullptr;
+}
+
+namespace {
+
+// The text runs drawn while it lives.
+class RunRecorder
+{
+public:
+    RunRecorder() { TTF::SetDrawObserver(&Note, this); }
+    ~RunRecorder() { TTF::SetDrawObserver(nullptr, nullptr); }
+    RunRecorder(const RunRecorder&) = delete;
+    RunRecorder& operator=(const RunRecorder&) = delete;
+
+    struct Run
+    {
+        std::string Text;
+        float Left = 0, Top = 0;
+    };
+    std::vector<Run> Runs;
+
+private:
+    static void Note(void* User, const TTF::DrawnRun& Drawn)
+    {
+        static_cast<RunRecorder*>(User)->Runs.push_back(Run{Drawn.Text ? Drawn.Text : "", Drawn.Left, Drawn.Top});
+    }
+};
+
+} // namespace
+
+// One frame draws every text of the window once: the strip's loading line (its progress read
+// once, so two values never lie over each other), the time control's labels and the title,
+// in the normal layout and with the window shrunk to a preview tile.
+TEST_F(window, EveryTextIsDrawnOncePerFrame)
+{
+    GLVideoWindow* Win = Open(Ten());
+    ASSERT_NE(Win->pGLVideo, nullptr);
+    GLThumbnailStrip* Strip = StripOf(*Win);
+    ASSERT_NE(Strip, nullptr);
+    // Thumbnails still on their way, the progress a little further at every read.
+    int Reads = 0;
+    Strip->ThumbnailProvider = nullptr;
+    Strip->IsPreloadingProvider = [] { return true; };
+    Strip->PreloadProgressProvider = [&Reads] { return 0.1 * ++Reads; };
+
+    for (const bool bTile : {false, true}) {
+        SCOPED_TRACE(bTile ? "preview tile" : "normal");
+        Win->SetPreviewTileMode(bTile);
+        // A frame before: the widgets have been told the file's length.
+        Draw(*Win, bTile ? "video_window_once_tile" : "video_window_once");
+        Reads = 0;
+        RunRecorder Recorder;
+        Draw(*Win, bTile ? "video_window_once_tile" : "video_window_once");
+        int Loading = 0;
+        for (const RunRecorder::Run& Run : Recorder.Runs)
+            Loading += Run.Text.rfind("Loading Thumbnails ", 0) == 0;
+        EXPECT_EQ(Loading, bTile ? 0 : 1);
+        EXPECT_EQ(Reads, bTile ? 0 : 1) << "the strip's progress is read once per frame";
+        EXPECT_FALSE(Recorder.Runs.empty());
+        for (size_t A = 0; A < Recorder.Runs.size(); ++A)
+            for (size_t B = A + 1; B < Recorder.Runs.size(); ++B) {
+                const RunRecorder::Run &One = Recorder.Runs[A], &Two = Recorder.Runs[B];
+                EXPECT_FALSE(std::abs(One.Left - Two.Left) < 1.0f && std::abs(One.Top - Two.Top) < 1.0f)
+                    << "\"" << One.Text << "\" and \"" << Two.Text << "\" drawn at one place (" << One.Left << ", "
+                    << One.Top << ")";
+            }
+    }
+    EXPECT_TRUE(Host.App.DestroyWindow(GLVideoWindow::kMainWindowId));
 }
