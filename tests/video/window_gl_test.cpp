@@ -2,7 +2,8 @@
 // share of the content, a wide picture letterboxed in it, the first frame shown on opening
 // (and Play from the very start after it), the In/Out range loop, the preload overlay (read
 // back while the envelope job waits behind a busy worker), titles, seeks, the preview tile
-// with its border colours and clicks, and a window whose file does not open.
+// with its border colours and clicks, a window whose file does not open, and every text
+// drawn once per frame.
 #include <atomic>
 #include <cmath>
 #include <string>
@@ -22,7 +23,6 @@
 #include "video_files.h"
 #include "video_host.h"
 #include "widgets/gllabel.h"
-#include "text/ttf.h"
 #include "widgets/glthumbnailstrip.h"
 
 extern "C" {
@@ -669,33 +669,6 @@ TEST_F(window, StripShowsTheThumbnailsOfTheFileLoaded)
     Host.Scope.Root.pJobSystem = nullptr;
 }
 
-namespace {
-
-// The text runs drawn while it lives.
-class RunRecorder
-{
-public:
-    RunRecorder() { TTF::SetDrawObserver(&Note, this); }
-    ~RunRecorder() { TTF::SetDrawObserver(nullptr, nullptr); }
-    RunRecorder(const RunRecorder&) = delete;
-    RunRecorder& operator=(const RunRecorder&) = delete;
-
-    struct Run
-    {
-        std::string Text;
-        float Left = 0, Top = 0;
-    };
-    std::vector<Run> Runs;
-
-private:
-    static void Note(void* User, const TTF::DrawnRun& Drawn)
-    {
-        static_cast<RunRecorder*>(User)->Runs.push_back(Run{Drawn.Text ? Drawn.Text : "", Drawn.Left, Drawn.Top});
-    }
-};
-
-} // namespace
-
 // One frame draws every text of the window once: the strip's loading line (its progress read
 // once, so two values never lie over each other), the time control's labels and the title,
 // in the normal layout and with the window shrunk to a preview tile.
@@ -717,17 +690,17 @@ TEST_F(window, EveryTextIsDrawnOncePerFrame)
         // A frame before: the widgets have been told the file's length.
         Draw(*Win, bTile ? "video_window_once_tile" : "video_window_once");
         Reads = 0;
-        RunRecorder Recorder;
+        text_test::DrawnTexts Recorder;
         Draw(*Win, bTile ? "video_window_once_tile" : "video_window_once");
         int Loading = 0;
-        for (const RunRecorder::Run& Run : Recorder.Runs)
-            Loading += Run.Text.rfind("Loading Thumbnails ", 0) == 0;
+        for (const std::string& Text : Recorder.Texts)
+            Loading += Text.rfind("Loading Thumbnails ", 0) == 0;
         EXPECT_EQ(Loading, bTile ? 0 : 1);
         EXPECT_EQ(Reads, bTile ? 0 : 1) << "the strip's progress is read once per frame";
-        EXPECT_FALSE(Recorder.Runs.empty());
-        for (size_t A = 0; A < Recorder.Runs.size(); ++A)
-            for (size_t B = A + 1; B < Recorder.Runs.size(); ++B) {
-                const RunRecorder::Run &One = Recorder.Runs[A], &Two = Recorder.Runs[B];
+        EXPECT_FALSE(Recorder.Places.empty());
+        for (size_t A = 0; A < Recorder.Places.size(); ++A)
+            for (size_t B = A + 1; B < Recorder.Places.size(); ++B) {
+                const text_test::DrawnTexts::Placed &One = Recorder.Places[A], &Two = Recorder.Places[B];
                 EXPECT_FALSE(std::abs(One.Left - Two.Left) < 1.0f && std::abs(One.Top - Two.Top) < 1.0f)
                     << "\"" << One.Text << "\" and \"" << Two.Text << "\" drawn at one place (" << One.Left << ", "
                     << One.Top << ")";
