@@ -506,26 +506,14 @@ void TechAUnitBrowserWindow::Render(double DeltaX, double DeltaY)
             List->ClampView();
         }
     }
+    // The model view is drawn between the frame and the widgets: the controls that lie on it
+    // are drawn once, over it.
     GLWindow::Render(DeltaX, DeltaY);
-    RenderModelInContent(DeltaX, DeltaY);
+}
 
-    // The view was drawn over the controls that lie on it; they go on top again.
-    const auto DrawOver = [&](GLChildWindow* Child) {
-        if (!Child || !Child->bVisible || bIconified)
-            return;
-        double CX1 = 0.0, CY1 = 0.0, CX2 = 0.0, CY2 = 0.0;
-        GetChildRectScaling(Child, CX1, CY1, CX2, CY2);
-        if (CX2 <= CX1 || CY1 <= CY2)
-            return;
-        Child->Render(CX1, CY1, CX2, CY2, DeltaX, DeltaY);
-    };
-    DrawOver(pPlayScriptButton);
-    DrawOver(pStopScriptButton);
-    for (GLButton* Button : pScriptActionButtons)
-        DrawOver(Button);
-    for (GLButton* Button : pTeamColorButtons)
-        DrawOver(Button);
-    DrawOver(pAutoRotateButton);
+void TechAUnitBrowserWindow::RenderBeforeChildWindows(double DeltaX, double DeltaY)
+{
+    RenderModelInContent(DeltaX, DeltaY);
 }
 
 // [SECTION] Unit index, list and selection -------------------------------------------------------

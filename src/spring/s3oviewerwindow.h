@@ -110,6 +110,8 @@ public:
     // Back to the constructed state, without widgets.
     void Destroy() override;
     void Render(double DeltaX, double DeltaY) override;
+    // The model view, under the widgets.
+    void RenderBeforeChildWindows(double DeltaX, double DeltaY) override;
     void EventMouseOut() override;
     void EventMouseClick(int ButtonID, double x, double y) override;
     void EventMouseRelease(int ButtonID, double x, double y) override;

@@ -440,6 +440,18 @@ void GLVideoWindow::PlaceTimelineWidgets(GLChildWindow* Time, GLChildWindow* Str
     TimelineShift = Shift;
 }
 
+// The picture ends where the highest visible widget begins, and keeps the top 20 %.
+double GLVideoWindow::PictureSplit() const
+{
+    double Split = 1.0;
+    for (int Key : {kWindowStripKey, kWindowControlsKey, kWindowTimeControlKey}) {
+        const GLChildWindow* Child = GetChild(Key);
+        if (Child && Child->bVisible)
+            Split = std::min(Split, Child->SY1);
+    }
+    return std::clamp(Split, 0.2, 1.0);
+}
+
 void GLVideoWindow::Render(double DeltaX, double DeltaY)
 {
     if (!bVisible)
@@ -452,90 +464,82 @@ void GLVideoWindow::Render(double DeltaX, double DeltaY)
     if (!bPreviewTileMode)
         PlaceTimelineWidgets(Time, Strip, Controls, CY1 - CY2);
 
-    // The picture ends where the highest visible widget begins, and keeps the top 20 %.
-    double Split = 1.0;
-    for (const GLChildWindow* Child : {static_cast<const GLChildWindow*>(Strip),
-                                       static_cast<const GLChildWindow*>(Controls),
-                                       static_cast<const GLChildWindow*>(Time)}) {
-        if (Child && Child->bVisible)
-            Split = std::min(Split, Child->SY1);
-    }
-    Split = std::clamp(Split, 0.2, 1.0);
     if (pGLVideo) {
         pGLVideo->X1 = CX1;
         pGLVideo->X2 = CX2;
         pGLVideo->Y1 = CY1;
-        pGLVideo->Y2 = CY1 + (CY2 - CY1) * Split;
+        pGLVideo->Y2 = CY1 + (CY2 - CY1) * PictureSplit();
         if (bPreviewTileMode)
             pGLVideo->SetAudioOutputEnabled(false);
     }
 
+    // The picture is drawn between the frame and the widgets, so each widget is drawn once,
+    // over it.
+    GLWindow::Render(DeltaX, DeltaY);
+    if (bIconified) {
+        // The range loop keeps running while only the title shows.
+        UpdatePlaybackState();
+        return;
+    }
     double RenderDX = DeltaX, RenderDY = DeltaY;
     if (const Tarvik* App = p ? p->pTarvik : nullptr) {
         RenderDX += App->UiPanOffsetX;
         RenderDY += App->UiPanOffsetY;
     }
+    RenderAudioPreloadOverlay(RenderDX, RenderDY);
+}
 
-    GLWindow::Render(DeltaX, DeltaY);
+void GLVideoWindow::RenderBeforeChildWindows(double DeltaX, double DeltaY)
+{
+    double CX1 = 0.0, CY1 = 0.0, CX2 = 0.0, CY2 = 0.0;
+    GetChildContentRect(CX1, CY1, CX2, CY2);
     double WidthPx = 1.0, HeightPx = 1.0;
     DrawableSizePx(WidthPx, HeightPx);
     // The picture area's black starts just below the content's top: the title's descenders
     // reach a pixel into it.
-    const double FillTop = CY1 - 2.0 * 2.0 / std::max(1.0, HeightPx), FillBottom = CY1 + (CY2 - CY1) * Split;
-    if (!bIconified && !pGLVideo && pEmptyHintLabel && !bPreviewTileMode) {
-        Rend* R = Renderer();
+    const double FillTop = CY1 - 2.0 * 2.0 / std::max(1.0, HeightPx);
+    const double FillBottom = CY1 + (CY2 - CY1) * PictureSplit();
+    Rend* R = Renderer();
+    if (!pGLVideo && pEmptyHintLabel && !bPreviewTileMode) {
         if (R && R->beginFrame()) {
             // The picture area as it looks around a picture, with the hint in its middle.
-            R->drawRect(float(CX1 + RenderDX), float(FillTop + RenderDY), float(CX2 + RenderDX),
-                        float(FillBottom + RenderDY), GLColor(0.0f, 0.0f, 0.0f, 1.0f));
+            R->drawRect(float(CX1 + DeltaX), float(FillTop + DeltaY), float(CX2 + DeltaX), float(FillBottom + DeltaY),
+                        GLColor(0.0f, 0.0f, 0.0f, 1.0f));
             R->flushFrame();
             // The whole area: the lines sit in its middle, however many the width wraps them to.
-            pEmptyHintLabel->Render(CX1, FillTop, CX2, FillBottom, RenderDX, RenderDY);
+            pEmptyHintLabel->Render(CX1, FillTop, CX2, FillBottom, DeltaX, DeltaY);
             R->endFrame();
         }
     }
-    if (!bIconified && pGLVideo) {
+    if (pGLVideo) {
         // A picture of another shape leaves black bars in its area.
-        Rend* R = Renderer();
         if (R && R->beginFrame()) {
-            R->drawRect(float(pGLVideo->X1 + RenderDX), float(FillTop + RenderDY), float(pGLVideo->X2 + RenderDX),
-                        float(pGLVideo->Y2 + RenderDY), GLColor(0.0f, 0.0f, 0.0f, 1.0f));
+            R->drawRect(float(pGLVideo->X1 + DeltaX), float(FillTop + DeltaY), float(pGLVideo->X2 + DeltaX),
+                        float(pGLVideo->Y2 + DeltaY), GLColor(0.0f, 0.0f, 0.0f, 1.0f));
             R->endFrame();
         }
-        pGLVideo->Render(RenderDX, RenderDY);
+        pGLVideo->Render(DeltaX, DeltaY);
     }
+    // The widgets that follow show the position of the picture just drawn.
+    UpdatePlaybackState();
+    if (R)
+        R->flushFrame();
+}
 
-    if (Time) {
-        double Current = 0.0, Duration = 0.0;
-        if (pGLVideo && pGLVideo->formatContext && pGLVideo->formatContext->duration > 0) {
-            Current = double(std::max<std::int64_t>(0, pGLVideo->GetAudioClockUs())) / 1e6;
-            Duration = double(pGLVideo->formatContext->duration) / 1e6;
-        }
-        Time->SetPlaybackState(Current, Duration);
-        if (Strip)
-            Strip->SetPlaybackState(Current, Duration);
-        UpdateRangeLoop(*Time, Current, Duration);
-    }
-
-    if (bIconified)
+void GLVideoWindow::UpdatePlaybackState()
+{
+    auto* Time = dynamic_cast<GLTimeControl*>(GetChild(kWindowTimeControlKey));
+    if (!Time)
         return;
-    // The widgets once more, over the picture.
-    Rend* R = Renderer();
-    if (R && R->beginFrame()) {
-        for (GLChildWindow* Child : {static_cast<GLChildWindow*>(Strip), static_cast<GLChildWindow*>(Controls),
-                                     static_cast<GLChildWindow*>(Time)}) {
-            if (!Child || !Child->bVisible)
-                continue;
-            double X1R = 0.0, Y1R = 0.0, X2R = 0.0, Y2R = 0.0;
-            GetChildRectScaling(Child, X1R, Y1R, X2R, Y2R);
-            if (!(X1R < X2R && Y1R > Y2R))
-                continue;
-            R->flushFrame();
-            Child->Render(X1R, Y1R, X2R, Y2R, RenderDX, RenderDY);
-        }
-        R->endFrame();
+    double Current = 0.0, Duration = 0.0;
+    if (pGLVideo && pGLVideo->formatContext && pGLVideo->formatContext->duration > 0) {
+        Current = double(std::max<std::int64_t>(0, pGLVideo->GetAudioClockUs())) / 1e6;
+        Duration = double(pGLVideo->formatContext->duration) / 1e6;
     }
-    RenderAudioPreloadOverlay(RenderDX, RenderDY);
+    Time->SetPlaybackState(Current, Duration);
+    if (auto* Strip = dynamic_cast<GLThumbnailStrip*>(GetChild(kWindowStripKey)))
+        Strip->SetPlaybackState(Current, Duration);
+    UpdateRangeLoop(*Time, Current, Duration);
 }
 
 void GLVideoWindow::UpdateRangeLoop(GLTimeControl& TimeControl, double CurrentSec, double DurationSec)

@@ -87,6 +87,12 @@ private:
     // Jumps back to In when playback reaches Out with looping on (once per arrival).
     void UpdateRangeLoop(GLTimeControl& TimeControl, double CurrentSec, double DurationSec);
     void RenderAudioPreloadOverlay(double DeltaX, double DeltaY);
+    // The picture, then the playback position pushed to the widgets drawn next.
+    void RenderBeforeChildWindows(double DeltaX, double DeltaY) override;
+    // The time control and strip told the position and length; then the range loop.
+    void UpdatePlaybackState();
+    // The share of the content, from its top, that the picture takes.
+    double PictureSplit() const;
     void DestroyVideo();
     // Logs the failure and puts it above the hint of the picture area.
     void ShowLoadFailure(const std::string& Path, const std::string& Reason);

@@ -79,23 +79,33 @@ private:
 // Log lines written after construction.
 using LogWatch = tarvik_test::LogWatch;
 
-// The texts the text renderer draws while it lives, in order.
+// The texts the text renderer draws while it lives, in order, and where each run's ink starts
+// (pixels from the top left).
 class DrawnTexts
 {
 public:
+    struct Placed
+    {
+        std::string Text;
+        float Left = 0, Top = 0;
+    };
+
     DrawnTexts()
     {
         TTF::SetDrawObserver(
             [](void* User, const TTF::DrawnRun& Run) {
-                static_cast<std::vector<std::string>*>(User)->push_back(Run.Text ? Run.Text : "");
+                auto* Self = static_cast<DrawnTexts*>(User);
+                Self->Texts.push_back(Run.Text ? Run.Text : "");
+                Self->Places.push_back(Placed{Self->Texts.back(), Run.Left, Run.Top});
             },
-            &Texts);
+            this);
     }
     ~DrawnTexts() { TTF::SetDrawObserver(nullptr, nullptr); }
     DrawnTexts(const DrawnTexts&) = delete;
     DrawnTexts& operator=(const DrawnTexts&) = delete;
 
     std::vector<std::string> Texts;
+    std::vector<Placed> Places;
 };
 
 } // namespace text_test

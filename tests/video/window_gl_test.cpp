@@ -2,10 +2,12 @@
 // share of the content, a wide picture letterboxed in it, the first frame shown on opening
 // (and Play from the very start after it), the In/Out range loop, the preload overlay (read
 // back while the envelope job waits behind a busy worker), titles, seeks, the preview tile
-// with its border colours and clicks, and a window whose file does not open.
+// with its border colours and clicks, a window whose file does not open, and every text
+// drawn once per frame.
 #include <atomic>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -665,4 +667,44 @@ TEST_F(window, StripShowsTheThumbnailsOfTheFileLoaded)
     Jobs.Stop();
     Jobs.RunMainThreadCallbacks();
     Host.Scope.Root.pJobSystem = nullptr;
+}
+
+// One frame draws every text of the window once: the strip's loading line (its progress read
+// once, so two values never lie over each other), the time control's labels and the title,
+// in the normal layout and with the window shrunk to a preview tile.
+TEST_F(window, EveryTextIsDrawnOncePerFrame)
+{
+    GLVideoWindow* Win = Open(Ten());
+    ASSERT_NE(Win->pGLVideo, nullptr);
+    GLThumbnailStrip* Strip = StripOf(*Win);
+    ASSERT_NE(Strip, nullptr);
+    // Thumbnails still on their way, the progress a little further at every read.
+    int Reads = 0;
+    Strip->ThumbnailProvider = nullptr;
+    Strip->IsPreloadingProvider = [] { return true; };
+    Strip->PreloadProgressProvider = [&Reads] { return 0.1 * ++Reads; };
+
+    for (const bool bTile : {false, true}) {
+        SCOPED_TRACE(bTile ? "preview tile" : "normal");
+        Win->SetPreviewTileMode(bTile);
+        // A frame before: the widgets have been told the file's length.
+        Draw(*Win, bTile ? "video_window_once_tile" : "video_window_once");
+        Reads = 0;
+        text_test::DrawnTexts Recorder;
+        Draw(*Win, bTile ? "video_window_once_tile" : "video_window_once");
+        int Loading = 0;
+        for (const std::string& Text : Recorder.Texts)
+            Loading += Text.rfind("Loading Thumbnails ", 0) == 0;
+        EXPECT_EQ(Loading, bTile ? 0 : 1);
+        EXPECT_EQ(Reads, bTile ? 0 : 1) << "the strip's progress is read once per frame";
+        EXPECT_FALSE(Recorder.Places.empty());
+        for (size_t A = 0; A < Recorder.Places.size(); ++A)
+            for (size_t B = A + 1; B < Recorder.Places.size(); ++B) {
+                const text_test::DrawnTexts::Placed &One = Recorder.Places[A], &Two = Recorder.Places[B];
+                EXPECT_FALSE(std::abs(One.Left - Two.Left) < 1.0f && std::abs(One.Top - Two.Top) < 1.0f)
+                    << "\"" << One.Text << "\" and \"" << Two.Text << "\" drawn at one place (" << One.Left << ", "
+                    << One.Top << ")";
+            }
+    }
+    EXPECT_TRUE(Host.App.DestroyWindow(GLVideoWindow::kMainWindowId));
 }

@@ -1,5 +1,6 @@
-// The controls over the model view, in pixels: the window as the desktop opens it (the window
-// probe: headless GL with the shell's renderer) over a cache whose model covers the whole view.
+// The controls over the model view, in pixels and drawn once a frame: the window as the desktop
+// opens it (the window probe: headless GL with the shell's renderer) over a cache whose model
+// covers the whole view.
 
 #include <gtest/gtest.h>
 
@@ -24,10 +25,10 @@ bool OverlayIsMagenta(const tarvik_test::RGBA8& P)
     return P.R > 60 && P.B > 60 && std::abs(int(P.R) - int(P.B)) < 40 && P.G * 3 < P.R;
 }
 
-TEST(window, ControlsDrawnOverTheModel)
+// The browser open on one unit, a square face on and close: it fills the view behind the
+// controls.
+TechAUnitBrowserWindow* OpenOverSquare(tarvik_test::WindowProbe& Probe)
 {
-    tarvik_test::WindowProbe Probe(kOverlayW, kOverlayH);
-    ASSERT_TRUE(Probe.Ok()) << Probe.ErrorText();
     tarvik_test::TechACacheBuilder Tree(Probe.Home() + "/.local/share/tarvik/TechA");
     unit_browser_test::AddMagentaSquare(Tree, "corsquare.s3o");
     tarvik_test::LuaUnitFile Unit;
@@ -37,13 +38,22 @@ TEST(window, ControlsDrawnOverTheModel)
     Tree.AddUnit("corsquare.lua", Unit);
 
     auto* W = dynamic_cast<TechAUnitBrowserWindow*>(Probe.Open(TechAUnitBrowserWindow::kRegistryName));
-    ASSERT_NE(W, nullptr);
+    if (!W)
+        return nullptr;
     W->SetGeometry(-0.95, 0.9, 0.95, -0.95);
-    ASSERT_EQ(W->SelectedUnitInternalName, "corsquare");
-    // Face on and close: the square fills the view behind the controls.
     W->bAutoRotate = false;
     W->OrbitYawDeg = 0.0, W->OrbitPitchDeg = 0.0;
     W->CameraDistance = W->MinCameraDistance;
+    return W;
+}
+
+TEST(window, ControlsDrawnOverTheModel)
+{
+    tarvik_test::WindowProbe Probe(kOverlayW, kOverlayH);
+    ASSERT_TRUE(Probe.Ok()) << Probe.ErrorText();
+    TechAUnitBrowserWindow* W = OpenOverSquare(Probe);
+    ASSERT_NE(W, nullptr);
+    ASSERT_EQ(W->SelectedUnitInternalName, "corsquare");
     Probe.Draw();
     Probe.Draw();
     const auto Pixels = Probe.Pixels();
@@ -79,6 +89,29 @@ TEST(window, ControlsDrawnOverTheModel)
         EXPECT_NEAR(P.G, C.G * 255, 30) << P;
         EXPECT_NEAR(P.B, C.B * 255, 30) << P;
     }
+}
+
+// One frame draws each caption once: the controls over the view are not drawn a second time.
+TEST(window, EachCaptionIsDrawnOncePerFrame)
+{
+    tarvik_test::WindowProbe Probe(kOverlayW, kOverlayH);
+    ASSERT_TRUE(Probe.Ok()) << Probe.ErrorText();
+    TechAUnitBrowserWindow* W = OpenOverSquare(Probe);
+    ASSERT_NE(W, nullptr);
+    Probe.Draw();
+    const tarvik_test::FrameText Frame = Probe.Draw();
+    bool bRotate = false;
+    for (size_t A = 0; A < Frame.Runs.size(); ++A) {
+        const tarvik_test::TextRunBox& One = Frame.Runs[A];
+        bRotate = bRotate || One.Text == W->pAutoRotateButton->sText;
+        for (size_t B = A + 1; B < Frame.Runs.size(); ++B) {
+            const tarvik_test::TextRunBox& Two = Frame.Runs[B];
+            EXPECT_FALSE(One.Text == Two.Text && std::abs(One.Left - Two.Left) < 1.0f &&
+                         std::abs(One.Top - Two.Top) < 1.0f)
+                << "\"" << One.Text << "\" drawn twice at (" << One.Left << ", " << One.Top << ")";
+        }
+    }
+    EXPECT_TRUE(bRotate) << "the Rotate caption is drawn";
 }
 
 } // namespace
