@@ -98,19 +98,10 @@ std::vector<int> WeFreshScenePixels(const std::vector<std::string>& Paths, const
             return {};
         Window->SetGeometry(viewport_e2e::kX1, viewport_e2e::kY1, viewport_e2e::kX2, viewport_e2e::kY2);
         Probe.Draw();
-        const std::vector<tarvik_test::RGBA8> Pixels = Probe.Pixels();
-        if (Pixels.size() != std::size_t(kWidth) * kHeight)
+        const std::optional<RgbImage> Image = viewport_e2e::ProbePicture(Probe);
+        if (!Image)
             return {};
-        RgbImage Image;
-        Image.Width = kWidth, Image.Height = kHeight;
-        Image.Rgb.resize(std::size_t(kWidth) * kHeight * 3);
-        for (int Y = 0; Y < kHeight; ++Y)
-            for (int X = 0; X < kWidth; ++X) {
-                const tarvik_test::RGBA8& P = Pixels[std::size_t(kHeight - 1 - Y) * kWidth + std::size_t(X)];
-                unsigned char* Out = &Image.Rgb[(std::size_t(Y) * kWidth + std::size_t(X)) * 3];
-                Out[0] = P.R, Out[1] = P.G, Out[2] = P.B;
-            }
-        Counts.push_back(WeScenePixels(Image, View));
+        Counts.push_back(WeScenePixels(*Image, View));
         Probe.Desktop().DestroyWindow(Window->WindowID);
     }
     return Counts;
