@@ -10,7 +10,9 @@
 //      HandleGlobalKeyRelease), text to its DispatchTextInput, the wheel to the window under
 //      the pointer (HandleMouseWheel). A button released in the same batch that pressed it
 //      waits, with everything after it, for the next frame (HasDeferredInput), so that no
-//      click is lost between two pointer polls. Any input damages the frame (Input). Then
+//      click is lost between two pointer polls; so do a move after a press, and a release
+//      after a move (a release elsewhere is preceded by a move there), so that every drag is
+//      seen held at its end before it ends. Any input damages the frame (Input). Then
 //      the answers windows gave to closes and quits the user asked for are acted on.
 //   2. Main-thread callbacks of the job system.
 //   3. BackgroundTick of every window, bottom to top; then windows that ask for it are
@@ -59,7 +61,8 @@ public:
     // ---- Frame ---------------------------------------------------------------------------
     // One turn of the desktop (see above). True when the frame was drawn and wants a swap.
     bool Frame(const std::vector<sdl_compat::DesktopEvent>& Events);
-    // Events held back for the next Frame (a click pressed and released in one batch): the
+    // Events held back for the next Frame (a click pressed and released in one batch, a drag
+    // released in the batch that moved it): the
     // main loop should run another turn without waiting for new events.
     bool HasDeferredInput() const { return !DeferredEvents.empty(); }
 

@@ -45,6 +45,17 @@ bool IsWheelButton(int Button)
     return Mouse::IsWheel(Button);
 }
 
+// A release of a button held since an earlier batch, at another place than the pointer's.
+bool IsReleaseElsewhere(const sdl_compat::DesktopEvent& Event, const shell_input::ButtonChange& Change,
+                        const Mouse* pMouse, int W, int H)
+{
+    if (!pMouse || !pMouse->pButton[Change.MouseIndex])
+        return false;
+    Mouse At = *pMouse;
+    At.SetPosition(Event.Pointer.X, Event.Pointer.Y, W, H);
+    return At.X != pMouse->X || At.Y != pMouse->Y;
+}
+
 bool HasRect(const GLWindow& Window, double X1, double Y1, double X2, double Y2)
 {
     return Window.X1 == X1 && Window.Y1 == Y1 && Window.X2 == X2 && Window.Y2 == Y2;
@@ -71,10 +82,18 @@ void DesktopTarvik::ProcessInputEvents(const std::vector<sdl_compat::DesktopEven
     Batch.insert(Batch.end(), Events.begin(), Events.end());
     bool bPressedInBatch[Mouse::kButtonCount] = {};
     bool bReleasedInBatch[Mouse::kButtonCount] = {};
+    bool bMovedInBatch = false;
     for (size_t Index = 0; Index < Batch.size(); ++Index) {
-        const sdl_compat::DesktopEvent& Event = Batch[Index];
         shell_input::ButtonChange Change;
-        const bool bButton = shell_input::ButtonChangeOf(Event, Change) && Change.MouseIndex >= 0;
+        bool bButton = shell_input::ButtonChangeOf(Batch[Index], Change) && Change.MouseIndex >= 0;
+        // A release away from where the windows last saw the pointer moves it there first.
+        if (bButton && !Change.bDown && !bMovedInBatch && IsReleaseElsewhere(Batch[Index], Change, pMouse, W, H)) {
+            sdl_compat::DesktopEvent Move = Batch[Index];
+            Move.Kind = sdl_compat::DesktopEventKind::MouseMotion;
+            Batch.insert(Batch.begin() + std::ptrdiff_t(Index), Move);
+            bButton = false;
+        }
+        const sdl_compat::DesktopEvent& Event = Batch[Index];
         // Mouse keeps one state per frame: a release after a press of this batch would erase
         // the press before any window saw it, and a press after a release (the second half of
         // a double click) would leave the button held as it was, so no window saw that press.
@@ -85,7 +104,11 @@ void DesktopTarvik::ProcessInputEvents(const std::vector<sdl_compat::DesktopEven
         const bool bMovesPress = Event.Kind == sdl_compat::DesktopEventKind::MouseMotion &&
                                  std::any_of(std::begin(bPressedInBatch), std::end(bPressedInBatch),
                                              [](bool bPressed) { return bPressed; });
-        if (bUndoes || bMovesPress) {
+        // A release after a move of this batch would end a drag before any window saw its last
+        // stretch: a quick drag would select, move or resize nothing, however far it went.
+        const bool bEndsDragUnseen = bButton && !Change.bDown && bMovedInBatch && pMouse &&
+                                     pMouse->pButton[Change.MouseIndex];
+        if (bUndoes || bMovesPress || bEndsDragUnseen) {
             DeferredEvents.assign(Batch.begin() + std::ptrdiff_t(Index), Batch.end());
             break;
         }
@@ -98,7 +121,9 @@ void DesktopTarvik::ProcessInputEvents(const std::vector<sdl_compat::DesktopEven
         }
 
         const shell_input::EventKind Kind = shell_input::Classify(Event);
+        const unsigned OldX = pMouse ? pMouse->X : 0, OldY = pMouse ? pMouse->Y : 0;
         shell_input::ApplyToInputState(Event, pMouse, p ? p->pJoystick : nullptr, W, H);
+        bMovedInBatch = bMovedInBatch || (pMouse && (pMouse->X != OldX || pMouse->Y != OldY));
         if (Kind == shell_input::EventKind::Keyboard) {
             if (OnInputKeyboardEvent)
                 OnInputKeyboardEvent(Event);
@@ -506,14 +531,8 @@ void DesktopTarvik::ContinueResize()
         ResizeStartX1 = Window->X1, ResizeStartY1 = Window->Y1;
         ResizeStartX2 = Window->X2, ResizeStartY2 = Window->Y2;
     }
-    if (!Pointer.pButton[0]) {
-        EndWindowCapture();
-        SettleWindow(*Window, Window->X1, Window->Y1, Window->X2, Window->Y2);
-        return;
-    }
-    SetCursor(window_hit::CursorForResizeEdges(PointerResizeEdges), false);
-
     // The dragged edges follow the pointer and stop at the minimum size; the others stay.
+    // The release's place counts too: the last move may have come with it.
     const double DX = X - CaptureStartMouseX, DY = Y - CaptureStartMouseY;
     const double MinW = Window->GetMinWidthNDC(), MinH = Window->GetMinHeightNDC();
     double X1 = ResizeStartX1, Y1 = ResizeStartY1, X2 = ResizeStartX2, Y2 = ResizeStartY2;
@@ -525,6 +544,14 @@ void DesktopTarvik::ContinueResize()
         Y1 = std::max(ResizeStartY1 + DY, ResizeStartY2 + MinH);
     if (PointerResizeEdges & PointerResizeBottom)
         Y2 = std::min(ResizeStartY2 + DY, ResizeStartY1 - MinH);
+    if (!Pointer.pButton[0]) {
+        EndWindowCapture();
+        if (!HasRect(*Window, X1, Y1, X2, Y2))
+            Damage(RenderDamageReason::WindowResize);
+        SettleWindow(*Window, X1, Y1, X2, Y2);
+        return;
+    }
+    SetCursor(window_hit::CursorForResizeEdges(PointerResizeEdges), false);
     if (HasRect(*Window, X1, Y1, X2, Y2))
         return;
     Window->SetGeometry(X1, Y1, X2, Y2);

@@ -282,6 +282,7 @@ void GLPanel::MouseProcessing()
             }
             if (bLeftReleased)
             {
+                UpdateSelfInteraction(MX, MY);
                 EndSelfInteraction();
                 MarkProcessed();
             }
@@ -312,6 +313,8 @@ void GLPanel::MouseProcessing()
             }
             if (bLeftReleased)
             {
+                // The release's place counts too: the last move may have come with it.
+                UpdateActiveChildInteraction(MX, MY);
                 EndChildInteraction();
                 MarkProcessed();
             }

@@ -256,6 +256,9 @@ void GLWindow::ChildWindowMouseProcessingScaling()
             MarkProcessed(A);
             return;
         }
+        // The release's place counts too: the last move may have come with it.
+        if (bLeftReleased)
+            UpdateActiveChildInteraction(MX, MY);
         EndChildInteraction();
         if (bLeftReleased)
             MarkProcessed(A);

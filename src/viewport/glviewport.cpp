@@ -285,6 +285,25 @@ bool GLViewport::LoadOBJModel(const std::string& FilePath)
     return bRenderOBJModel;
 }
 
+void GLViewport::ShowOBJModelAsNew()
+{
+    if (!bRenderOBJModel || !ImportedOBJ.IsLoaded())
+        return;
+    ClearSpringMap();
+    bRenderDemoTetrahedron = false;
+    // The renderer fits the model to an extent of 2 around the origin; a new camera frames that.
+    RotationSpeedDegPerSec = kNewRotationSpeedDegPerSec;
+    CameraDistance = kNewCameraDistance;
+    NearClip = kNewNearClip, FarClip = kNewFarClip;
+    OrbitYawDeg = kNewOrbitYawDeg, OrbitPitchDeg = kNewOrbitPitchDeg;
+    ZoomStep = kNewZoomStep;
+    MinCameraDistance = kNewMinCameraDistance, MaxCameraDistance = kNewMaxCameraDistance;
+    PanOffsetX = PanOffsetY = SpringMapPanX = SpringMapPanZ = 0.0;
+    // Gestures begun on the map end with it.
+    bUnitSelectionDragging = bFormationOrderDragging = bFormationOrderDragMoved = false;
+    bPatrolCommandMode = bPatrolRoutePlaced = false;
+}
+
 bool GLViewport::ReloadOBJModel()
 {
     if (LoadedOBJModelPath.empty())

@@ -282,6 +282,10 @@ public:
     // The last requested path again, also after a failed load; false when none was requested.
     bool ReloadOBJModel();
     void ClearOBJModel();
+    // Makes the loaded model the scene as a new viewport shows it: the map and its units go
+    // (a map's camera, clip range and effects would leave the model out of sight) and the
+    // camera is a new viewport's. Nothing without a loaded model.
+    void ShowOBJModelAsNew();
     // Take effect at the next load.
     void SetOBJObjectNameFilter(const std::vector<std::string>& ContainsList, bool bEnable);
     void SetOBJObjectExcludeFilter(const std::vector<std::string>& ExcludeList, bool bEnable);
@@ -349,17 +353,21 @@ public:
     bool bAutoRotateSpringMap = true;
     bool bShowPerfOverlay = true;
     bool bUseRainbowTexture = true;
-    double RotationSpeedDegPerSec = 40.0;
-    double CameraDistance = 3.2;
+    // A new viewport's camera, to which ShowOBJModelAsNew returns.
+    static constexpr double kNewRotationSpeedDegPerSec = 40.0, kNewCameraDistance = 3.2, kNewNearClip = 0.1,
+                            kNewFarClip = 100.0, kNewOrbitYawDeg = 0.0, kNewOrbitPitchDeg = -12.0, kNewZoomStep = 0.25,
+                            kNewMinCameraDistance = 1.6, kNewMaxCameraDistance = 8.0;
+    double RotationSpeedDegPerSec = kNewRotationSpeedDegPerSec;
+    double CameraDistance = kNewCameraDistance;
     double FovYDeg = 50.0;
-    double NearClip = 0.1, FarClip = 100.0;
+    double NearClip = kNewNearClip, FarClip = kNewFarClip;
     // Read by nothing.
     double LightOrbitSpeedDegPerSec = 22.0;
     bool bEnableOrbitControls = true;
-    double OrbitYawDeg = 0.0, OrbitPitchDeg = -12.0;
+    double OrbitYawDeg = kNewOrbitYawDeg, OrbitPitchDeg = kNewOrbitPitchDeg;
     double OrbitSensitivityDegPerPx = 0.28;
-    double ZoomStep = 0.25;
-    double MinCameraDistance = 1.6, MaxCameraDistance = 8.0;
+    double ZoomStep = kNewZoomStep;
+    double MinCameraDistance = kNewMinCameraDistance, MaxCameraDistance = kNewMaxCameraDistance;
     double MouseLocalX01 = 0.0, MouseLocalY01 = 0.0;
     int MouseLocalXPx = 0, MouseLocalYPx = 0;
     bool bMouseInsideLocal = false;

@@ -678,7 +678,9 @@ void GLViewport::MouseProcessing()
                 UnitSelectionStartY01 = UnitSelectionEndY01 = MouseLocalY01;
                 VpNavConsume();
             }
-            if (Held[0] && bUnitSelectionDragging) {
+            // The frame of the release sees its place too: a drag whose last move came with
+            // the release (a quick drag, a slow frame) ends where the pointer let go.
+            if ((Held[0] || Released[0]) && bUnitSelectionDragging) {
                 UnitSelectionEndX01 = MouseLocalX01;
                 UnitSelectionEndY01 = MouseLocalY01;
                 VpNavConsume();
@@ -717,7 +719,7 @@ void GLViewport::MouseProcessing()
                 FormationOrderWorldPath.push_back(Ground);
             VpNavConsume();
         }
-        if (Held[2] && bFormationOrderDragging) {
+        if ((Held[2] || Released[2]) && bFormationOrderDragging) {
             FormationOrderEndX01 = MouseLocalX01;
             FormationOrderEndY01 = MouseLocalY01;
             const double Moved01 = std::hypot(FormationOrderEndX01 - FormationOrderStartX01,
@@ -775,7 +777,7 @@ void GLViewport::MouseProcessing()
             VpNavConsume();
         }
 
-        if (bOrbitDragging && Held[0]) {
+        if (bOrbitDragging && (Held[0] || Released[0])) {
             const int Dx = MouseLocalXPx - OrbitLastLocalX, Dy = MouseLocalYPx - OrbitLastLocalY;
             OrbitLastLocalX = MouseLocalXPx;
             OrbitLastLocalY = MouseLocalYPx;
@@ -784,7 +786,7 @@ void GLViewport::MouseProcessing()
             OrbitPitchDeg = bMap ? std::min(84.0, std::max(8.0, Pitch)) : VpNavWrapDeg(Pitch);
             VpNavConsume();
         }
-        if (bPanDragging && Held[1] && !bFormationOrderDragging) {
+        if (bPanDragging && (Held[1] || Released[1]) && !bFormationOrderDragging) {
             const double DX = double(M.X) - double(PanLastMouseX), DY = double(M.Y) - double(PanLastMouseY);
             PanLastMouseX = M.X;
             PanLastMouseY = M.Y;

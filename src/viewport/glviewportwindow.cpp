@@ -91,11 +91,15 @@ bool GLViewportWindow::OpenPath(const std::string& Path)
     const std::string Ext = VwLowerExtension(Path);
     if (Ext == ".obj") {
         if (pViewport->LoadOBJModel(Path)) {
+            // A map still being prepared is dropped when it returns: the latest choice shows.
+            ++OpenSerial;
+            pViewport->ShowOBJModelAsNew();
             // The toggle turns the map only.
             pViewport->bShowSpringMapAutoRotateToggle = false;
             Report("Loaded " + VwFileName(Path) + ".");
             return true;
         }
+        // The scene shown before stays (a map, if one was), and so does its toggle.
         Report(pViewport->GetOBJLoadError());
         return false;
     }
@@ -104,6 +108,7 @@ bool GLViewportWindow::OpenPath(const std::string& Path)
         return false;
     }
     Report("Loading " + VwFileName(Path) + "\u2026");
+    const std::uint64_t Serial = ++OpenSerial;
     const bool bPreferSMT = pViewport->SpringMap.bPreferSMTTexture;
     JobSystem* Jobs = p ? p->pJobSystem : nullptr;
     if (!Jobs || !Jobs->IsRunning()) {
@@ -113,13 +118,14 @@ bool GLViewportWindow::OpenPath(const std::string& Path)
     const std::weak_ptr<bool> Token = LifetimeToken;
     const std::uint64_t OwnerId = WindowID;
     const bool bQueued = Jobs->Enqueue(
-        [Jobs, Token, OwnerId, Path, bPreferSMT] {
+        [Jobs, Token, OwnerId, Path, bPreferSMT, Serial] {
             auto Prepared = std::make_shared<SpringMapRenderer::PreparedMap>(SpringMapRenderer::PrepareMap(Path, bPreferSMT));
-            Jobs->EnqueueMainThread([Token, OwnerId, Path, Prepared] {
+            Jobs->EnqueueMainThread([Token, OwnerId, Path, Prepared, Serial] {
                 const std::shared_ptr<bool> Alive = Token.lock();
                 if (!Alive || !*Alive || !p || !p->pTarvik)
                     return;
-                if (auto* Owner = p->pTarvik->GetWindowAs<GLViewportWindow>(OwnerId))
+                auto* Owner = p->pTarvik->GetWindowAs<GLViewportWindow>(OwnerId);
+                if (Owner && Owner->OpenSerial == Serial)
                     Owner->FinishMapLoad(Path, std::move(*Prepared));
             });
         },

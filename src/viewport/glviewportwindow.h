@@ -1,8 +1,9 @@
 #pragma once
 // GLViewportWindow: the "Viewport" window, a GLViewport filling the content area with ground
 // and air units on, a status bar and an "Open..." button. The file dialog's choice goes to
-// OpenPath: ".obj" loads as an OBJ model; ".smf", ".sd7" and ".sdz" are prepared on a job
-// and uploaded on the main thread (a result arriving after the window closed is dropped).
+// OpenPath: ".obj" loads as an OBJ model, shown as a new window shows it; ".smf", ".sd7" and
+// ".sdz" are prepared on a job and uploaded on the main thread (a result arriving after the
+// window closed, or after another file was chosen, is dropped).
 
 #include <cstdint>
 #include <memory>
@@ -53,5 +54,7 @@ private:
     GLViewport* pViewport = nullptr;
     GLButton* pOpenButton = nullptr;
     std::string LastStatus;
+    // Counts the files chosen; a map job's result applies only while it is the latest.
+    std::uint64_t OpenSerial = 0;
     std::shared_ptr<bool> LifetimeToken = std::make_shared<bool>(true);
 };

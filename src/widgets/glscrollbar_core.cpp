@@ -207,7 +207,8 @@ void GLScrollBarCore::MouseProcessing()
         }
     }
 
-    if (bDragging && M.bDown)
+    // The frame of the release sees its place too: the last move may have come with it.
+    if (bDragging && (M.bDown || M.bReleased))
         PlaceLeadingEdge(Pointer - DragOffset());
     if (!M.bDown) {
         // The release ends the drag; also one this bar did not see happen.

@@ -191,7 +191,8 @@ void GLSlider::MouseProcessing()
     if (M.bPressed && bInsideTrack && !bDragging && !PressConsumed())
         BeginPress(M.X, M.Y, TX1, TY1, TX2, TY2, IY1, IY2, bInsideThumb);
 
-    if (bDragging && M.bDown) {
+    // The frame of the release sees its place too: the last move may have come with it.
+    if (bDragging && (M.bDown || M.bReleased)) {
         MarkConsumed();
         if (Mode == Vertical) {
             const double Length = TY1 - TY2, Travel = (IY1 - IY2) - Length;

@@ -287,7 +287,8 @@ void GLSplitter::MouseProcessing()
         PointerInteraction.CaptureMode = PointerCaptureHandleDrag;
         GLContainer::MarkPointerConsumed();
     }
-    if (PointerInteraction.CaptureMode == PointerCaptureHandleDrag && bLeftDown) {
+    // The frame of the release sees its place too: the last move may have come with it.
+    if (PointerInteraction.CaptureMode == PointerCaptureHandleDrag && (bLeftDown || bLeftReleased)) {
         double W = 1.0, Hgt = 1.0;
         ScreenSize(W, Hgt);
         double IX1, IYTop, IX2, IYBottom;

@@ -275,6 +275,8 @@ void GLTable::MouseProcessing()
         bHasMouseOver = true;
     const bool bDown = M.pButton[0];
     const bool bPressed = bDown && !M.pPrevButton[0];
+    // The frame of a release sees its place too: a drag's last move may have come with it.
+    const bool bReleased = !bDown && M.pPrevButton[0];
 
     HoverDividerIndex = DividerIndexFromMouse(MX, MY);
     if (!CellFromMouse(MX, MY, HoverRow, HoverCol, false))
@@ -311,9 +313,10 @@ void GLTable::MouseProcessing()
 
     if (bResizeDragging)
     {
+        if (bDown || (bReleased && (M.X != M.PrevX || M.Y != M.PrevY)))
+            ApplyColumnResizeFromMouse(MX);
         if (bDown)
         {
-            ApplyColumnResizeFromMouse(MX);
             ClaimPointer();
             return;
         }
@@ -377,6 +380,8 @@ void GLTable::MouseProcessing()
         return;
     }
 
+    if (bReleased && bCellDragSelecting && CellFromMouse(MX, MY, Row, Col, true))
+        SetSelectionRange(DragAnchorRow, DragAnchorCol, Row, Col);
     if (!bDown)
     {
         EndPointerDrags();

@@ -81,6 +81,8 @@ public:
     {
         Log->push_back(Tag + ".MouseProcessing");
         const Mouse& Pointer = *p->pMouse;
+        if (Pointer.pButton[0])
+            HeldX = Pointer.X3D, HeldY = Pointer.Y3D;
         if (!bHandOverResize || !Pointer.pButton[0] || Pointer.pPrevButton[0] || p->pTarvik->HasTopLevelPointerCapture())
             return;
         if (const int Edges = window_hit::ResizeEdgesAt(*this, Pointer.X3D, Pointer.Y3D)) {
@@ -175,6 +177,8 @@ public:
     bool bTracesBringForward = false;
     // Where the last press and release reached the window.
     double ClickX = 0.0, ClickY = 0.0, ReleaseX = 0.0, ReleaseY = 0.0;
+    // Where MouseProcessing last saw the left button held: how far a widget's drag went.
+    double HeldX = 0.0, HeldY = 0.0;
 };
 
 void RecordWindowEvent(void* UserData, const WindowEvent& Event)
@@ -432,9 +436,13 @@ TEST_F(windows, APressIsSeenWhereItHappenedThoughMovesFollowedItInOneBatch)
         EXPECT_TRUE(App.HasDeferredInput()) << bRelease;
         Step({});
         EXPECT_NEAR(Pointer.X3D, 0.3, Px) << "the moves came a frame later";
-        EXPECT_FALSE(App.HasDeferredInput());
+        EXPECT_TRUE(Pointer.pButton[0]) << "with the button held: the drag sees its last stretch";
+        EXPECT_FALSE(Contains(Log, "W.Release 0")) << bRelease;
+        EXPECT_EQ(App.HasDeferredInput(), bRelease) << "the release comes a frame after the moves";
+        Step({});
         if (!bRelease)
             Step({Button(false, 0.3, -0.1, T + 40)});
+        EXPECT_FALSE(App.HasDeferredInput());
         EXPECT_TRUE(Contains(Log, "W.Release 0")) << bRelease;
         EXPECT_NEAR(Window->ReleaseX, 0.3, Px) << "the release where it happened";
         EXPECT_FALSE(Pointer.pButton[0]);
@@ -526,6 +534,76 @@ TEST_F(windows, EdgeResizeFollowsThePointerDownToTheMinimumSize)
         EXPECT_EQ(App.PointerCapture, Tarvik::PointerCaptureNone) << C.What;
         EXPECT_EQ(App.PointerResizeEdges, 0) << C.What;
         EXPECT_NEAR(Window->X2 - Window->X1, C.X2 - C.X1, kPx) << C.What;
+    }
+}
+
+TEST_F(windows, ADragEndsWhereItWasLetGoHoweverItsEventsFellIntoFrames)
+{
+    // However slowly the desktop draws, a drag goes from its press to its release: a title
+    // move, an edge resize and a window's own drag (a widget sees the pointer held there).
+    enum DragKind
+    {
+        TitleMove,
+        EdgeResize,
+        WidgetDrag
+    };
+    struct Shape
+    {
+        const char* What;
+        std::vector<std::vector<Event>> (*Frames)(double X, double Y, double EndX, double EndY);
+    };
+    const Shape Shapes[] = {
+        {"a frame per event",
+         [](double X, double Y, double EndX, double EndY) {
+             return std::vector<std::vector<Event>>{{Motion(X, Y), Button(true, X, Y)},
+                                                    {Motion(0.5 * (X + EndX), 0.5 * (Y + EndY))},
+                                                    {Motion(EndX, EndY)},
+                                                    {Button(false, EndX, EndY)}};
+         }},
+        {"press, move and release in one batch",
+         [](double X, double Y, double EndX, double EndY) {
+             return std::vector<std::vector<Event>>{
+                 {Motion(X, Y), Button(true, X, Y), Motion(EndX, EndY), Button(false, EndX, EndY)}};
+         }},
+        {"press, then two moves and the release in one batch",
+         [](double X, double Y, double EndX, double EndY) {
+             return std::vector<std::vector<Event>>{
+                 {Motion(X, Y), Button(true, X, Y)},
+                 {Motion(0.5 * (X + EndX), 0.5 * (Y + EndY)), Motion(EndX, EndY), Button(false, EndX, EndY)}};
+         }},
+        {"press, then a release elsewhere with no move",
+         [](double X, double Y, double EndX, double EndY) {
+             return std::vector<std::vector<Event>>{{Motion(X, Y), Button(true, X, Y)}, {Button(false, EndX, EndY)}};
+         }},
+    };
+    for (const DragKind Kind : {TitleMove, EdgeResize, WidgetDrag}) {
+        for (const Shape& S : Shapes) {
+            App.DestroyAllWindows();
+            Probe* Window = Open(1, "W", -0.5, 0.5, 0.5, -0.5);
+            Window->bHandOverResize = Kind == EdgeResize;
+            const double X = Kind == EdgeResize ? 0.5 : 0.0, Y = Kind == TitleMove ? Window->TitleY() : 0.0;
+            const double DX = 0.2, DY = Kind == EdgeResize ? 0.0 : -0.1;
+            int Frames = 0;
+            for (const std::vector<Event>& Batch : S.Frames(X, Y, X + DX, Y + DY)) {
+                Step(Batch);
+                for (++Frames; App.HasDeferredInput() && Frames < 12; ++Frames)
+                    Step({});
+            }
+            const std::string What = std::string(Kind == TitleMove    ? "title move, "
+                                                 : Kind == EdgeResize ? "edge resize, "
+                                                                      : "widget drag, ") +
+                                     S.What;
+            EXPECT_FALSE(Pointer.pButton[0]) << What;
+            EXPECT_EQ(App.PointerCapture, Tarvik::PointerCaptureNone) << What;
+            EXPECT_NEAR(Window->X1, Kind == TitleMove ? -0.5 + DX : -0.5, kPx) << What;
+            EXPECT_NEAR(Window->Y1, Kind == TitleMove ? 0.5 + DY : 0.5, kPx) << What;
+            EXPECT_NEAR(Window->X2, Kind == WidgetDrag ? 0.5 : 0.5 + DX, kPx) << What;
+            if (Kind == WidgetDrag) {
+                EXPECT_NEAR(Window->HeldX, X + DX, kPx) << What;
+                EXPECT_NEAR(Window->HeldY, Y + DY, kPx) << What;
+                EXPECT_NEAR(Window->ReleaseX, X + DX, kPx) << What;
+            }
+        }
     }
 }
 
@@ -690,6 +768,8 @@ TEST_F(windows, PrimaryPressRaisesAndFocusesOtherButtonsOnlyClick)
     EXPECT_EQ(App.GetStackingOrder().back(), 2u);
     EXPECT_EQ(App.GetFocusedWindow(), Front);
     Step({Motion(0.5, 0.0), Button(false, 0.5, 0.0, 0, sc::kMouseButtonRight)});
+    EXPECT_FALSE(Contains(Log, "Back.Release 2")) << "the move is seen with the button held first";
+    Step({});
     EXPECT_TRUE(Contains(Log, "Back.Release 2")) << "the release goes where the press went";
     EXPECT_FALSE(Contains(Log, "Front.Release 2"));
 

@@ -55,6 +55,25 @@ inline PixelRect ToPixels(double X1, double YTop, double X2, double YBottom)
             int(std::ceil((X2 + 1.0) * 0.5 * kWidth)), int(std::ceil((1.0 - YBottom) * 0.5 * kHeight))};
 }
 
+// The probe's last frame as an RGB picture of the whole drawable, rows top to bottom; none
+// when the frame is not of the layout's size.
+inline std::optional<tarvik_test::RgbImage> ProbePicture(const tarvik_test::WindowProbe& Probe)
+{
+    const std::vector<tarvik_test::RGBA8> Pixels = Probe.Pixels();
+    if (Pixels.size() != std::size_t(kWidth) * kHeight)
+        return std::nullopt;
+    tarvik_test::RgbImage Image;
+    Image.Width = kWidth, Image.Height = kHeight;
+    Image.Rgb.resize(std::size_t(kWidth) * kHeight * 3);
+    for (int Y = 0; Y < kHeight; ++Y)
+        for (int X = 0; X < kWidth; ++X) {
+            const tarvik_test::RGBA8& P = Pixels[std::size_t(kHeight - 1 - Y) * kWidth + std::size_t(X)];
+            unsigned char* Out = &Image.Rgb[(std::size_t(Y) * kWidth + std::size_t(X)) * 3];
+            Out[0] = P.R, Out[1] = P.G, Out[2] = P.B;
+        }
+    return Image;
+}
+
 // The "Open…" button's centre and the status bar, in pixels from the top-left; with Texts,
 // the window drawn in-process with each of them in its status bar, as RGB pictures of the
 // whole drawable (rows top to bottom), one per text in BarPictures; with View, the 3D view's
@@ -84,19 +103,10 @@ inline bool WindowLayout(int& OpenX, int& OpenY, PixelRect& StatusBar, const std
     for (const std::string& Text : Texts) {
         Window->SetStatusBarText(Text);
         Probe.Draw();
-        const std::vector<tarvik_test::RGBA8> Pixels = Probe.Pixels();
-        if (Pixels.size() != std::size_t(kWidth) * kHeight || !BarPictures)
+        std::optional<tarvik_test::RgbImage> Image = ProbePicture(Probe);
+        if (!Image || !BarPictures)
             return false;
-        tarvik_test::RgbImage Image;
-        Image.Width = kWidth, Image.Height = kHeight;
-        Image.Rgb.resize(std::size_t(kWidth) * kHeight * 3);
-        for (int Y = 0; Y < kHeight; ++Y)
-            for (int X = 0; X < kWidth; ++X) {
-                const tarvik_test::RGBA8& P = Pixels[std::size_t(kHeight - 1 - Y) * kWidth + std::size_t(X)];
-                unsigned char* Out = &Image.Rgb[(std::size_t(Y) * kWidth + std::size_t(X)) * 3];
-                Out[0] = P.R, Out[1] = P.G, Out[2] = P.B;
-            }
-        BarPictures->push_back(std::move(Image));
+        BarPictures->push_back(std::move(*Image));
     }
     return true;
 }

@@ -229,6 +229,37 @@ TEST_F(pointer, PanelResizesItselfInItsWindow)
     EXPECT_EQ(Panel.PointerInteraction.CaptureMode, GLPanel::PointerCaptureNone);
 }
 
+// A slow frame may bring a drag's last move with its release: a child moved and the panel
+// resized end where the button came up, as for drags that were seen there held.
+TEST_F(pointer, DragsEndWhereTheButtonCameUpThoughNoFrameSawItHeldThere)
+{
+    App.bAllowTransformEdit = true;
+    for (const bool bQuick : {false, true}) {
+        SCOPED_TRACE(bQuick ? "quick" : "slow");
+        PointerProbe* A = Add(1, 0.25, 0.25, 0.65, 0.65);
+        Frame(NX(0.25), NY(0.25), false);
+        Frame(NX(0.25), NY(0.25), true);
+        ASSERT_EQ(Panel.PointerInteraction.InteractMode, GLPanel::InteractMove);
+        if (!bQuick)
+            Frame(NX(0.35), NY(0.45), true);
+        Frame(NX(0.35), NY(0.45), false);
+        EXPECT_EQ(Panel.PointerInteraction.CaptureMode, GLPanel::PointerCaptureNone);
+        EXPECT_NEAR(A->SX1, 0.35, 1e-9);
+        EXPECT_NEAR(A->SY1, 0.45, 1e-9);
+
+        Panel.bResizable = true;
+        Panel.SX1 = 0.0, Panel.SY1 = 0.0, Panel.SX2 = 1.0, Panel.SY2 = 1.0;
+        Frame(0.8, 0.0, false);
+        Frame(0.8, 0.0, true);
+        ASSERT_EQ(Panel.PointerInteraction.CaptureMode, GLPanel::PointerCaptureSelfInteract);
+        if (!bQuick)
+            Frame(0.55, 0.0, true);
+        Frame(0.55, 0.0, false);
+        EXPECT_NEAR(Panel.SX2, 0.75, 1e-9);
+        Panel.bResizable = false;
+    }
+}
+
 } // namespace
 
 namespace {

@@ -434,6 +434,31 @@ TEST_F(input, ResizedWidgetKeepsItsMinimumWidthOfAtLeast0_002)
     }
 }
 
+// A slow frame may bring a drag's last move with its release: a widget moved or resized
+// ends where the button came up, as for a drag that was seen there held.
+TEST_F(input, AWidgetDragEndsWhereTheButtonCameUpThoughNoFrameSawItHeldThere)
+{
+    App.bAllowTransformEdit = true;
+    for (const bool bResize : {false, true}) {
+        for (const bool bQuick : {false, true}) {
+            SCOPED_TRACE(std::string(bResize ? "resize " : "move ") + (bQuick ? "quick" : "slow"));
+            Probe* W = Add(1, 0.25, 0.25, 0.5, 0.5);
+            const int StartX = bResize ? PxX(CX(0.5)) - 1 : PxX(CX(0.25)), StartY = PxY(CY(bResize ? 0.375 : 0.25));
+            Frame(StartX, StartY, false);
+            Frame(StartX, StartY, true);
+            ASSERT_EQ(Win->PointerInteraction.ChildMode, bResize ? 4 : 1);
+            if (!bQuick)
+                Frame(StartX + 100, StartY + 50, true);
+            Frame(StartX + 100, StartY + 50, false);
+            EXPECT_EQ(Win->PointerInteraction.CaptureMode, GLWindow::PointerCaptureNone);
+            // 100 px right is 0.2 NDC, 50 px down 0.2 NDC; a resized edge goes under the
+            // pointer, which pressed a pixel inside it.
+            EXPECT_NEAR(W->SX2, 0.5 + 0.2 / kContentW, bResize ? 0.0021 / kContentW : 1e-6);
+            EXPECT_NEAR(W->SY1, bResize ? 0.25 : 0.25 + 0.2 / kContentH, 1e-6);
+        }
+    }
+}
+
 // A release the window did not see (the pointer was over another window) still ends the
 // drag, so the next press elsewhere does not carry the widget along.
 TEST_F(input, MissedReleaseEndsTheWidgetDrag)

@@ -4,8 +4,10 @@
 // the aircraft alone, nothing selected), the selection drag with Shift and the Alt orbit, the
 // patrol keys and clicks with their texts, the wheel, the orbit rate, a pan that leaves the
 // widget, and the consumption mark of every frame.
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -403,7 +405,7 @@ TEST_F(pointer, PanLeavingTheWidgetWithTheMiddleButtonGoesOnUntilTheNextPollAfte
     EXPECT_TRUE(View.bPanDragging);
     Frame(1.2, 0.45, kPtNone);
     EXPECT_FALSE(View.bPanDragging) << "ended at the poll after the release";
-    EXPECT_NEAR(View.PanOffsetX, 240.0 * K, 1e-9);
+    EXPECT_NEAR(View.PanOffsetX, 280.0 * K, 1e-9) << "the pan ends where the button came up";
 
     // Leaving with the button up ends the pan; a right drag with its button held goes on.
     Frame(0.5, 0.5, kPtNone);
@@ -425,4 +427,59 @@ TEST_F(pointer, PanLeavingTheWidgetWithTheMiddleButtonGoesOnUntilTheNextPollAfte
     Root.pMouse = nullptr;
     View.EventMouseOut();
     EXPECT_FALSE(View.bPanDragging);
+}
+
+TEST_F(pointer, EveryDragEndsWhereItsButtonCameUpThoughNoFrameSawItHeldThere)
+{
+    // A slow frame may bring a drag's last move with its release: the frame that sees the
+    // button up is the first to see the pointer there. Each drag ends as a slow one does.
+    PlaceVehicle(1, 0.3, 0.3);
+    PlaceVehicle(2, 0.7, 0.7);
+    const double K = 2.0 * 500.0 * std::tan(25.0 * 3.14159265358979323846 / 180.0) / 400.0;
+    struct Case
+    {
+        const char* What;
+        std::array<bool, 3> Buttons;
+        SDL_Keymod Mods;
+        double X0, Y0, X1, Y1;
+        const char* End;
+    };
+    const Case Cases[] = {
+        {"selection", kPtLeft, SDL_KMOD_NONE, 0.2, 0.2, 0.8, 0.8,
+         "2 unit(s) selected. Right click to move. | 2 selected | yaw 0.000 | pan 0.000"},
+        {"formation", kPtRight, SDL_KMOD_NONE, 0.4, 0.5, 0.6, 0.5,
+         "Formation move order issued. | 1 selected | yaw 0.000 | pan 0.000"},
+        {"orbit", kPtLeft, SDL_KMOD_LALT, 100.0 / 399.0, 0.5, 200.0 / 399.0, 0.5, " | 1 selected | yaw 28.000 | pan 0.000"},
+        {"pan", kPtMiddle, SDL_KMOD_NONE, 0.5, 0.5, 0.6, 0.5, " | 1 selected | yaw 0.000 | pan 40.000"},
+    };
+    // What a drag leaves behind: the text, the selection, the camera.
+    const auto Outcome = [&] {
+        const auto Selected = std::count(View.SelectedVehicles.begin(), View.SelectedVehicles.end(), true);
+        char Camera[96];
+        std::snprintf(Camera, sizeof Camera, " | %td selected | yaw %.3f | pan %.3f", Selected, View.OrbitYawDeg,
+                      View.PanOffsetX / K);
+        return Status() + Camera;
+    };
+    for (const Case& C : Cases) {
+        std::string Ends[2];
+        for (const bool bQuick : {false, true}) {
+            View.SelectedVehicles.assign(View.SelectedVehicles.size(), false);
+            View.SelectedVehicles[0] = true;
+            View.OrbitYawDeg = 0.0, View.PanOffsetX = 0.0;
+            Host.sStatusBarText.clear();
+            SDL_SetModState(C.Mods);
+            Frame(C.X0, C.Y0, kPtNone);
+            EXPECT_TRUE(Frame(C.X0, C.Y0, C.Buttons)) << C.What;
+            if (!bQuick)
+                EXPECT_TRUE(Frame(C.X1, C.Y1, C.Buttons)) << C.What;
+            Frame(C.X1, C.Y1, kPtNone);
+            EXPECT_FALSE(View.bUnitSelectionDragging || View.bFormationOrderDragging || View.bOrbitDragging ||
+                         View.bPanDragging)
+                << C.What;
+            Ends[bQuick] = Outcome();
+        }
+        EXPECT_EQ(Ends[0], C.End) << "a slow " << C.What;
+        EXPECT_EQ(Ends[1], C.End) << "a quick " << C.What;
+    }
+    SDL_SetModState(SDL_KMOD_NONE);
 }

@@ -16,6 +16,7 @@
 #include "../viewport_window_e2e.h"
 #include "build_paths.h"
 #include "desktop_run.h"
+#include "shell/desktop_tarvik.h"
 #include "shell/window_state_file.h"
 #include "spring_test_maps.h"
 #include "temp_dir.h"
@@ -74,7 +75,95 @@ bool WeRotateLayout(int& OpenX, int& OpenY, int& ToggleX, int& ToggleY, tarvik_t
     return true;
 }
 
+// Pixels of the middle of the view (clear of the frame-rate text, the "Open…" button and the
+// navigation panel) that are not the view's clear colour: how much of a model or map shows.
+int WeScenePixels(const RgbImage& Image, const tarvik_test::PixelBox& View)
+{
+    const int W = View.Right - View.Left, H = View.Bottom - View.Top;
+    const tarvik_test::PixelBox Middle{View.Left + W * 15 / 100, View.Top + H * 12 / 100, View.Left + W * 70 / 100,
+                                       View.Top + H * 95 / 100};
+    const int Background = tarvik_test::ColourPixels(Image, Middle, 13, 15, 26, 8);
+    return (Middle.Right - Middle.Left) * (Middle.Bottom - Middle.Top) - Background;
+}
+
+// The same count for each file opened in a new Viewport window, drawn in-process at the same
+// place on the same drawable size (one probe: the viewport's batches belong to one context).
+std::vector<int> WeFreshScenePixels(const std::vector<std::string>& Paths, const tarvik_test::PixelBox& View)
+{
+    std::vector<int> Counts;
+    tarvik_test::WindowProbe Probe(kWidth, kHeight);
+    for (const std::string& Path : Paths) {
+        auto* Window = dynamic_cast<GLViewportWindow*>(Probe.Open(GLViewportWindow::kRegistryName));
+        if (!Probe.Ok() || !Window || !Window->OpenPath(Path))
+            return {};
+        Window->SetGeometry(viewport_e2e::kX1, viewport_e2e::kY1, viewport_e2e::kX2, viewport_e2e::kY2);
+        Probe.Draw();
+        const std::optional<RgbImage> Image = viewport_e2e::ProbePicture(Probe);
+        if (!Image)
+            return {};
+        Counts.push_back(WeScenePixels(*Image, View));
+        Probe.Desktop().DestroyWindow(Window->WindowID);
+    }
+    return Counts;
+}
+
 } // namespace
+
+TEST_F(window_e2e, EachFileOpenedAfterAnotherShowsAsInANewWindow)
+{
+    // A map, then a model, a zoom, another model and the map again, all through the dialog:
+    // each shows as a new window shows it, whatever the one before left behind.
+    const std::string Home = Dir / "home";
+    const std::string Map = spring_test::WriteTestMap(Home, "hills", spring_test::TestMapSpec{});
+    const std::string Wuson = Home + "/WusonOBJ.obj", Box = Home + "/box.obj";
+    ASSERT_EQ(std::system(("cp /usr/share/assimp/models/OBJ/WusonOBJ.obj /usr/share/assimp/models/OBJ/box.obj '" +
+                           Home + "/'")
+                              .c_str()),
+              0);
+    int ButtonX = 0, ButtonY = 0;
+    tarvik_test::PixelBox View, Bar;
+    ASSERT_TRUE(viewport_e2e::WindowLayout(ButtonX, ButtonY, Bar, {}, nullptr, &View));
+    // The model turns: a new window shows it from any side, so a third of its pixels will do.
+    const std::vector<int> Fresh = WeFreshScenePixels({Wuson, Box}, View);
+    ASSERT_EQ(Fresh.size(), 2u);
+    const int FreshWuson = Fresh[0], FreshBox = Fresh[1];
+    ASSERT_GT(FreshWuson, 3000);
+    ASSERT_GT(FreshBox, 3000);
+    ASSERT_TRUE(viewport_e2e::PlaceViewportWindow(Dir));
+
+    DesktopRun Desktop(tarvik_test::BuildPath("desktop"), Output, viewport_e2e::ViewportDesktopArgs());
+    const tarvik_test::DesktopWindow Window(Desktop.WaitForFirstWindow(), Dir);
+    ASSERT_TRUE(Window.Ok()) << ReadFile(Output);
+    const auto Open = [&](const std::string& Path) {
+        const std::string Failure = viewport_e2e::OpenMapThroughDialog(Path, Home, ButtonX, ButtonY, Window);
+        EXPECT_TRUE(Failure.empty()) << Path << ": " << Failure;
+    };
+    const auto ShowsAtLeast = [&](const char* Name, int Pixels) {
+        const std::optional<RgbImage> Shot =
+            Window.ShotUntil(Name, [&](const RgbImage& Image) { return WeScenePixels(Image, View) >= Pixels; });
+        Window.KeepPng(Name, std::string("viewport-reopen-") + Name);
+        return Shot ? WeScenePixels(*Shot, View) : -1;
+    };
+
+    Open(Map);
+    ASSERT_TRUE(Desktop.WaitFor("Viewport: map '" + Map + "' loaded", 60s)) << ReadFile(Output);
+    const int MapPixels = ShowsAtLeast("map", 20000);
+    ASSERT_GE(MapPixels, 20000) << "the map shows";
+
+    Open(Wuson);
+    EXPECT_GE(ShowsAtLeast("model-after-map", FreshWuson / 3), FreshWuson / 3) << "of " << FreshWuson;
+
+    // Zoomed out as far as it goes: the next model is still framed as new.
+    ASSERT_TRUE(Window.Xdotool("mousemove --window " + Window.Id() + " " + std::to_string(View.CentreX()) + " " +
+                               std::to_string(View.CentreY()) + " click --repeat 24 --delay 30 5"));
+    Open(Box);
+    EXPECT_GE(ShowsAtLeast("model-after-model", FreshBox / 3), FreshBox / 3) << "of " << FreshBox;
+
+    Open(Map);
+    ASSERT_TRUE(Desktop.WaitForMore("Viewport: map '" + Map + "' loaded", 1, 60s)) << ReadFile(Output);
+    EXPECT_GE(ShowsAtLeast("map-after-model", MapPixels / 2), MapPixels / 2) << "of " << MapPixels;
+    EXPECT_EQ(Desktop.Stop(), 0) << ReadFile(Output);
+}
 
 TEST_F(window_e2e, OpenAMapThroughTheDialog)
 {

@@ -194,3 +194,42 @@ TEST_F(window, MapResultAfterTheWindowWentIsDropped)
     // The callback runs and finds its token gone; nothing is touched.
     EXPECT_EQ(Jobs.RunMainThreadCallbacks(), 1u);
 }
+
+TEST_F(window, AModelChosenAfterAMapShowsAsInANewWindowAndALateMapIsDropped)
+{
+    GLViewport& View = *Window->Viewport();
+    const GLViewport Fresh;
+    Choose(spring_test::WriteTestMap(Dir.Path(), "before", spring_test::TestMapSpec{}));
+    FinishJobs();
+    ASSERT_TRUE(View.HasSpringMap());
+    ASSERT_GT(View.CameraDistance, Fresh.MaxCameraDistance) << "a map's camera";
+    View.bUnitSelectionDragging = true;
+    Choose("/usr/share/assimp/models/OBJ/box.obj");
+    EXPECT_EQ(Window->StatusText(), "Loaded box.obj.");
+    EXPECT_TRUE(View.bRenderOBJModel);
+    EXPECT_FALSE(View.HasSpringMap() || View.bRenderSpringMap) << "the map and its units go";
+    EXPECT_FALSE(View.bUnitSelectionDragging);
+    for (const auto& [Now, New] : {std::pair{View.CameraDistance, Fresh.CameraDistance},
+                                   std::pair{View.MinCameraDistance, Fresh.MinCameraDistance},
+                                   std::pair{View.MaxCameraDistance, Fresh.MaxCameraDistance},
+                                   std::pair{View.ZoomStep, Fresh.ZoomStep}, std::pair{View.NearClip, Fresh.NearClip},
+                                   std::pair{View.FarClip, Fresh.FarClip}, std::pair{View.OrbitYawDeg, Fresh.OrbitYawDeg},
+                                   std::pair{View.OrbitPitchDeg, Fresh.OrbitPitchDeg},
+                                   std::pair{View.PanOffsetY, Fresh.PanOffsetY},
+                                   std::pair{View.RotationSpeedDegPerSec, Fresh.RotationSpeedDegPerSec}})
+        EXPECT_EQ(Now, New);
+
+    // A map still being prepared when a model is chosen does not replace the model.
+    Choose(spring_test::WriteTestMap(Dir.Path(), "late", spring_test::TestMapSpec{}));
+    Choose("/usr/share/assimp/models/OBJ/box.obj");
+    FinishJobs();
+    EXPECT_FALSE(View.HasSpringMap());
+    EXPECT_TRUE(View.bRenderOBJModel);
+    EXPECT_EQ(Window->StatusText(), "Loaded box.obj.");
+    // A file that does not load leaves the choice before it standing: that map arrives.
+    Choose(spring_test::WriteTestMap(Dir.Path(), "kept", spring_test::TestMapSpec{}));
+    Choose(Dir.Path() + "/missing.obj");
+    FinishJobs();
+    EXPECT_TRUE(View.HasSpringMap());
+    EXPECT_EQ(Window->StatusText(), "Loaded kept.smf.");
+}

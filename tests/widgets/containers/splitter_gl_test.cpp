@@ -340,3 +340,27 @@ TEST_F(splitter, SerializeState)
 }
 
 } // namespace
+
+// A slow frame may bring a drag's last move with its release: the handle ends where the
+// button came up, as for a drag that was seen there held.
+TEST_F(splitter, AHandleDragEndsWhereTheButtonCameUpThoughNoFrameSawItHeldThere)
+{
+    double Ends[2] = {};
+    for (const bool bQuick : {false, true}) {
+        SCOPED_TRACE(bQuick ? "quick" : "slow");
+        GLSplitter* S = Make();
+        S->SetChildren(new Probe(11), new Probe(12), true);
+        Draw();
+        const Rects R = RectsOf(*S);
+        const double HX = 0.5 * (R.H[0] + R.H[2]), Y = 0.5 * (R.H[1] + R.H[3]);
+        Frame(HX, Y, false);
+        Frame(HX, Y, true);
+        if (!bQuick)
+            Frame(HX + 0.1, Y, true);
+        Frame(HX + 0.1, Y, false);
+        EXPECT_EQ(S->PointerInteraction.CaptureMode, GLSplitter::PointerCaptureNone);
+        Ends[bQuick] = S->SplitRatio;
+    }
+    EXPECT_GT(Ends[0], 0.55);
+    EXPECT_NEAR(Ends[1], Ends[0], 1e-12);
+}

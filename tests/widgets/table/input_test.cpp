@@ -306,3 +306,30 @@ TEST_F(input, HoverAndPointerDeparture)
 }
 
 } // namespace
+
+// A slow frame may bring a drag's last move with its release: the divider and the cell range
+// end where the button came up, as a drag that was seen there held.
+TEST_F(input, ADragEndsWhereTheButtonCameUpThoughNoFrameSawItHeldThere)
+{
+    for (const bool bQuick : {false, true}) {
+        SCOPED_TRACE(bQuick ? "quick" : "slow");
+        GLTable* T = MakeLaidOut(20, 3);
+        const double X = DividerX(*T, 2), Y = HeaderY(*T);
+        Step(*T, X, Y, false);
+        Step(*T, X, Y, true);
+        if (!bQuick)
+            Step(*T, X + 100 * PX, Y, true);
+        Step(*T, X + 100 * PX, Y, false);
+        EXPECT_NEAR(T->ColumnFractions[1], 1.0 / 3.0 + 100.0 / 500.0, 1.5 / 500.0);
+
+        double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+        CellCentre(*T, 3, 1, X1, Y1);
+        CellCentre(*T, 7, 2, X2, Y2);
+        Step(*T, X1, Y1, false);
+        Step(*T, X1, Y1, true);
+        if (!bQuick)
+            Step(*T, X2, Y2, true);
+        Step(*T, X2, Y2, false);
+        EXPECT_EQ(Selection(*T), (std::vector<int>{3, 1, 7, 2, 7, 2}));
+    }
+}

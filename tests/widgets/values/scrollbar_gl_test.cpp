@@ -273,3 +273,28 @@ TEST_F(scrollbar, PressAlreadyConsumedStartsNothing)
 }
 
 } // namespace
+
+// A slow frame may bring a drag's last move with its release: the thumb ends under the place
+// the button came up, as for a drag that was seen there held.
+TEST_F(scrollbar, ADragEndsWhereTheButtonCameUpThoughNoFrameSawItHeldThere)
+{
+    for (GLScrollBarCore* Bar : {static_cast<GLScrollBarCore*>(HBar), static_cast<GLScrollBarCore*>(VBar)}) {
+        double Ends[2] = {};
+        for (const bool bQuick : {false, true}) {
+            SCOPED_TRACE(std::string(Bar == HBar ? "horizontal " : "vertical ") + (bQuick ? "quick" : "slow"));
+            Bar->Value = 0.0;
+            Draw();
+            const Box T = Thumb(*Bar);
+            const double EndX = Bar == HBar ? T.CX() + 100 * PX : T.CX();
+            const double EndY = Bar == HBar ? T.CY() : T.CY() + 40 * PY;
+            Step(*Bar, T.CX(), T.CY(), true);
+            if (!bQuick)
+                Step(*Bar, EndX, EndY, true);
+            Step(*Bar, EndX, EndY, false);
+            EXPECT_FALSE(Bar->bDragging);
+            Ends[bQuick] = Bar->Value;
+        }
+        EXPECT_GT(Ends[0], 0.05);
+        EXPECT_NEAR(Ends[1], Ends[0], 1e-12);
+    }
+}

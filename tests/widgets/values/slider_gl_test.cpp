@@ -340,3 +340,35 @@ TEST_F(slider, ReleaseItDidNotSeeEndsTheDrag)
 }
 
 } // namespace
+
+// A slow frame may bring a drag's last move with its release: the value is the one under the
+// place the button came up, as for a drag that was seen there held.
+TEST_F(slider, ADragEndsWhereTheButtonCameUpThoughNoFrameSawItHeldThere)
+{
+    for (GLSlider::Orientation Mode : {GLSlider::Horizontal, GLSlider::Vertical}) {
+        double Ends[2] = {};
+        for (const bool bQuick : {false, true}) {
+            SCOPED_TRACE(std::string(Mode == GLSlider::Horizontal ? "horizontal " : "vertical ") +
+                         (bQuick ? "quick" : "slow"));
+            GLSlider* S = Make(Mode, 10 + 2 * Mode + int(bQuick));
+            S->SetValue(0.3, false);
+            Draw();
+            const Box T = Thumb(*S);
+            const double EndX = Mode == GLSlider::Horizontal ? T.CX() + 0.3 : T.CX();
+            const double EndY = Mode == GLSlider::Horizontal ? T.CY() : T.CY() + 0.2;
+            Step(*S, T.CX(), T.CY(), false);
+            Step(*S, T.CX(), T.CY(), true);
+            if (!bQuick)
+                Step(*S, EndX, EndY, true);
+            Step(*S, EndX, EndY, false);
+            EXPECT_FALSE(S->bDragging);
+            const std::vector<std::string> Events = Take();
+            ASSERT_FALSE(Events.empty());
+            EXPECT_EQ(Events.back(), "end " + Events[Events.size() - 2].substr(6));
+            Ends[bQuick] = S->Value;
+            S->bVisible = false;
+        }
+        EXPECT_GT(Ends[0], 0.4);
+        EXPECT_EQ(Ends[1], Ends[0]);
+    }
+}
