@@ -39,6 +39,9 @@ struct TTF::Impl
         std::array<std::int16_t, 128> inkTop{}, inkBottom{}, inkLeft{}, inkRight{};
         // The baseline row from the cell's top.
         int baseline = 0;
+        // The font claimed a line past kMaxLineToSize times the size; the cell holds the
+        // glyphs' own line instead, and rendered images are placed by their baseline.
+        bool lineBounded = false;
     };
 
     // A glyph beyond ASCII at one bucket size.
@@ -73,6 +76,8 @@ struct TTF::Impl
     bool ownsTTF = false;
     bool fontUnavailable = false;
     bool fontFailureLogged = false;
+    // The warning about a font's oversized line was written (once per object's life).
+    bool lineBoundLogged = false;
 
     std::map<int, sdl_compat::TTF_Font*> fontByPx;
     // The fallback files in search order, read on the first miss.
@@ -87,6 +92,10 @@ struct TTF::Impl
 namespace ttf_detail {
 
 inline constexpr int kUnicodePageSize = 2048;
+// A font's metrics may claim any line (a line gap or an ascent of 32767 units asks for
+// thousands of pixels per cell, and the cell's width follows its height): no cell, and no
+// glyph image kept, is taller or wider than this many times the bucket size.
+inline constexpr int kMaxLineToSize = 4;
 
 // Sizes clamped to 8..256, odd ones rounded up to even.
 int QuantizePx(int pixelHeight);

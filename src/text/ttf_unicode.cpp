@@ -99,6 +99,36 @@ void MeasureInk(TTF::Impl::GlyphTexture& Glyph, const std::uint8_t* Pixels, int 
     Glyph.inkTop = float(Top) / float(H), Glyph.inkBottom = float(Bottom + 1) / float(H);
 }
 
+struct ImageWindow
+{
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+};
+
+// The part of a rendered image that is kept: all of it, unless a side is longer than Bound
+// (a font whose line claims thousands of pixels renders every glyph that tall); then its ink,
+// no more than Bound on either side.
+ImageWindow BoundedImage(const std::uint8_t* Pixels, int W, int H, int Pitch, int Bound)
+{
+    ImageWindow Whole{0, 0, W, H};
+    if ((W <= Bound && H <= Bound) || !Pixels)
+        return Whole;
+    int Top = -1, Bottom = -1, Left = W, Right = -1;
+    for (int Row = 0; Row < H; ++Row) {
+        const std::uint8_t* Line = Pixels + size_t(Row) * size_t(Pitch);
+        for (int Column = 0; Column < W; ++Column) {
+            if (Line[Column * 4 + 3] == 0)
+                continue;
+            Top = Top < 0 ? Row : Top;
+            Bottom = Row;
+            Left = std::min(Left, Column);
+            Right = std::max(Right, Column);
+        }
+    }
+    if (Top < 0)
+        return {0, 0, std::min(W, Bound), std::min(H, Bound)};
+    return {Left, Top, std::min(Right + 1 - Left, Bound), std::min(Bottom + 1 - Top, Bound)};
+}
+
 } // namespace
 
 namespace ttf_detail {
@@ -180,10 +210,13 @@ TTF::Impl::GlyphTexture& EnsureGlyphTexture(TTF* self, TTF::Impl* impl, int pixe
     }
     if (!Image)
         throw std::runtime_error("SDL_ConvertSurface failed");
-    TTF::Impl::GlyphTexture& Stored = StoreGlyphImage(self, impl, Bucket, Codepoint, Image.Pixels(), Image.Width(),
-                                                      Image.Height(), Image.Pitch());
+    const ImageWindow Kept = BoundedImage(Image.Pixels(), Image.Width(), Image.Height(), Image.Pitch(),
+                                          kMaxLineToSize * Bucket);
+    const std::uint8_t* Pixels = Image.Pixels() + size_t(Kept.Top) * size_t(Image.Pitch()) + size_t(Kept.Left) * 4;
+    TTF::Impl::GlyphTexture& Stored =
+        StoreGlyphImage(self, impl, Bucket, Codepoint, Pixels, Kept.Width, Kept.Height, Image.Pitch());
     Stored.missing = !sc::TTF_FontHasGlyph(Font, Codepoint);
-    MeasureInk(Stored, Image.Pixels(), Image.Width(), Image.Height(), Image.Pitch());
+    MeasureInk(Stored, Pixels, Kept.Width, Kept.Height, Image.Pitch());
     return Stored;
 }
 
