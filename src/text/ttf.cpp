@@ -67,6 +67,8 @@ unsigned UploadAtlasTexture(const std::vector<std::uint8_t>& Coverage, int TexW,
 void RasteriseCell(const TTF& Owner, sc::TTF_Font* Font, TTF::Impl::Atlas& A, int Ascent, int c, int CellX,
                    int CellY, std::vector<std::uint8_t>& Coverage)
 {
+    if (!ttf_detail::GlyphImageWithinBound(Font, std::uint32_t(c), A.pixelHeight))
+        return;
     sc::Surface Image;
     {
         sc::Surface Rendered = sc::TTF_RenderGlyph_Blended(Font, std::uint32_t(c), 255, 255, 255, 255);
@@ -333,6 +335,20 @@ void SetAtlasFigures(std::uint64_t PageCount, std::uint64_t UsedPixels)
 // ----
 // [Fonts]
 // ----
+
+bool GlyphImageWithinBound(sc::TTF_Font* Font, std::uint32_t Codepoint, int Bucket)
+{
+    int MinX = 0, MaxX = 0, MinY = 0, MaxY = 0, Advance = 0;
+    if (!sc::TTF_GetGlyphMetrics(Font, Codepoint, &MinX, &MaxX, &MinY, &MaxY, &Advance))
+        return true; // nothing claimed: the image is what the renderer makes of it
+    const int Ascent = sc::TTF_GetFontAscent(Font);
+    // The renderer's image is the advance (or the ink) wide and the font's line high.
+    const std::int64_t W = std::max({std::int64_t(Advance), std::int64_t(MaxX) - MinX, std::int64_t(MaxX)});
+    const std::int64_t H = std::max({std::int64_t(sc::TTF_GetFontHeight(Font)), std::int64_t(Ascent),
+                                     std::int64_t(MaxY) - MinY, std::int64_t(Ascent) - MinY});
+    const std::int64_t Bound = GlyphImageBound(QuantizePx(Bucket));
+    return W * H <= kMaxGlyphImageAreas * Bound * Bound;
+}
 
 sc::TTF_Font* EnsureFont(TTF* self, TTF::Impl* impl, int pixelHeight)
 {

@@ -96,6 +96,16 @@ inline constexpr int kUnicodePageSize = 2048;
 // thousands of pixels per cell, and the cell's width follows its height): no cell, and no
 // glyph image kept, is taller or wider than this many times the bucket size.
 inline constexpr int kMaxLineToSize = 4;
+// A glyph image kept beyond ASCII is at most this many pixels on a side, or the line's bound
+// when larger: a colour emoji's fixed-size bitmap is taller than the line of a small size.
+inline constexpr int kMinGlyphImageBound = 256;
+inline int GlyphImageBound(int Bucket)
+{
+    return Bucket * kMaxLineToSize > kMinGlyphImageBound ? Bucket * kMaxLineToSize : kMinGlyphImageBound;
+}
+// A glyph whose rendered image would cover more than this many squares of GlyphImageBound (a
+// font may claim advances and lines of thousands of pixels) is not rendered at all.
+inline constexpr int kMaxGlyphImageAreas = 16;
 
 // Sizes clamped to 8..256, odd ones rounded up to even.
 int QuantizePx(int pixelHeight);
@@ -113,6 +123,9 @@ void ApplyFontSettings(sdl_compat::TTF_Font* Font);
 // [Fonts and the ASCII atlas (ttf.cpp)]
 // ----
 sdl_compat::TTF_Font* EnsureFont(TTF* self, TTF::Impl* impl, int pixelHeight);
+// False when the image the renderer would make of the glyph at the bucket of Bucket exceeds
+// kMaxGlyphImageAreas squares of GlyphImageBound: such a glyph is left blank.
+bool GlyphImageWithinBound(sdl_compat::TTF_Font* Font, std::uint32_t Codepoint, int Bucket);
 // Stable until Destroy.
 TTF::Impl::Atlas& EnsureAtlas(TTF* self, TTF::Impl* impl, int pixelHeight);
 // Logs "<Error> operation - text"; a missing font only once in the object's life.

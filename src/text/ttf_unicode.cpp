@@ -199,6 +199,12 @@ TTF::Impl::GlyphTexture& EnsureGlyphTexture(TTF* self, TTF::Impl* impl, int pixe
 
     CountAtlasMiss();
     sc::TTF_Font* Font = ChooseGlyphFont(self, impl, Bucket, Codepoint);
+    if (!GlyphImageWithinBound(Font, Codepoint, Bucket)) {
+        // Stored blank, so the next draw does not measure it again.
+        TTF::Impl::GlyphTexture& Blank = StoreGlyphImage(self, impl, Bucket, Codepoint, nullptr, 0, 0, 0);
+        Blank.missing = !sc::TTF_FontHasGlyph(Font, Codepoint);
+        return Blank;
+    }
     sc::Surface Image;
     {
         sc::Surface Rendered = sc::TTF_RenderGlyph_Blended(Font, Codepoint, 255, 255, 255, 255);
@@ -211,7 +217,7 @@ TTF::Impl::GlyphTexture& EnsureGlyphTexture(TTF* self, TTF::Impl* impl, int pixe
     if (!Image)
         throw std::runtime_error("SDL_ConvertSurface failed");
     const ImageWindow Kept = BoundedImage(Image.Pixels(), Image.Width(), Image.Height(), Image.Pitch(),
-                                          kMaxLineToSize * Bucket);
+                                          GlyphImageBound(Bucket));
     const std::uint8_t* Pixels = Image.Pixels() + size_t(Kept.Top) * size_t(Image.Pitch()) + size_t(Kept.Left) * 4;
     TTF::Impl::GlyphTexture& Stored =
         StoreGlyphImage(self, impl, Bucket, Codepoint, Pixels, Kept.Width, Kept.Height, Image.Pitch());

@@ -230,10 +230,11 @@ TEST_F(font, FontClaimingAHugeLineIsDrawnWithABoundedLine)
         EXPECT_LT(Bytes, 64u << 20);
         if (Patch == FontMetricsPatch::LineGap)
             EXPECT_EQ(Text.GetCellHeight(20), PlainCellH); // the gap alone is dropped, the line stays
-        // A glyph beyond ASCII from the same font is kept no larger than the bound.
-        const TTF::Impl::GlyphTexture& Glyph = ttf_detail::EnsureGlyphTexture(&Text, Text.impl, 20, 0x00E9);
-        EXPECT_LE(Glyph.height, ttf_detail::kMaxLineToSize * 20);
-        EXPECT_LE(Glyph.width, ttf_detail::kMaxLineToSize * 20);
+        // A glyph beyond ASCII from the same font keeps its ink, not the claimed line.
+        const TTF::Impl::GlyphTexture& Glyph = ttf_detail::EnsureGlyphTexture(&Text, Text.impl, 64, 0x00E9);
+        EXPECT_LE(Glyph.height, ttf_detail::GlyphImageBound(64));
+        EXPECT_LE(Glyph.width, ttf_detail::GlyphImageBound(64));
+        EXPECT_GT(Glyph.height, 8);
         const std::vector<std::string> Lines = Watch.Lines();
         ASSERT_EQ(Lines.size(), 1u) << int(Patch);
         EXPECT_NE(Lines[0].find("<Warning> Font File '" + File + "' claims a line of "), std::string::npos)
