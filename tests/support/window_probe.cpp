@@ -65,6 +65,24 @@ std::vector<std::string> ProbeFonts()
     return Fonts;
 }
 
+// The box's own cut at the end: a field's value (its first text) too long for the field,
+// shown from its start up to a mark, or masked the same way (a value has no room to show
+// whole, a placeholder does); or, in a box that cuts its lines at their end, a line's start.
+bool IsOwnEndCut(const std::string& Shown, const WidgetBox& Box)
+{
+    if (!EndsInElisionMark(Shown))
+        return false;
+    const std::string Start = Shown.substr(0, Shown.size() - 3);
+    if (HasElisionMark(Start) || Start.empty())
+        return false;
+    const auto IsStartOf = [&](const std::string& Whole) {
+        return Start.size() < Whole.size() && Whole.compare(0, Start.size(), Start) == 0;
+    };
+    if (Box.What == WidgetBox::Kind::Field && !Box.Texts.empty() && !Box.Texts[0].empty())
+        return IsStartOf(Box.Texts[0]) || Start.find_first_not_of('*') == std::string::npos;
+    return Box.bCutsLinesAtEnd && std::any_of(Box.Texts.begin(), Box.Texts.end(), IsStartOf);
+}
+
 float Overlap(float A1, float A2, float B1, float B2)
 {
     return std::min(A2, B2) - std::max(A1, B1);
@@ -382,7 +400,7 @@ std::vector<std::string> AuditTextLayout(const FrameText& Frame, const PixelRect
         if (Holder && !bInList && !bInColumn && HasElisionMark(Run.Text)) {
             const bool bOwnMark = std::any_of(Holder->Texts.begin(), Holder->Texts.end(),
                                               [](const std::string& Text) { return HasElisionMark(Text); });
-            if (!bOwnMark)
+            if (!bOwnMark && !IsOwnEndCut(Run.Text, *Holder))
                 Problems.push_back(Describe(Run) + " is an elided " + DescribeBox(*Holder) + ": a caption shows whole");
         } else if (Holder && Holder->What == WidgetBox::Kind::Caption && !Holder->bWrapped &&
                    IsCutCaption(Run.Text, *Holder)) {
@@ -1017,7 +1035,8 @@ bool IsStatusPathCut(const std::string& Shown, const std::string& Whole)
 
 // The status bar's text holds captions: each field, each side's fields as they are joined,
 // or the lines of a text without fields, shown whole. A field may lose a path's middle; one
-// elided otherwise is held to the whole text.
+// elided otherwise is held to the whole text. A line of a text without fields may end in a
+// mark where the bar is too narrow for it.
 void CollectStatusBar(const GLWindow& Window, float W, float H, int Place, std::vector<WidgetBox>& Out)
 {
     double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
@@ -1045,7 +1064,10 @@ void CollectStatusBar(const GLWindow& Window, float W, float H, int Place, std::
             Joined += (Joined.empty() ? "" : " | ") + Field->Text;
         Texts.push_back(Joined);
     }
-    if (Texts.empty())
+    // Without fields the bar draws the window's text a line at a time (the lines a window
+    // keeps for its status, each its own fixed part), and a line too long for it ends in a mark.
+    const bool bPlainLines = Texts.empty();
+    if (bPlainLines)
         Texts.push_back(Window.sStatusBarText);
     // A text of several lines is drawn a run to a line.
     for (size_t Index = 0, Count = Texts.size(); Index < Count; ++Index) {
@@ -1057,8 +1079,10 @@ void CollectStatusBar(const GLWindow& Window, float W, float H, int Place, std::
         const size_t Before = Out.size();
         AddBox(Out, WidgetBox::Kind::Caption, PixelRectOf(X1, Y1, X2, Y2, W, H), Place, std::move(Texts));
         // The bar's text has its own size; it may not shrink below that.
-        if (Out.size() > Before)
+        if (Out.size() > Before) {
             Out.back().TextPx = Window.GetStatusBarFontPx();
+            Out.back().bCutsLinesAtEnd = bPlainLines;
+        }
     }
 }
 
