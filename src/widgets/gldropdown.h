@@ -19,6 +19,7 @@
 
 #include "ui/glchildwindow.h"
 #include "ui/signalslot.h"
+#include "widgets/gldropdown_geometry.h"
 #include "widgets/gllist_common.h"
 #include "widgets/glstringlistmodel.h"
 
@@ -131,6 +132,9 @@ private:
     // The popup rectangle moved by the window's drag offset.
     void GetInteractivePopupRect(double& PX1, double& PY1, double& PX2, double& PY2) const;
     bool PopupShown() const { return bExpanded; }
+    // The popup's rows and side as they fit in the host window (the screen without one).
+    GLDropdownGeometry::Placement PopupPlacement() const;
+    int ShownRowCount() const { return PopupPlacement().Rows; }
     bool BarShownAt(double X, double Y) const;
     void ScrollBy(int Rows);
     // Header text or row text at (X, Y) in the text size, clipped by the caller; a text

@@ -36,4 +36,28 @@ inline void PopupRect(double LX1, double LY1, double LX2, double LY2, int Rows, 
     }
 }
 
+// Where a popup of Rows rows fits between RoomTop and RoomBottom (the host window): on the
+// side asked for when all rows fit there, else on the other side when they fit there, else
+// on the side with more room, with as many rows as it holds (at least one; the rest scroll).
+struct Placement
+{
+    int Rows = 1;
+    bool bAbove = false;
+};
+inline Placement FitPopup(double HeaderTop, double HeaderBottom, int Rows, bool bAbove, double RoomTop,
+                          double RoomBottom)
+{
+    const double H = RowHeight(HeaderTop, HeaderBottom);
+    const int Below = int((HeaderBottom - RoomBottom) / H + 1e-6);
+    const int Above = int((RoomTop - HeaderTop) / H + 1e-6);
+    const int Asked = bAbove ? Above : Below, Other = bAbove ? Below : Above;
+    if (Asked >= Rows)
+        return {Rows, bAbove};
+    if (Other >= Rows)
+        return {Rows, !bAbove};
+    if (Other > Asked)
+        return {std::max(1, Other), !bAbove};
+    return {std::max(1, Asked), bAbove};
+}
+
 } // namespace GLDropdownGeometry

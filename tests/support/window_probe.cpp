@@ -316,6 +316,9 @@ std::vector<std::string> AuditTextLayout(const FrameText& Frame, const PixelRect
 {
     std::vector<std::string> Problems;
     std::vector<const TextRunBox*> Seen;
+    // Runs wholly under a later window (a covering layer, an open list): not shown, yet no
+    // character lost from their paragraph.
+    std::vector<const TextRunBox*> UnderOthers;
     for (const TextRunBox& Run : Frame.Runs) {
         bool bHiddenByFill = false;
         const FillBox* Cut = nullptr;
@@ -329,6 +332,8 @@ std::vector<std::string> AuditTextLayout(const FrameText& Frame, const PixelRect
             if (Fill.Left <= Run.Left + Slack && Fill.Right >= Run.Right - Slack && Fill.Top <= Run.Top + Slack &&
                 Fill.Bottom >= Run.Bottom - Slack) {
                 bHiddenByFill = true;
+                if (Fill.Window != Run.Window)
+                    UnderOthers.push_back(&Run);
                 break;
             }
             // Another window's fill over part of the run is that window lying in front.
@@ -423,9 +428,11 @@ std::vector<std::string> AuditTextLayout(const FrameText& Frame, const PixelRect
             Problems.push_back(Out.str());
         }
     }
+    std::vector<const TextRunBox*> Laid = Seen;
+    Laid.insert(Laid.end(), UnderOthers.begin(), UnderOthers.end());
     for (const WidgetBox& Box : Frame.Widgets) {
         if (Box.What == WidgetBox::Kind::Paragraph)
-            CheckParagraph(Box, Seen, Slack, Problems);
+            CheckParagraph(Box, Laid, Slack, Problems);
         if (Box.What == WidgetBox::Kind::List)
             CheckRowsApart(Frame, Box, Seen, Slack, Problems);
     }
