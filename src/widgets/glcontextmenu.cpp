@@ -142,7 +142,7 @@ double GLContextMenu::RowHeightPx(size_t Index) const
         return SeparatorPx;
     // Never shorter than its text (a large text scale), so no entry's text meets the next.
     TTF* Font = Text();
-    return Font ? std::max(MenuRowHeightPx, double(Font->GetCellHeight(TextPx())) + 4.0) : MenuRowHeightPx;
+    return Font ? std::max(MenuRowHeightPx, double(Font->GetCellHeight(TextPx()))) : MenuRowHeightPx;
 }
 
 int GLContextMenu::RowsThatFit(int From) const

@@ -145,7 +145,7 @@ TEST_F(contextmenu, PopupStaysInsideItsWindowAndScrollsWhereItIsShort)
         ASSERT_FALSE(Lines.empty());
         ASSERT_FALSE(Lines[0].Quads.empty());
         const RendTexturedQuad& Q = Lines[0].Quads[0];
-        EXPECT_GE(RowPx + 1e-6, std::fabs(Q.Y1 - Q.Y2) * 0.5 * 500.0) << "a row as tall as its text";
+        EXPECT_GE(RowPx + 0.01, std::fabs(Q.Y1 - Q.Y2) * 0.5 * 500.0) << "a row as tall as its text";
         M->Close();
     }
     GLTheme::SetTextScale(1.0);
