@@ -78,25 +78,38 @@ void MakeOwnTexture(TTF::Impl::GlyphTexture& Glyph, bool bLinear, const std::uin
     ttf_detail::CountTextureUploadCall();
 }
 
-// The share of the image its ink (any alpha) takes on each side.
-void MeasureInk(TTF::Impl::GlyphTexture& Glyph, const std::uint8_t* Pixels, int W, int H, int Pitch)
+// The rows and columns an image's ink (any alpha) takes, last ones included; Top is -1 when
+// it has none.
+struct InkExtent
 {
-    int Top = -1, Bottom = -1, Left = W, Right = -1;
+    int Top = -1, Bottom = -1, Left = 0, Right = -1;
+};
+InkExtent FindInk(const std::uint8_t* Pixels, int W, int H, int Pitch)
+{
+    InkExtent Ink;
+    Ink.Left = W;
     for (int Row = 0; Pixels && Row < H; ++Row) {
         const std::uint8_t* Line = Pixels + size_t(Row) * size_t(Pitch);
         for (int Column = 0; Column < W; ++Column) {
             if (Line[Column * 4 + 3] == 0)
                 continue;
-            Top = Top < 0 ? Row : Top;
-            Bottom = Row;
-            Left = std::min(Left, Column);
-            Right = std::max(Right, Column);
+            Ink.Top = Ink.Top < 0 ? Row : Ink.Top;
+            Ink.Bottom = Row;
+            Ink.Left = std::min(Ink.Left, Column);
+            Ink.Right = std::max(Ink.Right, Column);
         }
     }
-    if (Top < 0 || W <= 0 || H <= 0)
+    return Ink;
+}
+
+// The share of the image its ink takes on each side.
+void MeasureInk(TTF::Impl::GlyphTexture& Glyph, const std::uint8_t* Pixels, int W, int H, int Pitch)
+{
+    const InkExtent Ink = FindInk(Pixels, W, H, Pitch);
+    if (Ink.Top < 0 || W <= 0 || H <= 0)
         return;
-    Glyph.inkLeft = float(Left) / float(W), Glyph.inkRight = float(Right + 1) / float(W);
-    Glyph.inkTop = float(Top) / float(H), Glyph.inkBottom = float(Bottom + 1) / float(H);
+    Glyph.inkLeft = float(Ink.Left) / float(W), Glyph.inkRight = float(Ink.Right + 1) / float(W);
+    Glyph.inkTop = float(Ink.Top) / float(H), Glyph.inkBottom = float(Ink.Bottom + 1) / float(H);
 }
 
 struct ImageWindow
@@ -112,21 +125,10 @@ ImageWindow BoundedImage(const std::uint8_t* Pixels, int W, int H, int Pitch, in
     ImageWindow Whole{0, 0, W, H};
     if ((W <= Bound && H <= Bound) || !Pixels)
         return Whole;
-    int Top = -1, Bottom = -1, Left = W, Right = -1;
-    for (int Row = 0; Row < H; ++Row) {
-        const std::uint8_t* Line = Pixels + size_t(Row) * size_t(Pitch);
-        for (int Column = 0; Column < W; ++Column) {
-            if (Line[Column * 4 + 3] == 0)
-                continue;
-            Top = Top < 0 ? Row : Top;
-            Bottom = Row;
-            Left = std::min(Left, Column);
-            Right = std::max(Right, Column);
-        }
-    }
-    if (Top < 0)
+    const InkExtent Ink = FindInk(Pixels, W, H, Pitch);
+    if (Ink.Top < 0)
         return {0, 0, std::min(W, Bound), std::min(H, Bound)};
-    return {Left, Top, std::min(Right + 1 - Left, Bound), std::min(Bottom + 1 - Top, Bound)};
+    return {Ink.Left, Ink.Top, std::min(Ink.Right + 1 - Ink.Left, Bound), std::min(Ink.Bottom + 1 - Ink.Top, Bound)};
 }
 
 } // namespace
