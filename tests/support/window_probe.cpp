@@ -65,22 +65,31 @@ std::vector<std::string> ProbeFonts()
     return Fonts;
 }
 
-// The box's own cut at the end: a field's value (its first text) too long for the field,
-// shown from its start up to a mark, or masked the same way (a value has no room to show
-// whole, a placeholder does); or, in a box that cuts its lines at their end, a line's start.
+// The box's own cut: a field's value (its first text) too long for the field, shown from its
+// start up to a mark, or (a focused field scrolled along it) a piece of it after a mark and
+// before one where it goes on; masked the same way (a value has no room to show whole, a
+// placeholder does). Or, in a box that cuts its lines at their end, a line's start.
 bool IsOwnEndCut(const std::string& Shown, const WidgetBox& Box)
 {
-    if (!EndsInElisionMark(Shown))
+    const auto StartsWithMark = [](const std::string& Text) {
+        return Text.compare(0, 3, "...") == 0 || Text.compare(0, 3, "\xE2\x80\xA6") == 0;
+    };
+    const bool bLead = StartsWithMark(Shown), bTrail = EndsInElisionMark(Shown);
+    if (!bTrail && !(bLead && Box.What == WidgetBox::Kind::Field))
         return false;
-    const std::string Start = Shown.substr(0, Shown.size() - 3);
+    const std::string Start = Shown.substr(bLead ? 3 : 0, Shown.size() - (bLead ? 3 : 0) - (bTrail ? 3 : 0));
     if (HasElisionMark(Start) || Start.empty())
         return false;
     const auto IsStartOf = [&](const std::string& Whole) {
         return Start.size() < Whole.size() && Whole.compare(0, Start.size(), Start) == 0;
     };
-    if (Box.What == WidgetBox::Kind::Field && !Box.Texts.empty() && !Box.Texts[0].empty())
-        return IsStartOf(Box.Texts[0]) || Start.find_first_not_of('*') == std::string::npos;
-    return Box.bCutsLinesAtEnd && std::any_of(Box.Texts.begin(), Box.Texts.end(), IsStartOf);
+    if (Box.What == WidgetBox::Kind::Field && !Box.Texts.empty() && !Box.Texts[0].empty()) {
+        const std::string& Value = Box.Texts[0];
+        if (bLead ? Value.find(Start) != std::string::npos : IsStartOf(Value))
+            return true;
+        return Start.find_first_not_of("* ") == std::string::npos;
+    }
+    return !bLead && Box.bCutsLinesAtEnd && std::any_of(Box.Texts.begin(), Box.Texts.end(), IsStartOf);
 }
 
 float Overlap(float A1, float A2, float B1, float B2)

@@ -550,6 +550,8 @@ TEST(audit, FieldValueMayEndInAMarkItsPlaceholderMayNot)
     const Case Cases[] = {
         {"ws://signaling.harbour...", false},
         {"**********...", false},
+        {"...harbour.example.inte...", false}, // a focused field scrolled along its value
+        {"...rooms/long", false},
         {"Type here...", true},       // the placeholder's start
         {"ws://sig...rooms/long", true}, // the value's middle
     };
