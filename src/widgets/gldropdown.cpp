@@ -14,6 +14,7 @@
 #include "core/rend.h"
 #include "platform/sdl_compat_keys.h"
 #include "text/glcolor.h"
+#include "text/ttf.h"
 #include "ui/glwindow.h"
 #include "widgets/gldropdown_geometry.h"
 #include "widgets/glscrollbarv.h"
@@ -181,7 +182,19 @@ GLDropdownGeometry::Placement GLDropdown::PopupPlacement() const
         Top = Host->Y1 - (Host->bHasTitleBar ? Host->TitleBarHeight : 0.0);
         Bottom = Host->Y2;
     }
-    return GLDropdownGeometry::FitPopup(LY1, LY2, Rows, bPopupAbove, Top, Bottom);
+    return GLDropdownGeometry::FitPopup(LY1, LY2, PopupRowHeight(), Rows, bPopupAbove, Top, Bottom);
+}
+
+double GLDropdown::PopupRowHeight() const
+{
+    double Row = GLDropdownGeometry::RowHeight(LY1, LY2);
+    TTF* Font = p && p->pRend ? p->pRend->pTTF : nullptr;
+    const int ScreenH = p && p->pCoreSDL ? p->pCoreSDL->Height : 0;
+    // The ink of a tall and a deep glyph, with a pixel above and below.
+    int Top = 0, Bottom = 0;
+    if (Font && ScreenH > 0 && Font->GetInkRows("|Ag", TextPx(), Top, Bottom))
+        Row = std::max(Row, 2.0 * double(Bottom - Top + 2) / double(ScreenH));
+    return Row;
 }
 
 void GLDropdown::ClampView()
@@ -205,7 +218,7 @@ void GLDropdown::ClampView()
 void GLDropdown::GetPopupRect(double& PX1, double& PY1, double& PX2, double& PY2) const
 {
     const GLDropdownGeometry::Placement Place = PopupPlacement();
-    GLDropdownGeometry::PopupRect(LX1, LY1, LX2, LY2, Place.Rows, Place.bAbove, PX1, PY1, PX2, PY2);
+    GLDropdownGeometry::PopupRect(LX1, LY1, LX2, LY2, Place.Rows, Place.bAbove, PopupRowHeight(), PX1, PY1, PX2, PY2);
 }
 
 void GLDropdown::GetInteractivePopupRect(double& PX1, double& PY1, double& PX2, double& PY2) const
@@ -225,7 +238,7 @@ int GLDropdown::HitTestPopupIndex(double mx, double my) const
     if (!GLValueControl::Inside(mx, my, PX1, PY1, PX2, PY2))
         return -1;
     const int Rows = ShownRowCount();
-    const double Row = std::floor((PY1 - my) / GLDropdownGeometry::RowHeight(LY1, LY2));
+    const double Row = std::floor((PY1 - my) / PopupRowHeight());
     // The lower edge (and rounding just above it) belongs to the last shown row.
     const int RowIndex = std::clamp(int(std::min(Row, double(Rows - 1))), 0, Rows - 1);
     const int Item = RowIndex + ScrollIndex;

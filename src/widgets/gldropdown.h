@@ -81,6 +81,12 @@ public:
     // Null detaches.
     void AttachScrollBar(GLScrollBarV* v);
     int MaxScrollIndex() const;
+    // The popup's rows and side as they fit in the host window (the screen without one).
+    GLDropdownGeometry::Placement PopupPlacement() const;
+    int ShownRowCount() const { return PopupPlacement().Rows; }
+    // One popup row: as tall as the header, or as its text where a large text scale makes
+    // the text taller, so that no row's text meets the next.
+    double PopupRowHeight() const;
     void ClampView();
     // Left, top, right, bottom of the popup, without offsets.
     void GetPopupRect(double& PX1, double& PY1, double& PX2, double& PY2) const;
@@ -132,9 +138,6 @@ private:
     // The popup rectangle moved by the window's drag offset.
     void GetInteractivePopupRect(double& PX1, double& PY1, double& PX2, double& PY2) const;
     bool PopupShown() const { return bExpanded; }
-    // The popup's rows and side as they fit in the host window (the screen without one).
-    GLDropdownGeometry::Placement PopupPlacement() const;
-    int ShownRowCount() const { return PopupPlacement().Rows; }
     bool BarShownAt(double X, double Y) const;
     void ScrollBy(int Rows);
     // Header text or row text at (X, Y) in the text size, clipped by the caller; a text

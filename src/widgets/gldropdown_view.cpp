@@ -136,7 +136,7 @@ void GLDropdown::RenderPopupOverlay(double DeltaX, double DeltaY)
         GLWidgetDraw::DrawRect(PX1, PY1, PX2, PY2, *pPopupColor);
 
         const int Rows = ShownRowCount();
-        const double RowH = GLDropdownGeometry::RowHeight(LY1, LY2);
+        const double RowH = PopupRowHeight();
         const auto RowTop = [&](int Row) { return PY1 - Row * RowH; };
         for (int Row = 0; Row < Rows && ScrollIndex + Row < Count; ++Row) {
             const int Item = ScrollIndex + Row;
