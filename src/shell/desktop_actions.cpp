@@ -56,6 +56,8 @@ public:
         Menu->bVisible = false;
         Menu->bActive = false;
         Menu->bClaimOutsideClicks = true;
+        // This host sizes itself to the menu (FitToMenu): the screen is the menu's room.
+        Menu->bKeepInsideHostWindow = false;
         return true;
     }
     void Destroy() override

@@ -67,6 +67,8 @@ unsigned UploadAtlasTexture(const std::vector<std::uint8_t>& Coverage, int TexW,
 void RasteriseCell(const TTF& Owner, sc::TTF_Font* Font, TTF::Impl::Atlas& A, int Ascent, int c, int CellX,
                    int CellY, std::vector<std::uint8_t>& Coverage)
 {
+    if (!ttf_detail::GlyphImageWithinBound(Font, std::uint32_t(c), A.pixelHeight))
+        return;
     sc::Surface Image;
     {
         sc::Surface Rendered = sc::TTF_RenderGlyph_Blended(Font, std::uint32_t(c), 255, 255, 255, 255);
@@ -87,19 +89,25 @@ void RasteriseCell(const TTF& Owner, sc::TTF_Font* Font, TTF::Impl::Atlas& A, in
     int X = A.pad + (InnerWAvail - W) / 2 + XOffsetPx;
     int MinX = 0, MaxX = 0, MinY = 0, MaxY = 0, Advance = 0;
     int Y = 0;
-    if (sc::TTF_GetGlyphMetrics(Font, std::uint32_t(c), &MinX, &MaxX, &MinY, &MaxY, &Advance))
+    if (A.lineBounded)
+        Y = A.baseline - Ascent; // the image's top is the font's own ascent line
+    else if (sc::TTF_GetGlyphMetrics(Font, std::uint32_t(c), &MinX, &MaxX, &MinY, &MaxY, &Advance))
         Y = A.pad + Ascent - MaxY; // baseline row from the cell's top, less the glyph's rise
     else
         Y = A.pad + (std::max(1, A.cellH - 2 * A.pad) - H) / 2;
     X = std::clamp(X, 0, std::max(0, A.cellW - W));
-    Y = std::clamp(Y, 0, std::max(0, A.cellH - H));
+    if (!A.lineBounded)
+        Y = std::clamp(Y, 0, std::max(0, A.cellH - H));
 
-    const size_t End = Coverage.size();
+    // Only the part of the image inside its cell is copied: an image larger than the cell
+    // would otherwise spill into its neighbours.
     const std::uint8_t* Pixels = Image.Pixels();
     int FirstInk = -1, LastInk = -1, LeftInk = W, RightInk = -1;
-    for (int Row = 0; Row < H; ++Row) {
+    const int FirstRow = std::max(0, -Y), LastRow = std::min(H, A.cellH - Y);
+    const int LastColumn = std::min(W, A.cellW - X);
+    for (int Row = FirstRow; Row < LastRow; ++Row) {
         const std::uint8_t* Line = Pixels + size_t(Row) * size_t(Image.Pitch());
-        for (int Column = 0; Column < W; ++Column) {
+        for (int Column = 0; Column < LastColumn; ++Column) {
             const std::uint8_t Alpha = Line[Column * 4 + 3];
             if (Alpha == 0)
                 continue;
@@ -109,8 +117,6 @@ void RasteriseCell(const TTF& Owner, sc::TTF_Font* Font, TTF::Impl::Atlas& A, in
             LeftInk = std::min(LeftInk, Column);
             RightInk = std::max(RightInk, Column);
             const size_t Index = size_t(CellY + Y + Row) * size_t(A.texW) + size_t(CellX + X + Column);
-            if (Index >= End)
-                continue;
             Coverage[Index] = std::max(Coverage[Index], Alpha);
         }
     }
@@ -133,6 +139,7 @@ TTF::Impl::Atlas BuildAtlas(TTF& Owner, TTF::Impl* impl, int Bucket)
     A.pad = Owner.bLinearFilter ? 1 : 0;
 
     int MaxAdvance = 0, MaxGlyphW = 0, MaxGlyphH = 0;
+    int InkTop = 0, InkBottom = 0; // the highest rise and the deepest drop below the baseline
     for (int c = 32; c <= 126; ++c) {
         int MinX = 0, MaxX = 0, MinY = 0, MaxY = 0, Advance = 0;
         if (!sc::TTF_GetGlyphMetrics(Font, std::uint32_t(c), &MinX, &MaxX, &MinY, &MaxY, &Advance))
@@ -140,13 +147,38 @@ TTF::Impl::Atlas BuildAtlas(TTF& Owner, TTF::Impl* impl, int Bucket)
         MaxAdvance = std::max(MaxAdvance, Advance);
         MaxGlyphW = std::max(MaxGlyphW, MaxX - MinX);
         MaxGlyphH = std::max(MaxGlyphH, MaxY - MinY);
+        InkTop = std::max(InkTop, MaxY);
+        InkBottom = std::min(InkBottom, MinY);
     }
-    const int InnerH =
-        std::max({Bucket, MaxGlyphH, sc::TTF_GetFontHeight(Font), sc::TTF_GetFontLineSkip(Font)});
+    const int FontHeight = sc::TTF_GetFontHeight(Font);
+    const int LineSkip = sc::TTF_GetFontLineSkip(Font);
+    int Ascent = sc::TTF_GetFontAscent(Font);
+    int InnerH = std::max({Bucket, MaxGlyphH, FontHeight, LineSkip});
+    const int Bound = ttf_detail::kMaxLineToSize * Bucket;
+    int CellAscent = Ascent;
+    if (InnerH > Bound || Ascent > Bound) {
+        // Each measure of the line that stays within the bound still counts; the glyphs' own
+        // rise and drop stand for the rest.
+        const int Claimed = std::max(InnerH, Ascent);
+        InnerH = Bucket;
+        for (const int Measure : {MaxGlyphH, FontHeight, LineSkip, InkTop - InkBottom})
+            if (Measure <= Bound)
+                InnerH = std::max(InnerH, Measure);
+        CellAscent = (Ascent >= 0 && Ascent <= InnerH) ? Ascent : std::clamp(InkTop, 0, InnerH);
+        A.lineBounded = true;
+        if (!impl->lineBoundLogged) {
+            impl->lineBoundLogged = true;
+            const std::string Line = "<Warning> Font File '" + Owner.sFontFile + "' claims a line of " +
+                                     std::to_string(Claimed) + " px at size " + std::to_string(Bucket) +
+                                     "; its lines are drawn " + std::to_string(InnerH) + " px high.\n";
+            Core::Info("%s", Line.c_str());
+        }
+    }
     A.cellH = std::max(1, InnerH + 2 * A.pad);
     const double BaseAspect = Owner.Height > 0 ? double(Owner.Width) / double(Owner.Height) : 0.5;
     const int PreferredW = RoundHalfAway(BaseAspect * double(A.cellH));
-    const int NeededW = std::max(1, std::max(MaxAdvance, MaxGlyphW) + 2 * A.pad);
+    // Advances are bounded alike: the cell's width is the texture's width sixteen times over.
+    const int NeededW = std::max(1, std::min(std::max(MaxAdvance, MaxGlyphW), Bound) + 2 * A.pad);
     A.cellW = std::max(NeededW, PreferredW);
 
     A.cols = Owner.Columns > 0 ? Owner.Columns : 16;
@@ -157,8 +189,7 @@ TTF::Impl::Atlas BuildAtlas(TTF& Owner, TTF::Impl* impl, int Bucket)
     A.texH = A.rows * A.cellH;
 
     std::vector<std::uint8_t> Coverage(size_t(A.texW) * size_t(A.texH), 0);
-    const int Ascent = sc::TTF_GetFontAscent(Font);
-    A.baseline = A.pad + Ascent;
+    A.baseline = A.pad + CellAscent;
     const float Inset = Owner.bLinearFilter ? 0.5f : 0.0f;
     for (int c = 0; c < 128; ++c) {
         const int CellX = (c % A.cols) * A.cellW;
@@ -305,6 +336,20 @@ void SetAtlasFigures(std::uint64_t PageCount, std::uint64_t UsedPixels)
 // [Fonts]
 // ----
 
+bool GlyphImageWithinBound(sc::TTF_Font* Font, std::uint32_t Codepoint, int Bucket)
+{
+    int MinX = 0, MaxX = 0, MinY = 0, MaxY = 0, Advance = 0;
+    if (!sc::TTF_GetGlyphMetrics(Font, Codepoint, &MinX, &MaxX, &MinY, &MaxY, &Advance))
+        return true; // nothing claimed: the image is what the renderer makes of it
+    const int Ascent = sc::TTF_GetFontAscent(Font);
+    // The renderer's image is the advance (or the ink) wide and the font's line high.
+    const std::int64_t W = std::max({std::int64_t(Advance), std::int64_t(MaxX) - MinX, std::int64_t(MaxX)});
+    const std::int64_t H = std::max({std::int64_t(sc::TTF_GetFontHeight(Font)), std::int64_t(Ascent),
+                                     std::int64_t(MaxY) - MinY, std::int64_t(Ascent) - MinY});
+    const std::int64_t Bound = GlyphImageBound(QuantizePx(Bucket));
+    return W * H <= kMaxGlyphImageAreas * Bound * Bound;
+}
+
 sc::TTF_Font* EnsureFont(TTF* self, TTF::Impl* impl, int pixelHeight)
 {
     RequireReady(self, impl);
@@ -424,6 +469,7 @@ void TTF::Destroy()
     impl->ownsTTF = false;
     impl->fontUnavailable = false;
     impl->fontFailureLogged = false;
+    impl->lineBoundLogged = false;
     glBindTexture(GL_TEXTURE_2D, 0);
     ttf_detail::InvalidateModernTextureState();
 }

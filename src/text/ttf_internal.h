@@ -39,6 +39,9 @@ struct TTF::Impl
         std::array<std::int16_t, 128> inkTop{}, inkBottom{}, inkLeft{}, inkRight{};
         // The baseline row from the cell's top.
         int baseline = 0;
+        // The font claimed a line past kMaxLineToSize times the size; the cell holds the
+        // glyphs' own line instead, and rendered images are placed by their baseline.
+        bool lineBounded = false;
     };
 
     // A glyph beyond ASCII at one bucket size.
@@ -73,6 +76,8 @@ struct TTF::Impl
     bool ownsTTF = false;
     bool fontUnavailable = false;
     bool fontFailureLogged = false;
+    // The warning about a font's oversized line was written (once per object's life).
+    bool lineBoundLogged = false;
 
     std::map<int, sdl_compat::TTF_Font*> fontByPx;
     // The fallback files in search order, read on the first miss.
@@ -87,6 +92,20 @@ struct TTF::Impl
 namespace ttf_detail {
 
 inline constexpr int kUnicodePageSize = 2048;
+// A font's metrics may claim any line (a line gap or an ascent of 32767 units asks for
+// thousands of pixels per cell, and the cell's width follows its height): no cell, and no
+// glyph image kept, is taller or wider than this many times the bucket size.
+inline constexpr int kMaxLineToSize = 4;
+// A glyph image kept beyond ASCII is at most this many pixels on a side, or the line's bound
+// when larger: a colour emoji's fixed-size bitmap is taller than the line of a small size.
+inline constexpr int kMinGlyphImageBound = 256;
+inline int GlyphImageBound(int Bucket)
+{
+    return Bucket * kMaxLineToSize > kMinGlyphImageBound ? Bucket * kMaxLineToSize : kMinGlyphImageBound;
+}
+// A glyph whose rendered image would cover more than this many squares of GlyphImageBound (a
+// font may claim advances and lines of thousands of pixels) is not rendered at all.
+inline constexpr int kMaxGlyphImageAreas = 16;
 
 // Sizes clamped to 8..256, odd ones rounded up to even.
 int QuantizePx(int pixelHeight);
@@ -104,6 +123,9 @@ void ApplyFontSettings(sdl_compat::TTF_Font* Font);
 // [Fonts and the ASCII atlas (ttf.cpp)]
 // ----
 sdl_compat::TTF_Font* EnsureFont(TTF* self, TTF::Impl* impl, int pixelHeight);
+// False when the image the renderer would make of the glyph at the bucket of Bucket exceeds
+// kMaxGlyphImageAreas squares of GlyphImageBound: such a glyph is left blank.
+bool GlyphImageWithinBound(sdl_compat::TTF_Font* Font, std::uint32_t Codepoint, int Bucket);
 // Stable until Destroy.
 TTF::Impl::Atlas& EnsureAtlas(TTF* self, TTF::Impl* impl, int pixelHeight);
 // Logs "<Error> operation - text"; a missing font only once in the object's life.

@@ -78,25 +78,57 @@ void MakeOwnTexture(TTF::Impl::GlyphTexture& Glyph, bool bLinear, const std::uin
     ttf_detail::CountTextureUploadCall();
 }
 
-// The share of the image its ink (any alpha) takes on each side.
-void MeasureInk(TTF::Impl::GlyphTexture& Glyph, const std::uint8_t* Pixels, int W, int H, int Pitch)
+// The rows and columns an image's ink (any alpha) takes, last ones included; Top is -1 when
+// it has none.
+struct InkExtent
 {
-    int Top = -1, Bottom = -1, Left = W, Right = -1;
+    int Top = -1, Bottom = -1, Left = 0, Right = -1;
+};
+InkExtent FindInk(const std::uint8_t* Pixels, int W, int H, int Pitch)
+{
+    InkExtent Ink;
+    Ink.Left = W;
     for (int Row = 0; Pixels && Row < H; ++Row) {
         const std::uint8_t* Line = Pixels + size_t(Row) * size_t(Pitch);
         for (int Column = 0; Column < W; ++Column) {
             if (Line[Column * 4 + 3] == 0)
                 continue;
-            Top = Top < 0 ? Row : Top;
-            Bottom = Row;
-            Left = std::min(Left, Column);
-            Right = std::max(Right, Column);
+            Ink.Top = Ink.Top < 0 ? Row : Ink.Top;
+            Ink.Bottom = Row;
+            Ink.Left = std::min(Ink.Left, Column);
+            Ink.Right = std::max(Ink.Right, Column);
         }
     }
-    if (Top < 0 || W <= 0 || H <= 0)
+    return Ink;
+}
+
+// The share of the image its ink takes on each side.
+void MeasureInk(TTF::Impl::GlyphTexture& Glyph, const std::uint8_t* Pixels, int W, int H, int Pitch)
+{
+    const InkExtent Ink = FindInk(Pixels, W, H, Pitch);
+    if (Ink.Top < 0 || W <= 0 || H <= 0)
         return;
-    Glyph.inkLeft = float(Left) / float(W), Glyph.inkRight = float(Right + 1) / float(W);
-    Glyph.inkTop = float(Top) / float(H), Glyph.inkBottom = float(Bottom + 1) / float(H);
+    Glyph.inkLeft = float(Ink.Left) / float(W), Glyph.inkRight = float(Ink.Right + 1) / float(W);
+    Glyph.inkTop = float(Ink.Top) / float(H), Glyph.inkBottom = float(Ink.Bottom + 1) / float(H);
+}
+
+struct ImageWindow
+{
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+};
+
+// The part of a rendered image that is kept: all of it, unless a side is longer than Bound
+// (a font whose line claims thousands of pixels renders every glyph that tall); then its ink,
+// no more than Bound on either side.
+ImageWindow BoundedImage(const std::uint8_t* Pixels, int W, int H, int Pitch, int Bound)
+{
+    ImageWindow Whole{0, 0, W, H};
+    if ((W <= Bound && H <= Bound) || !Pixels)
+        return Whole;
+    const InkExtent Ink = FindInk(Pixels, W, H, Pitch);
+    if (Ink.Top < 0)
+        return {0, 0, std::min(W, Bound), std::min(H, Bound)};
+    return {Ink.Left, Ink.Top, std::min(Ink.Right + 1 - Ink.Left, Bound), std::min(Ink.Bottom + 1 - Ink.Top, Bound)};
 }
 
 } // namespace
@@ -169,6 +201,12 @@ TTF::Impl::GlyphTexture& EnsureGlyphTexture(TTF* self, TTF::Impl* impl, int pixe
 
     CountAtlasMiss();
     sc::TTF_Font* Font = ChooseGlyphFont(self, impl, Bucket, Codepoint);
+    if (!GlyphImageWithinBound(Font, Codepoint, Bucket)) {
+        // Stored blank, so the next draw does not measure it again.
+        TTF::Impl::GlyphTexture& Blank = StoreGlyphImage(self, impl, Bucket, Codepoint, nullptr, 0, 0, 0);
+        Blank.missing = !sc::TTF_FontHasGlyph(Font, Codepoint);
+        return Blank;
+    }
     sc::Surface Image;
     {
         sc::Surface Rendered = sc::TTF_RenderGlyph_Blended(Font, Codepoint, 255, 255, 255, 255);
@@ -180,10 +218,13 @@ TTF::Impl::GlyphTexture& EnsureGlyphTexture(TTF* self, TTF::Impl* impl, int pixe
     }
     if (!Image)
         throw std::runtime_error("SDL_ConvertSurface failed");
-    TTF::Impl::GlyphTexture& Stored = StoreGlyphImage(self, impl, Bucket, Codepoint, Image.Pixels(), Image.Width(),
-                                                      Image.Height(), Image.Pitch());
+    const ImageWindow Kept = BoundedImage(Image.Pixels(), Image.Width(), Image.Height(), Image.Pitch(),
+                                          GlyphImageBound(Bucket));
+    const std::uint8_t* Pixels = Image.Pixels() + size_t(Kept.Top) * size_t(Image.Pitch()) + size_t(Kept.Left) * 4;
+    TTF::Impl::GlyphTexture& Stored =
+        StoreGlyphImage(self, impl, Bucket, Codepoint, Pixels, Kept.Width, Kept.Height, Image.Pitch());
     Stored.missing = !sc::TTF_FontHasGlyph(Font, Codepoint);
-    MeasureInk(Stored, Image.Pixels(), Image.Width(), Image.Height(), Image.Pitch());
+    MeasureInk(Stored, Pixels, Kept.Width, Kept.Height, Image.Pitch());
     return Stored;
 }
 

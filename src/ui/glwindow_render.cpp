@@ -497,7 +497,9 @@ void GLWindow::RenderStatusBar(double DeltaX, double DeltaY) const
                                                          : GLColor(1.0f, 0.14f, 0.14f, 1.0f);
         Font->Text3DL(kRec.c_str(), float(RecX), float(CY), kZ, Size, Marker);
     } else {
-        const std::vector<std::string> Lines = SplitWindowStatusLines(Text);
+        // A line too long for the bar is cut with a mark, as the fields' groups are above.
+        const int MaxCells = GLWindowTextFit::StatusLineMaxCells((TR - Pad) - (TL + Pad), 2.0 / W * CellWPx);
+        const std::vector<std::string> Lines = SplitWindowStatusLines(GLWindowTextFit::JoinStatusGroup({Text}, MaxCells));
         const double N = double(Lines.size());
         for (size_t Index = 0; Index < Lines.size(); ++Index)
             Font->Text3DL(Lines[Index].c_str(), X, float(CY + ((N - 1.0) / 2.0 - double(Index)) * LineStep), kZ, Size,

@@ -10,6 +10,7 @@
 #include "text/glcolor.h"
 #include "text/gltheme.h"
 #include "text/ttf.h"
+#include "ui/glwindow.h"
 #include "widgets/glwidget_draw.h"
 
 using namespace GLWidgetDraw;
@@ -41,7 +42,9 @@ bool GLContextMenu::Init()
     pTriggerBackColor = new GLColor(0.08f, 0.10f, 0.18f, 0.98f);
     pTriggerBorderColor = new GLColor(GLTheme::OverlayBorderColor());
     pTriggerTextColor = new GLColor(GLTheme::PrimaryTextColor());
+    // Opaque: the page's text under an open menu must not show through its entries.
     pMenuBackColor = new GLColor(GLTheme::OverlaySurfaceColor());
+    pMenuBackColor->Alpha = 1.0f;
     pMenuBorderColor = new GLColor(GLTheme::SemanticAccent(GLTheme::ToneWarning));
     pMenuTextColor = new GLColor(GLTheme::PrimaryTextColor());
     pMenuHoverColor = new GLColor(GLTheme::OverlayHoverColor());
@@ -135,17 +138,21 @@ double GLContextMenu::ComputeMenuWidthNdc() const
 
 double GLContextMenu::RowHeightPx(size_t Index) const
 {
-    return Items[Index].bSeparator ? SeparatorPx : MenuRowHeightPx;
+    if (Items[Index].bSeparator)
+        return SeparatorPx;
+    // Never shorter than its text (a large text scale), so no entry's text meets the next.
+    TTF* Font = Text();
+    return Font ? std::max(MenuRowHeightPx, double(Font->GetCellHeight(TextPx()))) : MenuRowHeightPx;
 }
 
 int GLContextMenu::RowsThatFit(int From) const
 {
     double W = 1.0, H = 1.0;
     ScreenSize(W, H);
-    // Without a limit every row shows (the popup keeps its size and runs off the screen).
-    if (MaxMenuHeightPx <= 0.0)
-        return std::max(int(Items.size()) - std::max(From, 0), 0);
-    const double LimitPx = std::min(ScreenMargin * H, MaxMenuHeightPx);
+    // Without a limit every row shows that fits the room (the rest scroll).
+    const GLGeometry::Rect Room = ComputeRoomRect();
+    const double RoomPx = std::max(Room.YTop - Room.YBottom, 0.0) * 0.5 * H;
+    const double LimitPx = MaxMenuHeightPx > 0.0 ? std::min(RoomPx, MaxMenuHeightPx) : RoomPx;
     double Px = 0.0;
     int Count = 0;
     for (size_t i = size_t(std::max(From, 0)); i < Items.size(); ++i) {
@@ -212,24 +219,41 @@ GLGeometry::Rect GLContextMenu::ComputeMenuRect() const
     R.YTop = MenuOpenY;
     R.X2 = R.X1 + Width;
     R.YBottom = R.YTop - Height;
-    // Moved, never resized: a popup larger than the screen keeps its left and top edges.
-    if (R.X2 > ScreenMargin) {
-        const double D = R.X2 - ScreenMargin;
+    // Moved, never resized: a popup larger than its room keeps its left and top edges.
+    const GLGeometry::Rect Room = ComputeRoomRect();
+    if (R.X2 > Room.X2) {
+        const double D = R.X2 - Room.X2;
         R.X1 -= D, R.X2 -= D;
     }
-    if (R.X1 < -ScreenMargin) {
-        const double D = -ScreenMargin - R.X1;
+    if (R.X1 < Room.X1) {
+        const double D = Room.X1 - R.X1;
         R.X1 += D, R.X2 += D;
     }
-    if (R.YBottom < -ScreenMargin) {
-        const double D = -ScreenMargin - R.YBottom;
+    if (R.YBottom < Room.YBottom) {
+        const double D = Room.YBottom - R.YBottom;
         R.YTop += D, R.YBottom += D;
     }
-    if (R.YTop > ScreenMargin) {
-        const double D = R.YTop - ScreenMargin;
+    if (R.YTop > Room.YTop) {
+        const double D = R.YTop - Room.YTop;
         R.YTop -= D, R.YBottom -= D;
     }
     return R;
+}
+
+GLGeometry::Rect GLContextMenu::ComputeRoomRect() const
+{
+    GLGeometry::Rect Room;
+    Room.X1 = -ScreenMargin, Room.YTop = ScreenMargin, Room.X2 = ScreenMargin, Room.YBottom = -ScreenMargin;
+    const GLWindow* Host = pParentGLWindow;
+    if (!bKeepInsideHostWindow || !Host)
+        return Room;
+    const double Top = Host->Y1 - (Host->bHasTitleBar ? Host->TitleBarHeight : 0.0);
+    // A host with no room left (minimised to its title) gives the screen's.
+    if (!(Host->X2 > Host->X1 && Top > Host->Y2))
+        return Room;
+    Room.X1 = std::max(Room.X1, Host->X1), Room.X2 = std::min(Room.X2, Host->X2);
+    Room.YTop = std::min(Room.YTop, Top), Room.YBottom = std::max(Room.YBottom, Host->Y2);
+    return Room;
 }
 
 int GLContextMenu::HitTestItem(double X, double Y) const
@@ -455,6 +479,8 @@ void GLContextMenu::RenderOverlay(double OffsetX1, double OffsetY1, double Offse
     if (!(Box.X2 > Box.X1 && Box.YTop > Box.YBottom))
         return;
     const double L = Box.X1 + DeltaX, R = Box.X2 + DeltaX, T = Box.YTop + DeltaY, B = Box.YBottom + DeltaY;
+    // The open menu lies over the page like a window of its own.
+    Rd->BeginCoveringLayer();
     Rd->drawRect(float(L), float(T), float(R), float(B), *pMenuBackColor);
     Rd->drawPolyline(Corners(L, T, R, B), *pMenuBorderColor, float(BorderWidth), true);
 

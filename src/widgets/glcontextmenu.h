@@ -3,7 +3,8 @@
 // default) it draws a small labelled box that opens the popup below itself on a left click
 // or at the pointer on a right click; as a popup-only menu (bRenderTrigger cleared) it stays
 // hidden until the owner calls OpenAt and hides again when it closes. The popup is drawn in
-// the overlay pass, kept inside +-0.98 NDC by moving (never flipping), driven by keys, and
+// the overlay pass, kept inside its host window and +-0.98 NDC by moving (never flipping),
+// a list taller than that room scrolling, driven by keys, and
 // while open claims every pointer position so that a click anywhere reaches it. With
 // MaxMenuHeightPx set, a longer list shows as many whole rows as fit that height (and the
 // screen) and scrolls: with ScrollBy (the owner's wheel), and with the keys, which keep the
@@ -107,6 +108,10 @@ public:
     bool bRenderTrigger = true;
     // While open, ContainsPoint holds everywhere.
     bool bClaimOutsideClicks = true;
+    // The open popup stays inside its host window (below its title bar) where the host has
+    // room for it, and scrolls where the window is too short for every row; off, only the
+    // screen's margins bound it (a host that sizes itself to the menu).
+    bool bKeepInsideHostWindow = true;
     bool bOpen = false;
     Signal<int> SignalItemSelected;
     Signal<> SignalOpened;
@@ -120,6 +125,9 @@ private:
     int RowsThatFit(int From) const;
     void KeepRowInView(int Index);
     GLGeometry::Rect ComputeMenuRect() const;
+    // Where the open popup may lie: the screen within its margins, and the host window when
+    // bKeepInsideHostWindow.
+    GLGeometry::Rect ComputeRoomRect() const;
     int HitTestItem(double X, double Y) const;
     int FindSelectableItem(int Start, int Direction) const;
     void MoveHighlight(int Direction);

@@ -14,6 +14,8 @@
 #include "core/rend.h"
 #include "platform/sdl_compat_keys.h"
 #include "text/glcolor.h"
+#include "text/ttf.h"
+#include "ui/glwindow.h"
 #include "widgets/gldropdown_geometry.h"
 #include "widgets/glscrollbarv.h"
 #include "widgets/glvaluecontrol.h"
@@ -142,6 +144,15 @@ void GLDropdown::SetExpanded(bool bOpen, bool bEmitSignal)
     else if (gOpenDropdown == this)
         gOpenDropdown = nullptr;
     HoverIndex = -1;
+    // The list opens with the chosen entry in sight.
+    if (bOpen && SelectedIndex >= 0) {
+        const int Rows = ShownRowCount();
+        if (SelectedIndex < ScrollIndex)
+            ScrollIndex = SelectedIndex;
+        else if (SelectedIndex >= ScrollIndex + Rows)
+            ScrollIndex = SelectedIndex - Rows + 1;
+        ClampView();
+    }
     if (bEmitSignal)
         SignalExpandedChanged.emit(bExpanded);
     SyncScrollBarFromView();
@@ -160,7 +171,30 @@ void GLDropdown::AttachScrollBar(GLScrollBarV* v)
 int GLDropdown::MaxScrollIndex() const
 {
     const int Count = ItemCount();
-    return std::max(0, Count - GLDropdownGeometry::ShownRows(MaxVisibleItems, Count));
+    return std::max(0, Count - std::min(Count, ShownRowCount()));
+}
+
+GLDropdownGeometry::Placement GLDropdown::PopupPlacement() const
+{
+    const int Rows = GLDropdownGeometry::ShownRows(MaxVisibleItems, ItemCount());
+    double Top = 1.0, Bottom = -1.0;
+    if (const GLWindow* Host = pParentGLWindow) {
+        Top = Host->Y1 - (Host->bHasTitleBar ? Host->TitleBarHeight : 0.0);
+        Bottom = Host->Y2;
+    }
+    return GLDropdownGeometry::FitPopup(LY1, LY2, PopupRowHeight(), Rows, bPopupAbove, Top, Bottom);
+}
+
+double GLDropdown::PopupRowHeight() const
+{
+    double Row = GLDropdownGeometry::RowHeight(LY1, LY2);
+    TTF* Font = p && p->pRend ? p->pRend->pTTF : nullptr;
+    const int ScreenH = p && p->pCoreSDL ? p->pCoreSDL->Height : 0;
+    // The ink of a tall and a deep glyph, with a pixel above and below.
+    int Top = 0, Bottom = 0;
+    if (Font && ScreenH > 0 && Font->GetInkRows("|Ag", TextPx(), Top, Bottom))
+        Row = std::max(Row, 2.0 * double(Bottom - Top + 2) / double(ScreenH));
+    return Row;
 }
 
 void GLDropdown::ClampView()
@@ -183,8 +217,8 @@ void GLDropdown::ClampView()
 
 void GLDropdown::GetPopupRect(double& PX1, double& PY1, double& PX2, double& PY2) const
 {
-    GLDropdownGeometry::PopupRect(LX1, LY1, LX2, LY2, GLDropdownGeometry::ShownRows(MaxVisibleItems, ItemCount()),
-                                  bPopupAbove, PX1, PY1, PX2, PY2);
+    const GLDropdownGeometry::Placement Place = PopupPlacement();
+    GLDropdownGeometry::PopupRect(LX1, LY1, LX2, LY2, Place.Rows, Place.bAbove, PopupRowHeight(), PX1, PY1, PX2, PY2);
 }
 
 void GLDropdown::GetInteractivePopupRect(double& PX1, double& PY1, double& PX2, double& PY2) const
@@ -203,8 +237,8 @@ int GLDropdown::HitTestPopupIndex(double mx, double my) const
     GetInteractivePopupRect(PX1, PY1, PX2, PY2);
     if (!GLValueControl::Inside(mx, my, PX1, PY1, PX2, PY2))
         return -1;
-    const int Rows = GLDropdownGeometry::ShownRows(MaxVisibleItems, ItemCount());
-    const double Row = std::floor((PY1 - my) / GLDropdownGeometry::RowHeight(LY1, LY2));
+    const int Rows = ShownRowCount();
+    const double Row = std::floor((PY1 - my) / PopupRowHeight());
     // The lower edge (and rounding just above it) belongs to the last shown row.
     const int RowIndex = std::clamp(int(std::min(Row, double(Rows - 1))), 0, Rows - 1);
     const int Item = RowIndex + ScrollIndex;
@@ -227,7 +261,7 @@ void GLDropdown::SyncScrollBarFromView()
     if (!pScrollV)
         return;
     const int Count = ItemCount();
-    const int Rows = GLDropdownGeometry::ShownRows(MaxVisibleItems, Count);
+    const int Rows = std::min(Count, ShownRowCount());
     pScrollV->bVisible = bExpanded && Count > Rows;
     GLListCommon::SyncBarFromView(*pScrollV, Rows, Count, ScrollIndex, MaxScrollIndex());
 }
@@ -373,7 +407,7 @@ bool GLDropdown::HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, boo
     const int Count = ItemCount();
     if (Count == 0)
         return false;
-    const int Rows = GLDropdownGeometry::ShownRows(MaxVisibleItems, Count);
+    const int Rows = ShownRowCount();
     switch (KeySym) {
     case int(K::SDLK_RETURN):
     case int(K::SDLK_KP_ENTER):
@@ -395,7 +429,7 @@ bool GLDropdown::HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, boo
     case int(K::SDLK_PAGEUP):
     case int(K::SDLK_PAGEDOWN): {
         SetExpanded(true, true);
-        const int Page = std::max(1, MaxVisibleItems - 1);
+        const int Page = std::max(1, Rows - 1);
         ScrollBy(KeySym == int(K::SDLK_PAGEUP) ? -Page : Page);
         return true;
     }

@@ -19,6 +19,7 @@
 
 #include "ui/glchildwindow.h"
 #include "ui/signalslot.h"
+#include "widgets/gldropdown_geometry.h"
 #include "widgets/gllist_common.h"
 #include "widgets/glstringlistmodel.h"
 
@@ -80,6 +81,12 @@ public:
     // Null detaches.
     void AttachScrollBar(GLScrollBarV* v);
     int MaxScrollIndex() const;
+    // The popup's rows and side as they fit in the host window (the screen without one).
+    GLDropdownGeometry::Placement PopupPlacement() const;
+    int ShownRowCount() const { return PopupPlacement().Rows; }
+    // One popup row: as tall as the header, or as its text where a large text scale makes
+    // the text taller, so that no row's text meets the next.
+    double PopupRowHeight() const;
     void ClampView();
     // Left, top, right, bottom of the popup, without offsets.
     void GetPopupRect(double& PX1, double& PY1, double& PX2, double& PY2) const;

@@ -94,7 +94,7 @@ void GLDropdown::Render(double OffsetX1, double OffsetY1, double OffsetX2, doubl
     const double AW = std::max(0.05 * (x2 - x1), 10.0 / W);
     const double AH = std::max(0.22 * (y1 - y2), 8.0 / H);
     const double CX = x2 - 1.5 * AW, CY = 0.5 * (y1 + y2);
-    const bool bDown = bExpanded == bPopupAbove;
+    const bool bDown = bExpanded == PopupPlacement().bAbove;
     const double BaseY = bDown ? CY + 0.3 * AH : CY - 0.3 * AH;
     const double TipY = bDown ? CY - 0.5 * AH : CY + 0.5 * AH;
     GLWidgetDraw::DrawTriangle(CX - 0.5 * AW, BaseY, CX + 0.5 * AW, BaseY, CX, TipY, *pArrowColor);
@@ -130,10 +130,13 @@ void GLDropdown::RenderPopupOverlay(double DeltaX, double DeltaY)
         double PX1 = 0.0, PY1 = 0.0, PX2 = 0.0, PY2 = 0.0;
         GetPopupRect(PX1, PY1, PX2, PY2);
         PX1 += DeltaX, PX2 += DeltaX, PY1 += DeltaY, PY2 += DeltaY;
+        // The open list lies over the page like a window of its own.
+        if (p && p->pRend)
+            p->pRend->BeginCoveringLayer();
         GLWidgetDraw::DrawRect(PX1, PY1, PX2, PY2, *pPopupColor);
 
-        const int Rows = GLDropdownGeometry::ShownRows(MaxVisibleItems, Count);
-        const double RowH = GLDropdownGeometry::RowHeight(LY1, LY2);
+        const int Rows = ShownRowCount();
+        const double RowH = PopupRowHeight();
         const auto RowTop = [&](int Row) { return PY1 - Row * RowH; };
         for (int Row = 0; Row < Rows && ScrollIndex + Row < Count; ++Row) {
             const int Item = ScrollIndex + Row;

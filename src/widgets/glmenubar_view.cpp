@@ -89,7 +89,11 @@ std::vector<GLMenuBar::PopupBox> GLMenuBar::OpenPopups() const
         return Boxes;
     double W = 1.0, H = 1.0;
     ScreenSize(W, H);
-    const double RowH = RowHeightPx * 2.0 / H, PopupW = PopupWidthPx * 2.0 / W;
+    // A row is never shorter than its text, so no entry's text meets the next one's.
+    TTF* Font = Text();
+    const double RowPx = Font ? std::max(RowHeightPx, double(Font->GetCellHeight(std::clamp(FontPx, 8, 128))))
+                              : RowHeightPx;
+    const double RowH = RowPx * 2.0 / H, PopupW = PopupWidthPx * 2.0 / W;
     const int Deepest = std::max(int(ActivePath.size()) - 1, 1);
     double Top = BarBottom() - 0.002;
     for (int d = 1; d <= Deepest; ++d) {
@@ -190,6 +194,9 @@ void GLMenuBar::RenderPopupOverlay()
         return;
     const bool bDepthWasOn = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
     glDisable(GL_DEPTH_TEST);
+    // The open menus lie over the page like a window of their own.
+    if (p && p->pRend)
+        p->pRend->BeginCoveringLayer();
 
     TTF* Font = Text();
     const int Size = std::clamp(FontPx, 8, 128);

@@ -3,6 +3,7 @@
 // collects a finished paste and re-establishes the invariants first.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/core.h"
 #include "core/rend.h"
@@ -107,24 +108,48 @@ void GLTextInput::Render(double OffsetX1, double OffsetY1, double OffsetX2, doub
         if (!Shown.empty())
             Font->Text3DL(Shown.c_str(), float(TextX), float(MidY), 0.02f, Px, LineColour);
     } else {
-        // The characters wholly inside the scrolled window.
+        // The characters wholly inside the scrolled window; a side past which the line goes on
+        // ends in "...", as the unfocused box does.
+        struct Shown
+        {
+            int Pos, Bytes, Cells;
+        };
+        std::vector<Shown> Chars;
         const int Length = static_cast<int>(Line.size());
-        int First = -1, End = Length, FirstColumn = 0;
+        int FirstColumn = 0;
+        bool bMoreRight = false;
         for (int Pos = 0, Column = 0; Pos < Length;) {
             const int Next = GLUtf8::NextIndex(Line, Pos, Length);
             const int Cells = GLUtf8::CellWidth(GLUtf8::DecodeCodepoint(Line, Pos, Length));
-            if (First < 0 && Column >= ScrollColumns - 1e-6)
-                First = Pos, FirstColumn = Column;
             if (Column + Cells > ScrollColumns + FitColumns + 1e-6) {
-                End = Pos;
+                bMoreRight = true;
                 break;
+            }
+            if (Column >= ScrollColumns - 1e-6) {
+                if (Chars.empty())
+                    FirstColumn = Column;
+                Chars.push_back({Pos, Next - Pos, Cells});
             }
             Column += Cells;
             Pos = Next;
         }
-        if (First >= 0 && End > First)
-            Font->Text3DL(Line.substr(size_t(First), size_t(End - First)).c_str(),
-                          float(TextX + (FirstColumn - ScrollColumns) * Adv), float(MidY), 0.02f, Px, LineColour);
+        const bool bMoreLeft = !Chars.empty() && Chars.front().Pos > 0;
+        // "..." takes the three outermost cells of a side past which the line goes on (a
+        // wide character it half covers gives way to a space).
+        size_t Begin = 0, Stop = Chars.size();
+        int LeftCells = 0, RightCells = 0;
+        while (bMoreLeft && Begin < Stop && LeftCells < 3)
+            LeftCells += Chars[Begin++].Cells;
+        while (bMoreRight && Stop > Begin && RightCells < 3)
+            RightCells += Chars[--Stop].Cells;
+        const auto Mark = [](int Cells) { return Cells >= 3 ? "..." + std::string(size_t(Cells - 3), ' ') : std::string(); };
+        std::string Run = Mark(LeftCells);
+        for (size_t Index = Begin; Index < Stop; ++Index)
+            Run += Line.substr(size_t(Chars[Index].Pos), size_t(Chars[Index].Bytes));
+        Run += Mark(RightCells);
+        if (!Run.empty())
+            Font->Text3DL(Run.c_str(), float(TextX + (FirstColumn - ScrollColumns) * Adv), float(MidY), 0.02f, Px,
+                          LineColour);
     }
 
     if (!bHasFocus)

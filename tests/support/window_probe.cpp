@@ -65,6 +65,33 @@ std::vector<std::string> ProbeFonts()
     return Fonts;
 }
 
+// The box's own cut: a field's value (its first text) too long for the field, shown from its
+// start up to a mark, or (a focused field scrolled along it) a piece of it after a mark and
+// before one where it goes on; masked the same way (a value has no room to show whole, a
+// placeholder does). Or, in a box that cuts its lines at their end, a line's start.
+bool IsOwnEndCut(const std::string& Shown, const WidgetBox& Box)
+{
+    const auto StartsWithMark = [](const std::string& Text) {
+        return Text.compare(0, 3, "...") == 0 || Text.compare(0, 3, "\xE2\x80\xA6") == 0;
+    };
+    const bool bLead = StartsWithMark(Shown), bTrail = EndsInElisionMark(Shown);
+    if (!bTrail && !(bLead && Box.What == WidgetBox::Kind::Field))
+        return false;
+    const std::string Start = Shown.substr(bLead ? 3 : 0, Shown.size() - (bLead ? 3 : 0) - (bTrail ? 3 : 0));
+    if (HasElisionMark(Start) || Start.empty())
+        return false;
+    const auto IsStartOf = [&](const std::string& Whole) {
+        return Start.size() < Whole.size() && Whole.compare(0, Start.size(), Start) == 0;
+    };
+    if (Box.What == WidgetBox::Kind::Field && !Box.Texts.empty() && !Box.Texts[0].empty()) {
+        const std::string& Value = Box.Texts[0];
+        if (bLead ? Value.find(Start) != std::string::npos : IsStartOf(Value))
+            return true;
+        return Start.find_first_not_of("* ") == std::string::npos;
+    }
+    return !bLead && Box.bCutsLinesAtEnd && std::any_of(Box.Texts.begin(), Box.Texts.end(), IsStartOf);
+}
+
 float Overlap(float A1, float A2, float B1, float B2)
 {
     return std::min(A2, B2) - std::max(A1, B1);
@@ -298,6 +325,9 @@ std::vector<std::string> AuditTextLayout(const FrameText& Frame, const PixelRect
 {
     std::vector<std::string> Problems;
     std::vector<const TextRunBox*> Seen;
+    // Runs wholly under a later window (a covering layer, an open list): not shown, yet no
+    // character lost from their paragraph.
+    std::vector<const TextRunBox*> UnderOthers;
     for (const TextRunBox& Run : Frame.Runs) {
         bool bHiddenByFill = false;
         const FillBox* Cut = nullptr;
@@ -311,6 +341,8 @@ std::vector<std::string> AuditTextLayout(const FrameText& Frame, const PixelRect
             if (Fill.Left <= Run.Left + Slack && Fill.Right >= Run.Right - Slack && Fill.Top <= Run.Top + Slack &&
                 Fill.Bottom >= Run.Bottom - Slack) {
                 bHiddenByFill = true;
+                if (Fill.Window != Run.Window)
+                    UnderOthers.push_back(&Run);
                 break;
             }
             // Another window's fill over part of the run is that window lying in front.
@@ -382,7 +414,7 @@ std::vector<std::string> AuditTextLayout(const FrameText& Frame, const PixelRect
         if (Holder && !bInList && !bInColumn && HasElisionMark(Run.Text)) {
             const bool bOwnMark = std::any_of(Holder->Texts.begin(), Holder->Texts.end(),
                                               [](const std::string& Text) { return HasElisionMark(Text); });
-            if (!bOwnMark)
+            if (!bOwnMark && !IsOwnEndCut(Run.Text, *Holder))
                 Problems.push_back(Describe(Run) + " is an elided " + DescribeBox(*Holder) + ": a caption shows whole");
         } else if (Holder && Holder->What == WidgetBox::Kind::Caption && !Holder->bWrapped &&
                    IsCutCaption(Run.Text, *Holder)) {
@@ -405,9 +437,11 @@ std::vector<std::string> AuditTextLayout(const FrameText& Frame, const PixelRect
             Problems.push_back(Out.str());
         }
     }
+    std::vector<const TextRunBox*> Laid = Seen;
+    Laid.insert(Laid.end(), UnderOthers.begin(), UnderOthers.end());
     for (const WidgetBox& Box : Frame.Widgets) {
         if (Box.What == WidgetBox::Kind::Paragraph)
-            CheckParagraph(Box, Seen, Slack, Problems);
+            CheckParagraph(Box, Laid, Slack, Problems);
         if (Box.What == WidgetBox::Kind::List)
             CheckRowsApart(Frame, Box, Seen, Slack, Problems);
     }
@@ -1017,7 +1051,8 @@ bool IsStatusPathCut(const std::string& Shown, const std::string& Whole)
 
 // The status bar's text holds captions: each field, each side's fields as they are joined,
 // or the lines of a text without fields, shown whole. A field may lose a path's middle; one
-// elided otherwise is held to the whole text.
+// elided otherwise is held to the whole text. A line of a text without fields may end in a
+// mark where the bar is too narrow for it.
 void CollectStatusBar(const GLWindow& Window, float W, float H, int Place, std::vector<WidgetBox>& Out)
 {
     double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
@@ -1045,7 +1080,10 @@ void CollectStatusBar(const GLWindow& Window, float W, float H, int Place, std::
             Joined += (Joined.empty() ? "" : " | ") + Field->Text;
         Texts.push_back(Joined);
     }
-    if (Texts.empty())
+    // Without fields the bar draws the window's text a line at a time (the lines a window
+    // keeps for its status, each its own fixed part), and a line too long for it ends in a mark.
+    const bool bPlainLines = Texts.empty();
+    if (bPlainLines)
         Texts.push_back(Window.sStatusBarText);
     // A text of several lines is drawn a run to a line.
     for (size_t Index = 0, Count = Texts.size(); Index < Count; ++Index) {
@@ -1057,8 +1095,10 @@ void CollectStatusBar(const GLWindow& Window, float W, float H, int Place, std::
         const size_t Before = Out.size();
         AddBox(Out, WidgetBox::Kind::Caption, PixelRectOf(X1, Y1, X2, Y2, W, H), Place, std::move(Texts));
         // The bar's text has its own size; it may not shrink below that.
-        if (Out.size() > Before)
+        if (Out.size() > Before) {
             Out.back().TextPx = Window.GetStatusBarFontPx();
+            Out.back().bCutsLinesAtEnd = bPlainLines;
+        }
     }
 }
 

@@ -99,6 +99,9 @@ struct WidgetBox
     std::vector<std::string> Texts;
     // A caption wrapped over lines: each line is a part of it.
     bool bWrapped = false;
+    // Lines too long for the box end in a mark (a status bar's): a run that is the start of
+    // one of Texts followed by the mark is the box's own cut.
+    bool bCutsLinesAtEnd = false;
     // The size the theme gives this box's text where it has one of its own (a status bar's);
     // 0 holds it to the theme's smallest text.
     int TextPx = 0;

@@ -4,12 +4,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include "gl_fixture.h"
 #include "recording_rend.h"
 #include "text/ttf_internal.h"
 #include "build_paths.h"
+#include "font_patch.h"
 #include "text_env.h"
 
 namespace {
@@ -183,6 +185,62 @@ TEST_F(font, DestroyTwiceThenInitAgain)
     ASSERT_TRUE(Text.Init());
     EXPECT_TRUE(glIsTexture(Text.GetAtlasTexture(20)));
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+long PeakResidentKb()
+{
+    rusage Usage{};
+    getrusage(RUSAGE_SELF, &Usage);
+    return Usage.ru_maxrss;
+}
+
+// The interface font with its line gap, or every vertical metric, at the largest value a
+// font file can hold: the line is drawn no taller than four times the size, every printable
+// cell still holds its glyph, and loading it takes no more than a normal font's memory.
+TEST_F(font, FontClaimingAHugeLineIsDrawnWithABoundedLine)
+{
+    TTF Plain;
+    ASSERT_TRUE(Plain.Init());
+    const int PlainCellH = Plain.GetCellHeight(20);
+    const long PeakBefore = PeakResidentKb();
+    using tarvik_test::FontMetricsPatch;
+    for (const FontMetricsPatch Patch : {FontMetricsPatch::LineGap, FontMetricsPatch::AllVerticalMax}) {
+        const std::string File = Assets.Path("patched.ttf");
+        ASSERT_TRUE(tarvik_test::WritePatchedFont(
+            (fs::path(text_test::BuildAssetsDir()) / "JetBrainsMono-Medium.ttf").string(), File, Patch));
+        LogWatch Watch;
+        TTF Text;
+        Text.sFontFile = File;
+        ASSERT_TRUE(Text.Init()) << int(Patch);
+        std::uint64_t Bytes = 0;
+        for (const int Size : {8, 20, 64, 256}) {
+            const TTF::Impl::Atlas& A = ttf_detail::EnsureAtlas(&Text, Text.impl, Size);
+            EXPECT_TRUE(A.lineBounded) << Size;
+            EXPECT_LE(A.cellH, ttf_detail::kMaxLineToSize * Size) << Size;
+            EXPECT_LE(A.cellW, ttf_detail::kMaxLineToSize * Size) << Size;
+            Bytes += std::uint64_t(A.texW) * std::uint64_t(A.texH) * 4;
+            const std::vector<std::uint8_t> Texels = ReadAtlas(A);
+            for (int c : {'A', 'g', 'W', '|'})
+                EXPECT_GT(MaxCellAlpha(A, Texels, c), 100) << char(c) << " at " << Size;
+            int Top = 0, Bottom = 0;
+            ASSERT_TRUE(Text.GetInkRows("Ag", Size, Top, Bottom));
+            EXPECT_LT(Top, A.baseline) << Size; // 'A' rises above the baseline, 'g' drops below
+            EXPECT_GT(Bottom, A.baseline) << Size;
+        }
+        EXPECT_LT(Bytes, 64u << 20);
+        if (Patch == FontMetricsPatch::LineGap)
+            EXPECT_EQ(Text.GetCellHeight(20), PlainCellH); // the gap alone is dropped, the line stays
+        // A glyph beyond ASCII from the same font keeps its ink, not the claimed line.
+        const TTF::Impl::GlyphTexture& Glyph = ttf_detail::EnsureGlyphTexture(&Text, Text.impl, 64, 0x00E9);
+        EXPECT_LE(Glyph.height, ttf_detail::GlyphImageBound(64));
+        EXPECT_LE(Glyph.width, ttf_detail::GlyphImageBound(64));
+        EXPECT_GT(Glyph.height, 8);
+        const std::vector<std::string> Lines = Watch.Lines();
+        ASSERT_EQ(Lines.size(), 1u) << int(Patch);
+        EXPECT_NE(Lines[0].find("<Warning> Font File '" + File + "' claims a line of "), std::string::npos)
+            << Lines[0];
+    }
+    EXPECT_LT(PeakResidentKb() - PeakBefore, 256L * 1024);
 }
 
 // Runs in a copy of this program placed where no "assets" folder lies above it; started by

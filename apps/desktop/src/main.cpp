@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <SDL.h>
 
 #include "commander/commander_window.h"
@@ -88,12 +90,30 @@ constexpr std::chrono::seconds kAudioStartWait{2};
 volatile std::sig_atomic_t gStopSignal = 0;
 // SIGUSR1 asks for the frame count (the idle tests and bench read it as a line of output).
 volatile std::sig_atomic_t gFrameCountAsked = 0;
+// Set once the frame loop runs; before that nobody looks at gStopSignal.
+volatile std::sig_atomic_t gLoopRunning = 0;
+// How long start-up may go on after a stop signal before the program ends at once.
+constexpr unsigned kStartupStopGraceSeconds = 3;
 
 // Only sets the flag: the loop sees it within DesktopLoop::kIdleWakeMs and shuts down on
-// the main thread, where GL objects and windows must be released.
+// the main thread, where GL objects and windows must be released. During start-up the loop
+// sees it as soon as it begins; a start-up step that takes longer than the grace time ends
+// the program by the alarm (nothing has been changed yet that a shutdown would save).
 void OnStopSignal(int Signal)
 {
     gStopSignal = Signal;
+    if (gLoopRunning == 0)
+        alarm(kStartupStopGraceSeconds);
+}
+
+void OnStartupStopOverdue(int)
+{
+    static const char kLine[] = "tarvik_desktop: start-up did not finish after a stop signal; ending now\n";
+    [[maybe_unused]] const ssize_t Written = write(STDERR_FILENO, kLine, sizeof(kLine) - 1);
+    const int Signal = gStopSignal != 0 ? int(gStopSignal) : SIGTERM;
+    signal(Signal, SIG_DFL);
+    raise(Signal);
+    _exit(128 + Signal);
 }
 
 void InstallStopSignals()
@@ -106,6 +126,10 @@ void InstallStopSignals()
     Action.sa_flags = SA_RESETHAND;
     sigaction(SIGINT, &Action, nullptr);
     sigaction(SIGTERM, &Action, nullptr);
+    struct sigaction Overdue = {};
+    Overdue.sa_handler = OnStartupStopOverdue;
+    sigemptyset(&Overdue.sa_mask);
+    sigaction(SIGALRM, &Overdue, nullptr);
     struct sigaction Count = {};
     Count.sa_handler = [](int) { gFrameCountAsked = 1; };
     sigemptyset(&Count.sa_mask);
@@ -458,6 +482,9 @@ int main(int argc, char** argv)
         Core::Info("tarvik_desktop: first frame after %.1f ms (%dx%d, window state '%s')\n", MsSince(StartTime),
                    SDLState.Width, SDLState.Height, StateFile.c_str());
     };
+    // From here the loop answers a stop signal itself; a start-up alarm is no longer needed.
+    gLoopRunning = 1;
+    alarm(0);
     Loop.Run();
 
     // ---- Shutdown --------------------------------------------------------------------------

@@ -516,6 +516,52 @@ TEST(audit, StatusTextShowsWholeOrLosesAPathsMiddle)
         // The bar's own text size is the theme's for it, though smaller than the theme's text.
         EXPECT_FALSE(Says(Problems, "keeps the theme's")) << testing::PrintToString(Problems);
     }
+
+    // A text of fixed lines (no fields to fit) shows each line whole where it fits and cut at
+    // its end with a mark where it does not; never past the bar without one.
+    Window->ClearStatusBarFields();
+    Window->sStatusBarText = "Ready\n" + Words + " and then some more words until the bar is full\nDone";
+    const FrameText Lines = Probe.Draw();
+    ASSERT_EQ(Lines.Runs.size(), 3u);
+    EXPECT_EQ(Lines.Runs[0].Text, "Ready");
+    EXPECT_TRUE(tarvik_test::EndsInElisionMark(Lines.Runs[1].Text)) << Lines.Runs[1].Text;
+    EXPECT_EQ(Lines.Runs[1].Text.rfind("Recording the whole session", 0), 0u) << Lines.Runs[1].Text;
+    EXPECT_EQ(AuditTextLayout(Lines, Probe.WindowRect(*Window)), std::vector<std::string>{});
+    // A run past the bar's clip with no mark, or a line's middle left out, still fails.
+    FrameText Uncut = Lines;
+    Uncut.Runs[1].Text = "Recording the wh...session";
+    EXPECT_TRUE(Says(AuditTextLayout(Uncut, Probe.WindowRect(*Window)), "is an elided caption"));
+}
+
+// A field's value too long for the field shows its start and a mark, plain or masked; its
+// placeholder elided, or a value cut in its middle, is a fault.
+TEST(audit, FieldValueMayEndInAMarkItsPlaceholderMayNot)
+{
+    WindowProbe Probe(640, 400);
+    ASSERT_TRUE(Probe.Ok()) << Probe.ErrorText();
+    FixtureWindow* Window = FullScreenFixture(Probe);
+    ASSERT_NE(Window, nullptr);
+    const std::string Value = "ws://signaling.harbour.example.internal:9443/ws/rooms/long";
+    struct Case
+    {
+        const char* Shown;
+        bool bFails;
+    };
+    const Case Cases[] = {
+        {"ws://signaling.harbour...", false},
+        {"**********...", false},
+        {"...harbour.example.inte...", false}, // a focused field scrolled along its value
+        {"...rooms/long", false},
+        {"Type here...", true},       // the placeholder's start
+        {"ws://sig...rooms/long", true}, // the value's middle
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Shown);
+        Window->Texts = {{C.Shown, 40, 250}};
+        FrameText Frame = Probe.Draw();
+        AddBox(Frame, WidgetBox::Kind::Field, 30, 235, 400, 265, {Value, "Type here to name the server"});
+        EXPECT_EQ(Says(AuditTextLayout(Frame, Probe.WindowRect(*Window)), "is an elided field"), C.bFails);
+    }
 }
 
 // A size, time, count or percentage never ends in "…", loses its unit to one or digits to a

@@ -2,6 +2,7 @@
 // text size rule, one popup open at a time and Escape ahead of the window, a popup row clicked
 // over a sibling through the host window, and saved indices (read wide and clamped; kept
 // while the list is empty until items arrive).
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -153,6 +154,7 @@ TEST_F(dropdown, EdgeCases)
          }},
         {"bPopupAbove: the popup ends at the header's top, a closed arrow points up", [this] {
              GLDropdown* D = Make({"a", "b", "c"});
+             D->SY1 = 0.6, D->SY2 = 0.67; // with room above it in the window
              Draw();
              EXPECT_LT(ArrowDirection(*D), 0.0) << "closed below: down";
              D->SetExpanded(true, false);
@@ -394,6 +396,65 @@ TEST_F(dropdown, TextSizeRule)
 // A label wider than the room left of the arrow ends in "..." before the arrow, which never
 // covers a letter: also a label that would just reach under the arrow's left half. A label
 // that fits shows whole.
+// Opened near the bottom of its window the popup opens above, where its rows fit; where
+// neither side holds them all it takes the side with more room and scrolls; it opens with
+// the chosen entry in sight; at a large text scale every row is as tall as its text.
+TEST_F(dropdown, PopupOpensWhereItFitsWithTheChosenEntryInSight)
+{
+    GLDropdown* Low = Add<GLDropdown>(2, 0.1, 0.86, 0.5, 0.93);
+    Low->SetItems(Numbered(40));
+    Low->MaxVisibleItems = 6;
+    Low->SetSelectedIndex(33, false);
+    Draw();
+    Low->SetExpanded(true, false);
+    Draw();
+    double PX1 = 0, PY1 = 0, PX2 = 0, PY2 = 0;
+    Low->GetPopupRect(PX1, PY1, PX2, PY2);
+    EXPECT_NEAR(PY2, Low->LY1, 1e-9) << "above the header";
+    EXPECT_GE(PY2, Host->Y2 - 1e-9);
+    EXPECT_EQ(Low->ShownRowCount(), 6);
+    EXPECT_GE(Low->SelectedIndex, Low->ScrollIndex);
+    EXPECT_LT(Low->SelectedIndex, Low->ScrollIndex + 6) << "the chosen entry in sight";
+    Low->SetExpanded(false, false);
+
+    // Asked for more rows than the window holds on either side: the rows that fit, scrolled.
+    Low->MaxVisibleItems = 40;
+    Low->SetExpanded(true, false);
+    Draw();
+    Low->GetPopupRect(PX1, PY1, PX2, PY2);
+    const double Top = Host->Y1 - (Host->bHasTitleBar ? Host->TitleBarHeight : 0.0);
+    EXPECT_LE(PY1, Top + 1e-9);
+    EXPECT_LT(Low->ShownRowCount(), 40);
+    EXPECT_GT(Low->MaxScrollIndex(), 0);
+    EXPECT_LT(Low->SelectedIndex, Low->ScrollIndex + Low->ShownRowCount());
+    Low->SetExpanded(false, false);
+
+    for (const double Scale : {1.0, 2.0, 3.0}) {
+        SCOPED_TRACE(Scale);
+        GLTheme::SetTextScale(Scale);
+        Low->MaxVisibleItems = 3;
+        Low->SetExpanded(true, false);
+        Draw();
+        const auto Lines = TextCalls(*Low->pTextColor);
+        ASSERT_GE(Lines.size(), 2u);
+        const auto& Q = Lines.back().Quads;
+        ASSERT_FALSE(Q.empty());
+        // The size drawn, from its cell's height; then the ink a tall and a deep glyph take.
+        const int CellPx = int(std::lround(std::fabs(Q[0].Y1 - Q[0].Y2) * 0.5 * 500.0));
+        int Px = 8;
+        while (Px < 220 && Text->GetCellHeight(Px) < CellPx)
+            ++Px;
+        int Top = 0, Bottom = 0;
+        ASSERT_TRUE(Text->GetInkRows("|Ag", Px, Top, Bottom));
+        EXPECT_GE(Low->PopupRowHeight() * 0.5 * 500.0 + 1e-6, double(Bottom - Top)) << "a row as tall as its text";
+        if (Scale > 1.5) {
+            EXPECT_GT(Low->PopupRowHeight(), Low->LY1 - Low->LY2) << "the rows grew with the text";
+        }
+        Low->SetExpanded(false, false);
+    }
+    GLTheme::SetTextScale(1.0);
+}
+
 TEST_F(dropdown, HeaderTextLongerThanTheHeaderEndsInDotsBeforeTheArrow)
 {
     GLDropdown* D = Make({"Auto", "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz"});

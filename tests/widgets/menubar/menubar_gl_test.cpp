@@ -545,6 +545,24 @@ TEST_F(menubar, PopupsDrawRowsSeparatorsAndDimmedText)
     EXPECT_TRUE(CallsIn("drawRect", *Bar->pPopupHoverColor).empty());
 }
 
+// A font larger than the rows were set for: each row grows to hold its text, so no entry's
+// text meets the next one's.
+TEST_F(menubar, RowsAreAtLeastAsTallAsTheirText)
+{
+    GLMenuBar* Bar = MakeBar();
+    Bar->FontPx = 40;
+    ASSERT_TRUE(Key(Bar, 'f', true));
+    Draw();
+    const auto Rows = CallsIn("drawRect", *Bar->pPopupColor);
+    const auto Lines = TextCalls(*Bar->pPopupTextColor);
+    ASSERT_FALSE(Rows.empty());
+    ASSERT_FALSE(Lines.empty());
+    ASSERT_FALSE(Lines[0].Quads.empty());
+    const float TextH = std::fabs(Lines[0].Quads[0].Y1 - Lines[0].Quads[0].Y2);
+    for (const auto& Row : Rows)
+        EXPECT_GE(std::fabs(Row.Args[1] - Row.Args[3]) + 1e-4f, TextH);
+}
+
 TEST_F(menubar, SubmenusAreNotMovedOntoTheScreen)
 {
     GLMenuBar* Bar = MakeBar(Nested(8));

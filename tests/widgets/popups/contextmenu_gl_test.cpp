@@ -1,6 +1,7 @@
 // GLContextMenu: the popup kept on screen by moving, the key table, the pointer highlight
 // against the keyboard's, the clicks (swallowed opening click, disabled rows, separators),
 // the hand cursor and what an empty item list does to popup-only and trigger menus.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,7 @@ TEST_F(contextmenu, InitDefaults)
 TEST_F(contextmenu, PopupMovesOnScreenWithoutChangingSize)
 {
     GLContextMenu* M = Make(Two);
+    M->bKeepInsideHostWindow = false; // the screen's margins alone
     struct Case
     {
         double X, Y;
@@ -88,9 +90,10 @@ TEST_F(contextmenu, PopupMovesOnScreenWithoutChangingSize)
         EXPECT_NEAR(R.YTop, C.YTop, 1e-9);
         EXPECT_NEAR(R.YBottom, C.YBottom, 1e-9);
     }
-    // Larger than the screen: the left and top edges stay on the margin.
+    // Larger than the screen (a row taller than it; shorter rows would scroll): the left and
+    // top edges stay on the margin.
     M->MenuWidthPx = 2000.0;
-    M->MenuRowHeightPx = 400.0;
+    M->MenuRowHeightPx = 600.0;
     M->OpenAt(0.5, -0.5);
     GLGeometry::Rect R;
     ASSERT_TRUE(M->GetOpenRect(R));
@@ -99,6 +102,53 @@ TEST_F(contextmenu, PopupMovesOnScreenWithoutChangingSize)
     EXPECT_NEAR(R.X2 - R.X1, 4.0, 1e-9);
     M->Close();
     EXPECT_FALSE(M->GetOpenRect(R));
+}
+
+// Opened near its window's corner the popup moves inside the window (below its title bar);
+// a list taller than the window shows the rows that fit and scrolls; at a large text scale
+// every row is at least as tall as its text.
+TEST_F(contextmenu, PopupStaysInsideItsWindowAndScrollsWhereItIsShort)
+{
+    GLContextMenu* M = Make(Two);
+    const double Top = Host->Y1 - (Host->bHasTitleBar ? Host->TitleBarHeight : 0.0);
+    M->OpenAt(0.79, -0.79);
+    GLGeometry::Rect R;
+    ASSERT_TRUE(M->GetOpenRect(R));
+    EXPECT_NEAR(R.X2, Host->X2, 1e-9);
+    EXPECT_NEAR(R.YBottom, Host->Y2, 1e-9);
+    EXPECT_NEAR(R.X2 - R.X1, 0.3, 1e-9) << "moved, not resized";
+    M->Close();
+
+    std::vector<Item> Many;
+    for (int i = 0; i < 30; ++i)
+        Many.push_back({100 + i, "Row " + std::to_string(i), true, false});
+    M->SetItems(Many);
+    M->OpenAt(-0.5, 0.5);
+    ASSERT_TRUE(M->GetOpenRect(R));
+    EXPECT_LE(R.YTop, Top + 1e-9);
+    EXPECT_GE(R.YBottom, Host->Y2 - 1e-9);
+    EXPECT_LT(M->GetShownRowCount(), 30);
+    EXPECT_TRUE(M->ScrollBy(100));
+    EXPECT_EQ(M->GetFirstShownRow() + M->GetShownRowCount(), 30) << "the last row in sight";
+    M->Close();
+
+    for (const double Scale : {1.0, 2.0, 4.0}) {
+        SCOPED_TRACE(Scale);
+        GLTheme::SetTextScale(Scale);
+        M->OpenAt(-0.5, 0.5);
+        ASSERT_TRUE(M->GetOpenRect(R));
+        const int Rows = M->GetShownRowCount();
+        ASSERT_GT(Rows, 0);
+        const double RowPx = (R.YTop - R.YBottom) * 0.5 * 500.0 / Rows;
+        Draw();
+        const auto Lines = TextCalls(*M->pMenuTextColor);
+        ASSERT_FALSE(Lines.empty());
+        ASSERT_FALSE(Lines[0].Quads.empty());
+        const RendTexturedQuad& Q = Lines[0].Quads[0];
+        EXPECT_GE(RowPx + 0.01, std::fabs(Q.Y1 - Q.Y2) * 0.5 * 500.0) << "a row as tall as its text";
+        M->Close();
+    }
+    GLTheme::SetTextScale(1.0);
 }
 
 // With a height limit, a long list shows the whole rows that fit and scrolls: the wheel's

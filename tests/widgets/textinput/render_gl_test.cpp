@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -155,11 +156,30 @@ TEST_F(render, ALongLineScrollsWithTheCaretOrEndsInDots)
         const auto Caret = Carets();
         return Caret.empty() ? -9.0 : double(Caret[0].Args[0]);
     };
-    // Caret at the end: the tail shows, ending at the right inset with the caret.
+    // The line's cells as characters, told apart by their atlas cells: digits and dots.
+    const auto Shown = [&] {
+        std::string Out;
+        const auto Calls = TextCalls(*T->pTextColor);
+        for (const RendTexturedQuad& Q : Calls.empty() ? std::vector<RendTexturedQuad>{} : Calls[0].Quads) {
+            char Found = '?';
+            for (const char C : std::string("0123456789.")) {
+                float U0 = 0, V0 = 0, U1 = 0, V1 = 0;
+                Text->GetGlyphUV((unsigned char)C, A::FontPx(*T), U0, V0, U1, V1);
+                if (std::fabs(std::min(Q.U1, Q.U2) - U0) < 1e-6f && std::fabs(std::min(Q.V1, Q.V2) - std::min(V0, V1)) < 1e-6f)
+                    Found = C;
+            }
+            Out += Found;
+        }
+        return Out;
+    };
+    // Caret at the end: the tail shows, ending at the right inset with the caret, and the
+    // hidden head leaves "..." at the left.
     T->SetCursorToEnd();
     Draw();
     EXPECT_EQ(Line(), Whole);
     EXPECT_NEAR(CaretX(), kX2 - kPad, 1e-5);
+    EXPECT_EQ(Shown().substr(0, 3), "...") << Shown();
+    EXPECT_EQ(Shown().back(), '9') << Shown();
     EXPECT_EQ(A::Hit(*T, kX2 - kPad), 100);
     EXPECT_NEAR(A::Hit(*T, kX1 + kPad), 100.0 - Fit, 1.0);
     // Five back: the caret moves, the text stays.
@@ -167,12 +187,14 @@ TEST_F(render, ALongLineScrollsWithTheCaretOrEndsInDots)
     A::Clamp(*T);
     Draw();
     EXPECT_NEAR(CaretX(), kX2 - kPad - 5 * Adv(), 1e-5);
-    // At the start the head shows again.
+    // At the start the head shows again, the hidden tail's "..." at the right.
     T->CursorPos = 0;
     A::Clamp(*T);
     Draw();
     EXPECT_EQ(Line(), Whole);
     EXPECT_NEAR(CaretX(), kX1 + kPad, 1e-5);
+    EXPECT_EQ(Shown().substr(0, 3), "012") << Shown();
+    EXPECT_EQ(Shown().substr(Shown().size() - 3), "...") << Shown();
     EXPECT_EQ(A::Hit(*T, kX1 + kPad + 3 * Adv()), 3);
     // Without the focus the head shows, cut to "..." (three dots of the whole columns).
     T->SetCursorToEnd();
