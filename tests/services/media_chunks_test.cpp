@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "build_paths.h"
+#include "riff_bytes.h"
 #include "services/media_chunk_sizes.h"
 #include "temp_dir.h"
 
@@ -22,24 +23,9 @@ namespace {
 namespace mc = MediaChunks;
 using tarvik_test::TempDir;
 
-std::string Le32(std::uint32_t Value)
-{
-    std::string Out;
-    for (int i = 0; i < 4; ++i)
-        Out.push_back(static_cast<char>(Value >> (8 * i)));
-    return Out;
-}
-
-std::string Chunk(const char* Id, std::uint32_t Size, const std::string& Body)
-{
-    return std::string(Id, 4) + Le32(Size) + Body;
-}
-
-// A chunk whose size is its body's, padded to an even length.
-std::string Whole(const char* Id, const std::string& Body)
-{
-    return Chunk(Id, std::uint32_t(Body.size()), Body) + (Body.size() % 2 ? std::string(1, '\0') : "");
-}
+using tarvik_test::Le32;
+constexpr auto Chunk = tarvik_test::RiffChunk;
+constexpr auto Whole = tarvik_test::RiffWhole;
 
 std::string Riff(const char* Form, const std::string& Body)
 {

@@ -19,6 +19,7 @@ extern "C" {
 
 #include "build_paths.h"
 #include "media_bin_env.h"
+#include "riff_bytes.h"
 #include "services/app_paths.h"
 #include "video/glmediabinpanel.h"
 #include "video/glvideo.h"
@@ -35,23 +36,9 @@ namespace {
 namespace fs = std::filesystem;
 using Access = GLMediaBinPanelTestAccess;
 
-std::string Le32(std::uint32_t Value)
-{
-    std::string Out;
-    for (int i = 0; i < 4; ++i)
-        Out.push_back(static_cast<char>(Value >> (8 * i)));
-    return Out;
-}
-
-std::string Chunk(const char* Id, std::uint32_t Size, const std::string& Body)
-{
-    return std::string(Id, 4) + Le32(Size) + Body;
-}
-
-std::string Whole(const char* Id, const std::string& Body)
-{
-    return Chunk(Id, std::uint32_t(Body.size()), Body) + (Body.size() % 2 ? std::string(1, '\0') : "");
-}
+using tarvik_test::Le32;
+constexpr auto Chunk = tarvik_test::RiffChunk;
+constexpr auto Whole = tarvik_test::RiffWhole;
 
 // The RIFF file Bytes with Tail added inside its RIFF chunk, whose size then counts
 // Counted more bytes (the tail's, and any the tail leaves unwritten).
