@@ -12,6 +12,7 @@
 #include "build_paths.h"
 #include "desktop_run.h"
 #include "font_patch.h"
+#include "peak_slack.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ TEST(font, AFontClaimingAHugeLineDrawsFramesAndEndsOnSigint)
         ASSERT_GT(Figures.PeakKb, 0) << "no frames drawn with " << Font;
         EXPECT_GT(Figures.Colours, Base.Colours / 2) << "the desktop drew little with " << Font;
         // The bound keeps the font's atlases at the interface font's size, give or take.
-        EXPECT_LT(Figures.PeakKb, Base.PeakKb + 64 * 1024) << "peak " << Figures.PeakKb << " kB, plain "
+        EXPECT_LT(Figures.PeakKb, Base.PeakKb + 64 * 1024 + tarvik_test::kSanitizedPeakSlackKb) << "peak " << Figures.PeakKb << " kB, plain "
                                                             << Base.PeakKb << " kB";
         EXPECT_EQ(Figures.StopStatus, 0);
         EXPECT_NE(Figures.Output.find("stopping on signal " + std::to_string(SIGINT)), std::string::npos);

@@ -12,6 +12,7 @@
 #include "text/ttf_internal.h"
 #include "build_paths.h"
 #include "font_patch.h"
+#include "peak_slack.h"
 #include "text_env.h"
 
 namespace {
@@ -240,7 +241,7 @@ TEST_F(font, FontClaimingAHugeLineIsDrawnWithABoundedLine)
         EXPECT_NE(Lines[0].find("<Warning> Font File '" + File + "' claims a line of "), std::string::npos)
             << Lines[0];
     }
-    EXPECT_LT(PeakResidentKb() - PeakBefore, 256L * 1024);
+    EXPECT_LT(PeakResidentKb() - PeakBefore, 256L * 1024 + tarvik_test::kSanitizedPeakSlackKb);
 }
 
 // Runs in a copy of this program placed where no "assets" folder lies above it; started by
