@@ -38,11 +38,6 @@ std::string LineText(std::string Text)
     return Text;
 }
 
-bool HasLineBreak(const std::string& Text)
-{
-    return Text.find_first_of("\r\n") != std::string::npos;
-}
-
 // Whether the regular file at Path can be read to its end.
 bool CanReadWhole(const fs::path& Path)
 {
@@ -71,6 +66,11 @@ std::string DIDuroPlaylistStorage::SanitizeFilename(std::string Name)
     return Name;
 }
 
+bool DIDuroPlaylistStorage::CanStoreTrackPath(const std::string& Path)
+{
+    return Path.find_first_of("\r\n") == std::string::npos;
+}
+
 bool DIDuroPlaylistStorage::SaveM3U8(const DIDuroPlaylist& Playlist, const fs::path& Path, std::string* ErrorMessage)
 {
     std::string Text = "#EXTM3U\n#PLAYLIST:" + LineText(Playlist.Name) + "\n";
@@ -78,8 +78,7 @@ bool DIDuroPlaylistStorage::SaveM3U8(const DIDuroPlaylist& Playlist, const fs::p
     for (const DIDuroTrackEntry& Track : Playlist.Tracks) {
         if (Track.FullPath.empty())
             continue;
-        // Written, the path would come back as several tracks.
-        if (HasLineBreak(Track.FullPath)) {
+        if (!CanStoreTrackPath(Track.FullPath)) {
             if (Broken == nullptr)
                 Broken = &Track;
             continue;

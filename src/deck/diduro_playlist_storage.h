@@ -28,6 +28,10 @@ public:
     // "Playlist" for an empty name; " * / : < > ? \ | and the double quote become "_".
     static std::string SanitizeFilename(std::string Name);
 
+    // Whether a track path survives a save and a load: one holding a line break would come
+    // back as several tracks, so the deck refuses it before it joins a playlist.
+    static bool CanStoreTrackPath(const std::string& Path);
+
     // Control bytes of the name and the track labels are written as spaces, so each stays on
     // its line. A track whose path holds a line break cannot be stored: it is left out, the
     // rest is written, and the result is false ("Track path contains a line break: ").

@@ -81,6 +81,19 @@ DIDuroPanel::~DIDuroPanel()
 // Widget protocol
 // ---------------------------------------------------------------------------------------------
 
+// What the deck holds once its state is read: the hint to add files only when it holds none.
+std::string DIDuroPanel::ReadyStatusText() const
+{
+    std::size_t Tracks = 0, Lists = 0;
+    for (const DIDuroPlaylist& Playlist : PlaylistManager.Playlists) {
+        Tracks += Playlist.Tracks.size();
+        Lists += Playlist.Tracks.empty() ? 0 : 1;
+    }
+    if (Tracks == 0)
+        return "DIDuro ready. Add audio files from the source browser.";
+    return "DIDuro ready: " + std::to_string(Tracks) + " track(s) in " + std::to_string(Lists) + " playlist(s).";
+}
+
 bool DIDuroPanel::Init()
 {
     if (!GLPanel::Init())
@@ -121,8 +134,7 @@ bool DIDuroPanel::Init()
     RefreshRadioRows();
     EnsureKeyboardPaneFocus();
 
-    SetStatus(bTrashMigrated ? std::string("DIDuro ready. Add audio files from the source browser.")
-                             : "DIDuro ready, but could not move old trash: " + TrashError);
+    SetStatus(bTrashMigrated ? ReadyStatusText() : "DIDuro ready, but could not move old trash: " + TrashError);
     return true;
 }
 

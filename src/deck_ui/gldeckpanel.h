@@ -284,8 +284,10 @@ public:
     std::filesystem::path RuntimeTrashDirectory() const;
     std::filesystem::path PlaylistPathForName(const std::string& Name) const;
     std::filesystem::path LegacyPlaylistPathForName(const std::string& Name) const;
-    // Through DIDuroPlaylistStorage with the panel's track loader; the results are dropped.
-    void SavePlaylistM3U8(const DIDuroPlaylist& Playlist, const std::filesystem::path& Path) const;
+    // Through DIDuroPlaylistStorage with the panel's track loader. A save that leaves a track
+    // out or fails says why in ErrorMessage; the load's result is dropped.
+    bool SavePlaylistM3U8(const DIDuroPlaylist& Playlist, const std::filesystem::path& Path,
+                          std::string* ErrorMessage = nullptr) const;
     void LoadPlaylistM3U8(DIDuroPlaylist& Playlist, const std::filesystem::path& Path);
     // True when a playlist file not yet among the playlists was appended.
     bool SyncPlaylistFilesFromDirectory();
@@ -299,9 +301,12 @@ public:
     void SyncPlaylistMarksFromView();
 
     // --- Playlist editing and undo -----------------------------------------------------------
-    int EnqueuePath(const std::filesystem::path& Path);
+    // The number appended; music files whose path a playlist file cannot hold are not
+    // appended but listed in Refused.
+    int EnqueuePath(const std::filesystem::path& Path, std::vector<std::filesystem::path>* Refused = nullptr);
     void EnqueueSelectedBrowserEntry();
-    void AddTrackToActivePlaylist(const std::filesystem::path& Path);
+    // False, with the reason on the status line, for a path a playlist file cannot hold.
+    bool AddTrackToActivePlaylist(const std::filesystem::path& Path);
     void RemoveSelectedPlaylistEntry();
     void CommitRemoveSelectedPlaylistEntry();
     bool RemovePlaylistSnapshotTracks(const std::vector<PlaylistTrackSnapshot>& Snapshots);
@@ -384,6 +389,10 @@ public:
     void SerializeProjectState(json& j) const;
     void ApplyProjectState(const json& j);
     void ClearProjectState();
+    // The status Init ends with: the tracks and playlists loaded, or the hint to add files.
+    std::string ReadyStatusText() const;
+    // Writes every playlist and the state file; false when any of them failed or a playlist
+    // was saved without one of its tracks (each logged, the first in ErrorMessage).
     bool SaveRuntimeState(std::string* ErrorMessage) const;
     bool LoadRuntimeState(std::string* ErrorMessage);
     void FlushDeckStateSave(bool bForce);

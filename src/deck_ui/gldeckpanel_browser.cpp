@@ -195,8 +195,8 @@ void DIDuroPanel::ActivateSelectedBrowserEntry()
     }
     if (!IsSupportedAudioPath(Entry))
         return;
-    AddTrackToActivePlaylist(Entry);
-    SetStatus("Enqueued: " + Entry.filename().string());
+    if (AddTrackToActivePlaylist(Entry))
+        SetStatus("Enqueued: " + Entry.filename().string());
 }
 
 // ---------------------------------------------------------------------------------------------

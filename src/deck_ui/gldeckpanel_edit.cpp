@@ -15,6 +15,7 @@
 #include "deck/diduro_playlist_storage.h"
 #include "deck_ui/gldeckpanel_edit.h"
 #include "deck_ui/gldeckpanel_text.h"
+#include "services/printable_text.h"
 #include "widgets/glcontextmenu.h"
 #include "widgets/gllabel.h"
 #include "widgets/gltextinput.h"
@@ -57,7 +58,7 @@ std::string NextFreePlaylistName(const std::vector<DIDuroPlaylist>& Playlists)
 // [Enqueue]
 // ----
 
-int DIDuroPanel::EnqueuePath(const fs::path& Path)
+int DIDuroPanel::EnqueuePath(const fs::path& Path, std::vector<fs::path>* Refused)
 {
     std::error_code Error;
     const fs::file_status Status = fs::status(Path, Error);
@@ -77,6 +78,13 @@ int DIDuroPanel::EnqueuePath(const fs::path& Path)
     } else if (!Error && fs::is_regular_file(Status) && IsSupportedAudioPath(Path)) {
         Found.push_back(Path);
     }
+    // A path the playlist file cannot hold would vanish at the next save: it stays out.
+    const auto Unstorable = std::stable_partition(Found.begin(), Found.end(), [](const fs::path& File) {
+        return DIDuroPlaylistStorage::CanStoreTrackPath(File.string());
+    });
+    if (Refused)
+        Refused->insert(Refused->end(), Unstorable, Found.end());
+    Found.erase(Unstorable, Found.end());
     if (Found.empty())
         return 0;
     DIDuroPlaylist& Playlist = PlaylistManager.ActivePlaylist();
@@ -86,6 +94,24 @@ int DIDuroPanel::EnqueuePath(const fs::path& Path)
     bBrowserHasFocus = false;
     return static_cast<int>(Found.size());
 }
+
+namespace {
+
+// The status and log text for enqueued files a playlist file cannot hold: the first named,
+// the rest counted, each in the log.
+std::string EditRefusedText(const std::vector<fs::path>& Refused)
+{
+    for (const fs::path& File : Refused)
+        Core::Info("(WW) DIDuro: not enqueued, a playlist cannot hold a line break in a track path: %s\n",
+                   tarvik_text::VisibleControls(File.string()).c_str());
+    std::string Text = "Not enqueued (a playlist cannot hold a line break in a track path): " +
+                       tarvik_text::VisibleControls(Refused.front().string());
+    if (Refused.size() > 1)
+        Text += " and " + std::to_string(Refused.size() - 1) + " more";
+    return Text;
+}
+
+} // namespace
 
 void DIDuroPanel::EnqueueSelectedBrowserEntry()
 {
@@ -107,17 +133,22 @@ void DIDuroPanel::EnqueueSelectedBrowserEntry()
     const int A = PlaylistManager.ActiveIndex;
     const std::size_t C = PlaylistManager.ActivePlaylist().Tracks.size();
     int Total = 0;
+    std::vector<fs::path> Refused;
     for (std::size_t J : Chosen)
         if (!Rows[J].bParentLink)
-            Total += EnqueuePath(BrowserEntries[J]);
+            Total += EnqueuePath(BrowserEntries[J], &Refused);
     if (Total == 0) {
-        SetStatus("No supported audio files found in selection.");
+        SetStatus(Refused.empty() ? std::string("No supported audio files found in selection.")
+                                  : EditRefusedText(Refused));
         return;
     }
     const std::vector<DIDuroTrackEntry>& Tracks = PlaylistManager.ActivePlaylist().Tracks;
     const std::vector<DIDuroTrackEntry> Added(Tracks.begin() + static_cast<std::ptrdiff_t>(C), Tracks.end());
     RefreshPlaylistRows(true);
-    SetStatus("Enqueued " + std::to_string(Total) + " track(s) from selection.");
+    std::string Status = "Enqueued " + std::to_string(Total) + " track(s) from selection.";
+    if (!Refused.empty())
+        Status += " " + EditRefusedText(Refused);
+    SetStatus(Status);
     MarkDeckStateChanged();
 
     auto Command = std::make_unique<UndoCommand>();
@@ -142,8 +173,12 @@ void DIDuroPanel::EnqueueSelectedBrowserEntry()
     PushUndoCommand(std::move(Command));
 }
 
-void DIDuroPanel::AddTrackToActivePlaylist(const fs::path& Path)
+bool DIDuroPanel::AddTrackToActivePlaylist(const fs::path& Path)
 {
+    if (!DIDuroPlaylistStorage::CanStoreTrackPath(Path.string())) {
+        SetStatus(EditRefusedText({Path}));
+        return false;
+    }
     DIDuroPlaylist& Playlist = PlaylistManager.ActivePlaylist();
     Playlist.Tracks.push_back(BuildTrackEntry(Path));
     Playlist.SelectedIndex = static_cast<int>(Playlist.Tracks.size()) - 1;
@@ -152,6 +187,7 @@ void DIDuroPanel::AddTrackToActivePlaylist(const fs::path& Path)
     RefreshPlaylistRows(true);
     SetStatus("Added to " + Name + ": " + File);
     MarkDeckStateChanged();
+    return true;
 }
 
 // ----

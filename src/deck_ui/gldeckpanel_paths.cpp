@@ -60,9 +60,10 @@ DIDuroPlaylistTrackLoader DIDuroPanel::MakeTrackLoader()
     };
 }
 
-void DIDuroPanel::SavePlaylistM3U8(const DIDuroPlaylist& Playlist, const fs::path& Path) const
+bool DIDuroPanel::SavePlaylistM3U8(const DIDuroPlaylist& Playlist, const fs::path& Path,
+                                   std::string* ErrorMessage) const
 {
-    (void)DIDuroPlaylistStorage::SaveM3U8(Playlist, Path, nullptr);
+    return DIDuroPlaylistStorage::SaveM3U8(Playlist, Path, ErrorMessage);
 }
 
 void DIDuroPanel::LoadPlaylistM3U8(DIDuroPlaylist& Playlist, const fs::path& Path)

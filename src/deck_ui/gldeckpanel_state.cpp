@@ -24,6 +24,7 @@
 #include "deck_ui/gldeckpanel_text.h"
 #include "platform/sdl_compat_keys.h"
 #include "services/json_file_utils.h"
+#include "services/printable_text.h"
 #include "widgets/glslider.h"
 
 namespace {
@@ -221,8 +222,18 @@ bool DIDuroPanel::SaveRuntimeState(std::string* ErrorMessage) const
             *ErrorMessage = "Failed to create DIDuro runtime playlist directory.";
         return false;
     }
-    for (const DIDuroPlaylist& Playlist : PlaylistManager.Playlists)
-        SavePlaylistM3U8(Playlist, PlaylistPathForName(Playlist.Name)); // one failing file is not fatal
+    // One failing file does not stop the others; each is logged, the first is the answer.
+    std::string PlaylistError;
+    for (const DIDuroPlaylist& Playlist : PlaylistManager.Playlists) {
+        std::string Error;
+        if (SavePlaylistM3U8(Playlist, PlaylistPathForName(Playlist.Name), &Error))
+            continue;
+        Error = tarvik_text::VisibleControls(Error);
+        Core::Info("(WW) DIDuro: playlist '%s' not saved whole, its tracks stay listed for this run: %s\n",
+                   tarvik_text::VisibleControls(Playlist.Name).c_str(), Error.c_str());
+        if (PlaylistError.empty())
+            PlaylistError = Error;
+    }
     if (!HeldStateFile.empty() && HeldStateFile == RuntimeStateFile()) {
         if (ErrorMessage)
             *ErrorMessage = "The damaged DIDuro runtime state file could not be moved aside.";
@@ -235,6 +246,11 @@ bool DIDuroPanel::SaveRuntimeState(std::string* ErrorMessage) const
     if (!tarvik_io::WriteJsonAtomically(RuntimeStateFile().string(), State)) {
         if (ErrorMessage)
             *ErrorMessage = "Failed to open DIDuro runtime state file.";
+        return false;
+    }
+    if (!PlaylistError.empty()) {
+        if (ErrorMessage)
+            *ErrorMessage = PlaylistError;
         return false;
     }
     return true;

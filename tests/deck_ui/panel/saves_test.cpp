@@ -1,0 +1,187 @@
+// What the deck cannot save is said: a music file whose path a playlist file cannot hold is
+// kept out at enqueue with the reason, a playlist written without a track or not written at
+// all is named on the status line and in the log while the rest is saved and the list keeps
+// every track, and the status after a restart tells what the lists hold.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "commander/divazaduvudlistview.h"
+#include "deck_panel_core.h"
+#include "log_watch.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string SavesReadFile(const fs::path& Path)
+{
+    std::ifstream In(Path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+}
+
+// The track path lines of a playlist file.
+std::vector<std::string> SavesTrackLines(const fs::path& Path)
+{
+    std::vector<std::string> Out;
+    std::ifstream In(Path, std::ios::binary);
+    for (std::string Line; std::getline(In, Line);)
+        if (!Line.empty() && Line[0] != '#')
+            Out.push_back(Line);
+    return Out;
+}
+
+bool SavesLogHas(const tarvik_test::LogWatch& Log, const std::string& Part)
+{
+    for (const std::string& Line : Log.Lines())
+        if (Line.find(Part) != std::string::npos)
+            return true;
+    return false;
+}
+
+class saves : public deck_panel_test::DeckCoreTest
+{
+protected:
+    // The panel built as MakePanel does, heard from before Init so its first status counts.
+    DIDuroPanel& Start()
+    {
+        Status.clear();
+        Panel = std::make_unique<DIDuroPanel>(7, &Media);
+        Panel->pParentGLWindow = &Host;
+        Panel->LX1 = -1.0, Panel->LY1 = 1.0, Panel->LX2 = 1.0, Panel->LY2 = -1.0;
+        Panel->SignalStatusChanged.connect([this](const std::string& Text) { Status.push_back(Text); });
+        Panel->Init();
+        return *Panel;
+    }
+    // The desktop stopped and started again over the same files.
+    DIDuroPanel& Restart()
+    {
+        Panel->Destroy();
+        Panel.reset();
+        return Start();
+    }
+    DIDuroPlaylist& Active() { return Panel->PlaylistManager.ActivePlaylist(); }
+    fs::path ListFile(const std::string& Name) const
+    {
+        return fs::path(Dir / "runtime") / "diduro" / "playlists" / (Name + ".m3u8");
+    }
+    void SelectInBrowser(const fs::path& Path)
+    {
+        Panel->BrowserEntries = {Path};
+        Panel->pBrowserList->SetRows(std::vector<DIVazaduvudListView::RowData>(1));
+        Panel->pBrowserList->SetSelectedIndex(0, false);
+    }
+    std::vector<std::string> Status;
+};
+
+} // namespace
+
+TEST_F(saves, APathThePlaylistFileCannotHoldIsRefusedAtEnqueueWithTheReason)
+{
+    for (const char* F : {"m/a.mp3", "m/b\nc.mp3", "m/d.ogg", "m/e\rf.flac", "m/g.flac"})
+        WriteBytes(F, 16);
+    Start();
+    Active().Tracks.clear();
+    const std::string Name = Active().Name;
+    tarvik_test::LogWatch Log;
+
+    SelectInBrowser(Dir / "m");
+    Panel->EnqueueSelectedBrowserEntry();
+    const std::string Broken = Dir / "m/b\\x0Ac.mp3";
+    EXPECT_EQ(Status.back(), "Enqueued 3 track(s) from selection. Not enqueued (a playlist cannot hold a line "
+                             "break in a track path): " +
+                                 Broken + " and 1 more");
+    EXPECT_TRUE(SavesLogHas(Log, Broken));
+    EXPECT_TRUE(SavesLogHas(Log, (Dir / "m/e\\x0Df.flac")));
+
+    // One such file alone, opened from the browser: nothing is added and the reason is said.
+    SelectInBrowser(Dir / "m/b\nc.mp3");
+    Panel->ActivateSelectedBrowserEntry();
+    EXPECT_EQ(Status.back(), "Not enqueued (a playlist cannot hold a line break in a track path): " + Broken);
+    SelectInBrowser(Dir / "m/e\rf.flac");
+    Panel->EnqueueSelectedBrowserEntry();
+    EXPECT_EQ(Status.back(), "Not enqueued (a playlist cannot hold a line break in a track path): " +
+                                 (Dir / "m/e\\x0Df.flac"));
+    ASSERT_EQ(Active().Tracks.size(), 3u);
+
+    // What the list shows is what the next start shows.
+    Panel->FlushDeckStateSave(true);
+    EXPECT_EQ(SavesTrackLines(ListFile(Name)).size(), 3u);
+    Restart();
+    EXPECT_EQ(Active().Tracks.size(), 3u);
+}
+
+TEST_F(saves, APlaylistNotSavedWholeIsSaidTheRestIsSavedAndTheListKeepsItsTracks)
+{
+    struct Case
+    {
+        const char* What;
+        bool bLineBreak;   // a listed track whose path holds a line break
+        bool bUnwritable;  // the playlist's file cannot be written
+        std::string Reason; // after "DIDuro runtime save failed: "; empty: a playlist path
+    };
+    const std::vector<Case> Cases = {
+        {"a track with a line break", true, false, "Track path contains a line break: /m/x\\x0Ay.mp3"},
+        {"a file that cannot be written", false, true, ""},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        Start();
+        for (DIDuroPlaylist& List : Panel->PlaylistManager.Playlists)
+            List.Tracks.clear();
+        DIDuroPlaylist& First = Panel->PlaylistManager.Playlists[0];
+        DIDuroPlaylist& Second = Panel->PlaylistManager.Playlists[1];
+        First.Tracks = {Panel->BuildTrackEntry("/m/a.mp3"), Panel->BuildTrackEntry("/m/b.ogg")};
+        if (C.bLineBreak)
+            First.Tracks.insert(First.Tracks.begin() + 1, Panel->BuildTrackEntry("/m/x\ny.mp3"));
+        Second.Tracks = {Panel->BuildTrackEntry("/m/c.flac")};
+        const fs::path FirstFile = ListFile(First.Name);
+        fs::remove_all(FirstFile);
+        if (C.bUnwritable)
+            fs::create_directories(FirstFile); // a folder where the file goes
+        tarvik_test::LogWatch Log;
+
+        Panel->MarkDeckStateChanged();
+        Panel->FlushDeckStateSave(true);
+        const std::string Reason = C.Reason.empty() ? "Failed to open playlist for writing: " + FirstFile.string()
+                                                    : C.Reason;
+        EXPECT_NE(std::find(Status.begin(), Status.end(), "DIDuro runtime save failed: " + Reason), Status.end());
+        EXPECT_TRUE(SavesLogHas(Log, Reason));
+        EXPECT_TRUE(SavesLogHas(Log, "playlist '" + First.Name + "' not saved whole"));
+        EXPECT_EQ(First.Tracks.size(), C.bLineBreak ? 3u : 2u); // kept for this run
+        if (!C.bUnwritable)
+            EXPECT_EQ(SavesTrackLines(FirstFile), (std::vector<std::string>{"/m/a.mp3", "/m/b.ogg"}));
+        EXPECT_EQ(SavesTrackLines(ListFile(Second.Name)), (std::vector<std::string>{"/m/c.flac"}));
+        EXPECT_NE(SavesReadFile(fs::path(Dir / "runtime") / "diduro" / "diduro-state.json").find("\"playlists\""),
+                  std::string::npos);
+        fs::remove_all(FirstFile);
+        Panel->Destroy();
+        Panel.reset();
+    }
+}
+
+TEST_F(saves, TheStatusAfterARestartTellsWhatTheListsHold)
+{
+    Start();
+    ASSERT_FALSE(Status.empty());
+    EXPECT_EQ(Status.back(), "DIDuro ready. Add audio files from the source browser.");
+    Panel->PlaylistManager.Playlists[0].Tracks = {Panel->BuildTrackEntry("/m/a.mp3"),
+                                                  Panel->BuildTrackEntry("/m/b.ogg")};
+    Panel->PlaylistManager.Playlists[2].Tracks = {Panel->BuildTrackEntry("/m/c.flac")};
+    Panel->MarkDeckStateChanged();
+    Restart();
+    ASSERT_FALSE(Status.empty());
+    EXPECT_EQ(Status.back(), "DIDuro ready: 3 track(s) in 2 playlist(s).");
+
+    // Emptied and started again: the hint to add files comes back.
+    for (DIDuroPlaylist& List : Panel->PlaylistManager.Playlists)
+        List.Tracks.clear();
+    Panel->MarkDeckStateChanged();
+    Restart();
+    EXPECT_EQ(Status.back(), "DIDuro ready. Add audio files from the source browser.");
+}
