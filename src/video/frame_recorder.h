@@ -159,6 +159,10 @@ public:
     bool InitEncoderSession(const std::string& SavePath, int WidthPx, int HeightPx, double CaptureFPS,
                             std::string* OutError);
     void DestroyEncoderSession();
+    // The worker's first step when the set-up left the header for later (a microphone still
+    // opening): waits for the capture's outcome, then writes the header with an audio stream
+    // only when the device opened. False with the set-up's message.
+    bool WriteDeferredHeader(std::string* OutError);
 
     // ---- Encoding (worker thread only) ----
     bool EncodeFrameJob(const EncodeJob& Job, std::string* OutError);
@@ -185,9 +189,10 @@ public:
     // Starts the capture thread and returns at once: the thread opens the preferred or default
     // recording device (waiting up to kAudioCaptureOpenWait, or until StopAudioCapture), then
     // reads it (AudioCaptureLoop). Meanwhile the capture fields announce what the stream will
-    // give (float stereo at 48 kHz, SDL converting to it) and bAudioCaptureOpening is set. A
-    // device that does not open leaves the capture idle with bAudioActive cleared and the
-    // reason in AudioCaptureProblem. False (OutError) only when the thread cannot start.
+    // give (float stereo at 48 kHz, SDL converting to it) and bAudioCaptureOpening is set; its
+    // end (the device published, or not) is signalled on CV. A device that does not open
+    // leaves the capture idle with bAudioActive cleared and the reason in AudioCaptureProblem.
+    // False (OutError) only when the thread cannot start.
     bool StartAudioCapture(std::string* OutError);
     void StopAudioCapture();
     void StopDeckAudioCapture();

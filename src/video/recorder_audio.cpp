@@ -201,12 +201,16 @@ bool FrameRecorder::OpenAudioCaptureDevice(const std::string& Preferred)
         std::lock_guard<std::mutex> Lock(Mutex);
         return bStopAudioCapture;
     };
+    // The end of the open wakes a worker waiting to write its header (WriteDeferredHeader).
     const auto Fail = [this](const std::string& Problem) {
-        std::lock_guard<std::mutex> Lock(Mutex);
-        bAudioCaptureOpening = false;
-        bAudioActive = false;
-        if (!bStopAudioCapture)
-            AudioCaptureProblem = Problem;
+        {
+            std::lock_guard<std::mutex> Lock(Mutex);
+            bAudioCaptureOpening = false;
+            bAudioActive = false;
+            if (!bStopAudioCapture)
+                AudioCaptureProblem = Problem;
+        }
+        CV.notify_all();
         return false;
     };
     std::string Reason;
@@ -229,7 +233,7 @@ bool FrameRecorder::OpenAudioCaptureDevice(const std::string& Preferred)
     if (!Stream)
         return Fail(Preferred.empty() ? "Audio input unavailable: " + OpenError
                                       : "Audio input unavailable for '" + Preferred + "': " + OpenError);
-    // The recording's audio was set up for what was announced.
+    // What the capture fields announce, SDL converting the device's own format to it.
     if (Stream->Format != sdl_compat::SDL_AUDIO_F32LE || Stream->Channels != 2 || Stream->SampleRate != 48000) {
         sdl_compat::DestroyAudioCaptureStream(Stream);
         return Fail("Audio input format not supported");
@@ -238,29 +242,31 @@ bool FrameRecorder::OpenAudioCaptureDevice(const std::string& Preferred)
         sdl_compat::DestroyAudioCaptureStream(Stream);
         return Fail("Audio input device could not be opened");
     }
+    // Started before it is published: a recording takes an audio stream only for a device
+    // that runs. SDL2's start returns nothing, so "Audio input could not start: " is never
+    // reached there.
+    if (!sdl_compat::ResumeAudioCaptureStream(Stream)) {
+        const std::string Why = sdl_compat::AudioErrorText();
+        sdl_compat::DestroyAudioCaptureStream(Stream);
+        return Fail("Audio input could not start: " + Why);
+    }
+    bool bPublished = false;
     {
         std::lock_guard<std::mutex> Lock(Mutex);
-        if (bStopAudioCapture) {
-            bAudioCaptureOpening = false;
-            sdl_compat::DestroyAudioCaptureStream(Stream);
-            return false;
-        }
-        AudioCaptureStream = Stream;
-        AudioCaptureDevice = Stream->Device;
-        AudioCaptureSamplesQueued = 0;
-        AudioCaptureChunkPtsUsLast = -1;
-        ActiveAudioCaptureDeviceName = Preferred.empty() ? "Default Input" : Preferred;
         bAudioCaptureOpening = false;
-    }
-    // SDL2's start returns nothing, so "Audio input could not start: " is never reached here.
-    if (!sdl_compat::ResumeAudioCaptureStream(Stream)) {
-        {
-            std::lock_guard<std::mutex> Lock(Mutex);
-            AudioCaptureStream = nullptr;
-            AudioCaptureDevice = 0;
+        if (!bStopAudioCapture) {
+            bPublished = true;
+            AudioCaptureStream = Stream;
+            AudioCaptureDevice = Stream->Device;
+            AudioCaptureSamplesQueued = 0;
+            AudioCaptureChunkPtsUsLast = -1;
+            ActiveAudioCaptureDeviceName = Preferred.empty() ? "Default Input" : Preferred;
         }
+    }
+    CV.notify_all();
+    if (!bPublished) {
         sdl_compat::DestroyAudioCaptureStream(Stream);
-        return Fail("Audio input could not start: " + sdl_compat::AudioErrorText());
+        return false;
     }
     return true;
 }

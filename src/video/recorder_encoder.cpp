@@ -166,9 +166,9 @@ bool FrameRecorder::Start(double RequestedFPS, double SourceFrameRate, int Width
             std::lock_guard<std::mutex> Lock(Mutex);
             ActiveAudioSource = AudioMode::Camera;
         }
-        // Takes Mutex itself, and returns at once: the device opens on the capture thread, and
-        // the recording takes its sound from when it does. One that does not open is said
-        // later (HandleAsyncFailure); the recording is set up for it all the same.
+        // Takes Mutex itself, and returns at once: the device opens on the capture thread. The
+        // file's header waits for it in the worker and names an audio stream only when it
+        // opened; one that does not open is said later (HandleAsyncFailure).
         bCaptureStarted = StartAudioCapture(&Report.AudioWarning);
         if (!bCaptureStarted) {
             std::lock_guard<std::mutex> Lock(Mutex);
@@ -387,7 +387,21 @@ bool FrameRecorder::QueueAudioPCM(const float* Samples, int SampleCount, int Sam
 
 void FrameRecorder::EncoderLoop()
 {
-    std::unique_lock<std::mutex> Lock(Mutex);
+    std::unique_lock<std::mutex> Lock(Mutex, std::defer_lock);
+    // The file stays without its trailer; what is queued stays until the stop.
+    const auto Fail = [this, &Lock](const std::string& Error) {
+        if (LastError.empty())
+            LastError = Error;
+        bStopWorker = true;
+        bWorkerFailed = true;
+        Lock.unlock();
+        CV.notify_all();
+    };
+    std::string HeaderError;
+    const bool bHeader = WriteDeferredHeader(&HeaderError);
+    Lock.lock();
+    if (!bHeader)
+        return Fail(HeaderError);
     for (;;) {
         CV.wait(Lock, [this] { return bStopWorker || (!EncodeJobs.empty() && !bHoldEncoderWorker); });
         // Only a stop wakes an empty queue: every job queued before it has been encoded.
@@ -405,16 +419,8 @@ void FrameRecorder::EncoderLoop()
         const bool bEncoded = EncodeFrameJob(Job, &Error);
         av_frame_free(&Job.AudioFrameRef);
         Lock.lock();
-        if (!bEncoded) {
-            // The file stays without its trailer; what is queued stays until the stop.
-            if (LastError.empty())
-                LastError = Error;
-            bStopWorker = true;
-            bWorkerFailed = true;
-            Lock.unlock();
-            CV.notify_all();
-            return;
-        }
+        if (!bEncoded)
+            return Fail(Error);
     }
     Lock.unlock();
     FinishEncoderSession();

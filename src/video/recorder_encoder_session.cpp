@@ -435,9 +435,8 @@ bool BuildResampler(Session& S, const Variant& Which, const AVChannelLayout& InL
     return true;
 }
 
-bool OpenSession(Session& S, const Variant& Which, const std::string& SavePath, int WidthPx, int HeightPx,
-                 double CaptureFPS, const AudioInput& Audio, int& EncodeWidthPx, int& EncodeHeightPx,
-                 std::string* OutError)
+bool OpenVideoSession(Session& S, const Variant& Which, const std::string& SavePath, int WidthPx, int HeightPx,
+                      double CaptureFPS, int& EncodeWidthPx, int& EncodeHeightPx, std::string* OutError)
 {
     const Messages& M = Which.Text;
     const AVCodec* Codec = FindVideoEncoder(Which);
@@ -515,14 +514,27 @@ bool OpenSession(Session& S, const Variant& Which, const std::string& SavePath, 
         S.SourceHeightPx = EncodeHeightPx;
     }
 
+    return true;
+}
+
+bool WriteSessionHeader(Session& S, const Variant& Which, const AudioInput& Audio, std::string* OutError)
+{
     if (Audio.bPresent && !OpenAudio(S, Which, Audio, OutError))
         return false;
-
     const int Header = avformat_write_header(S.FormatContext, nullptr);
     if (Header < 0)
-        return SetupFail(OutError, M.Header, Header);
+        return SetupFail(OutError, Which.Text.Header, Header);
     S.bHeaderWritten = true;
     return true;
+}
+
+bool OpenSession(Session& S, const Variant& Which, const std::string& SavePath, int WidthPx, int HeightPx,
+                 double CaptureFPS, const AudioInput& Audio, int& EncodeWidthPx, int& EncodeHeightPx,
+                 std::string* OutError)
+{
+    return OpenVideoSession(S, Which, SavePath, WidthPx, HeightPx, CaptureFPS, EncodeWidthPx, EncodeHeightPx,
+                            OutError) &&
+           WriteSessionHeader(S, Which, Audio, OutError);
 }
 
 void CloseSession(Session& S)
@@ -602,9 +614,9 @@ void ScreenAudioInput(const FrameRecorder& Recorder, rec::AudioInput& Out)
     }
     case Mode::Camera: {
         const AVSampleFormat Format = AVSampleFormatForSDLAudio(Recorder.AudioCaptureFormat);
-        // What StartAudioCapture announced, whether its device has opened yet or not: the
-        // recording's sound starts when it does.
-        if (Recorder.AudioCaptureSampleRate <= 0 ||
+        // Only a device that has opened: a stream made for one still opening, or that never
+        // opens, would be an empty track.
+        if (Recorder.AudioCaptureDevice == 0 || Recorder.AudioCaptureSampleRate <= 0 ||
             Recorder.AudioCaptureChannels <= 0 || Format == AV_SAMPLE_FMT_NONE)
             return;
         av_channel_layout_default(&Out.Layout, Recorder.AudioCaptureChannels);
@@ -662,13 +674,21 @@ bool FrameRecorder::InitEncoderSession(const std::string& SavePath, int WidthPx,
     DestroyEncoderSession();
     EncoderSession* Fresh = new EncoderSession();
     rec::AudioInput Audio;
+    bool bAwaitAudio = false;
     {
         // The capture thread may be publishing its device meanwhile.
         std::lock_guard<std::mutex> Lock(Mutex);
         RecorderEncoderInternal::ScreenAudioInput(*this, Audio);
+        bAwaitAudio = !Audio.bPresent && ActiveAudioSource == AudioSourceMode::Camera && bAudioCaptureOpening;
     }
-    if (!rec::OpenSession(*Fresh, rec::ScreenVariant, SavePath, WidthPx, HeightPx, CaptureFPS, Audio, EncodeWidthPx,
-                          EncodeHeightPx, OutError)) {
+    // A microphone still opening: the header, which names every stream, waits for it in the
+    // worker (WriteDeferredHeader).
+    const bool bOpened =
+        bAwaitAudio ? rec::OpenVideoSession(*Fresh, rec::ScreenVariant, SavePath, WidthPx, HeightPx, CaptureFPS,
+                                            EncodeWidthPx, EncodeHeightPx, OutError)
+                    : rec::OpenSession(*Fresh, rec::ScreenVariant, SavePath, WidthPx, HeightPx, CaptureFPS, Audio,
+                                       EncodeWidthPx, EncodeHeightPx, OutError);
+    if (!bOpened) {
         rec::CloseSession(*Fresh);
         delete Fresh;
         return false;
@@ -677,6 +697,29 @@ bool FrameRecorder::InitEncoderSession(const std::string& SavePath, int WidthPx,
     std::lock_guard<std::mutex> Lock(Mutex);
     Session = Fresh;
     return true;
+}
+
+bool FrameRecorder::WriteDeferredHeader(std::string* OutError)
+{
+    std::unique_lock<std::mutex> Lock(Mutex);
+    if (!Session || Session->bHeaderWritten)
+        return true;
+    // As long as the capture itself waits for its device; a stop ends the wait. Pictures
+    // queue meanwhile, the oldest dropped when the queue is full.
+    CV.wait_for(Lock, kAudioCaptureOpenWait + std::chrono::milliseconds(500),
+                [this] { return !bAudioCaptureOpening || bStopWorker; });
+    if (bAudioCaptureOpening) {
+        // Left out: the capture is told to end, and the file gets no track it cannot fill.
+        bStopAudioCapture = true;
+        if (AudioCaptureProblem.empty())
+            AudioCaptureProblem = "Audio input unavailable: the audio device did not open in time";
+    }
+    rec::AudioInput Audio;
+    RecorderEncoderInternal::ScreenAudioInput(*this, Audio);
+    if (!Audio.bPresent)
+        bAudioActive = false;
+    // Under the lock, once a recording: producers read the session's audio encoder under it.
+    return rec::WriteSessionHeader(*Session, rec::ScreenVariant, Audio, OutError);
 }
 
 void FrameRecorder::DestroyEncoderSession()

@@ -247,6 +247,11 @@ struct AudioInput
 
 // Steps 2 to 14 of a session's set-up on a fresh S; EncodeWidthPx and EncodeHeightPx receive
 // the encoded size. False with the variant's message; the caller then destroys S.
+// OpenVideoSession is steps 2 to 12 (the file is open, no header yet); WriteSessionHeader the
+// rest: the audio stream when Audio is present, then the header.
+bool OpenVideoSession(Session& S, const Variant& Which, const std::string& SavePath, int WidthPx, int HeightPx,
+                      double CaptureFPS, int& EncodeWidthPx, int& EncodeHeightPx, std::string* OutError);
+bool WriteSessionHeader(Session& S, const Variant& Which, const AudioInput& Audio, std::string* OutError);
 bool OpenSession(Session& S, const Variant& Which, const std::string& SavePath, int WidthPx, int HeightPx,
                  double CaptureFPS, const AudioInput& Audio, int& EncodeWidthPx, int& EncodeHeightPx,
                  std::string* OutError);

@@ -235,14 +235,15 @@ TEST(rec_encoder_choice, ScreenAudioInputTable)
          AV_SAMPLE_FMT_NONE},
         {"capture, S16 big-endian", [](FrameRecorder& R) { DescribeCapture(R, 0x9010, 44100, 1); }, true, 1, 44100,
          AV_SAMPLE_FMT_S16},
-        // The recording is set up for what the capture announced while its device opens.
+        // What the capture announces while its device opens makes no stream: the device may
+        // never open, and the track would stay empty.
         {"capture whose device is still opening",
          [](FrameRecorder& R) {
              DescribeCapture(R, 0x8120, 48000, 2);
              R.AudioCaptureDevice = 0;
              R.bAudioCaptureOpening = true;
          },
-         true, 2, 48000, AV_SAMPLE_FMT_FLT},
+         false, 0, 0, AV_SAMPLE_FMT_NONE},
         {"capture stopped", [](FrameRecorder& R) { DescribeCapture(R, 0, 0, 0); }, false, 0, 0, AV_SAMPLE_FMT_NONE},
         {"capture of an unmapped format", [](FrameRecorder& R) { DescribeCapture(R, 0x0008, 48000, 2); }, false, 0, 0,
          AV_SAMPLE_FMT_NONE},

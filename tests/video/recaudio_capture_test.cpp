@@ -283,4 +283,80 @@ TEST_F(recaudio_capture, InjectedDeviceListsAndTheirStarts)
     }
 }
 
+// A recording's file names an audio stream only for a microphone that opened, whenever it
+// opens before the header's wait ends: no audio server, a start held and then failing, and a
+// start held a second (a Bluetooth headset) that then opens the disk driver's device.
+TEST_F(recaudio_capture, ARecordingHasAnAudioStreamOnlyForAMicrophoneThatOpened)
+{
+    struct Case
+    {
+        const char* What;
+        bool bNoServer;        // SDL's PipeWire driver with no server to reach
+        bool bHeld;            // SDL's start held until the pictures are queued
+        bool bOpens;           // the held start then succeeds
+        std::string Problem;   // the warning's text, a prefix; empty when the device opens
+    } Cases[] = {
+        {"no audio server", true, false, false, "Audio input unavailable: "},
+        {"a start held, then failing", false, true, false, "Audio input unavailable: "},
+        {"a start held, then opening", false, true, true, ""},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        tarvik_test::TempDir NoServer("recaudio-noserver");
+        std::optional<tarvik_test::ScopedEnv> Runtime, PwRuntime, PwRemote;
+        if (C.bNoServer) {
+            Driver.emplace("SDL_AUDIODRIVER", "pipewire");
+            Runtime.emplace("XDG_RUNTIME_DIR", NoServer.Path());
+            PwRuntime.emplace("PIPEWIRE_RUNTIME_DIR", NoServer.Path());
+            PwRemote.emplace("PIPEWIRE_REMOTE", NoServer / "none");
+        }
+        sdl_compat::ShutdownAudio();
+        std::optional<tarvik_test::HeldAudioStart> Held;
+        if (C.bHeld) {
+            if (C.bOpens)
+                Held.emplace([] { return SDL_InitSubSystem(SDL_INIT_AUDIO); });
+            else
+                Held.emplace();
+        }
+        Env E;
+        Recorder R;
+        R.SetAudioSourceMode(Mode::Camera);
+        ASSERT_TRUE(R.Start(30, 60, 64, 48, nullptr)) << R.GetStatusSnapshot().LastError;
+        E.Toasts();
+        int Picture = 0;
+        for (; Picture < 10; ++Picture)
+            ASSERT_TRUE(R.QueueEncodeJob(VideoJob(64, 48, Picture)));
+        if (Held) {
+            ASSERT_TRUE(WaitFor([&] { return Held->Starts() == 1; }));
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            Held->LetGo();
+        }
+        EXPECT_EQ(CaptureOpenOutcome(R).rfind(C.Problem, 0), 0u);
+        if (C.bOpens) {
+            // A second of the tone, with pictures along.
+            ASSERT_TRUE(WaitFor([&] {
+                R.QueueEncodeJob(VideoJob(64, 48, Picture++));
+                return RecAudioSamples(R) >= 48000;
+            }));
+        } else {
+            R.HandleAsyncFailure();
+            const std::vector<Toast> Said = E.Toasts();
+            ASSERT_EQ(Said.size(), 1u);
+            EXPECT_EQ(Said[0].Title, "Recording Without Sound");
+            EXPECT_EQ(Said[0].Text.rfind(C.Problem, 0), 0u) << Said[0].Text;
+        }
+        ASSERT_TRUE(R.Stop());
+        const RecordingFacts P = ProbeRecording(E.File("capture00000.mkv"));
+        EXPECT_EQ(P.Streams, C.bOpens ? 2u : 1u) << "never an empty audio track";
+        EXPECT_GE(rec_test::PacketCount(P.Video), 10);
+        if (C.bOpens) {
+            EXPECT_GT(rec_test::PacketCount(P.Audio), 0);
+            EXPECT_GT(DecodedAudioSeconds(E.File("capture00000.mkv")), 0.5);
+        }
+        Held.reset();
+        Driver.emplace("SDL_AUDIODRIVER", "disk");
+        sdl_compat::ShutdownAudio();
+    }
+}
+
 } // namespace recaudio_capture_tests

@@ -116,6 +116,7 @@ TEST(recaudio_pipewire, TheLoopMicIsRecordedUntilItGoes)
     EXPECT_EQ(RecPwOwnCaptureStreams(Peer), 0);
     const RecordingFacts P = ProbeRecording(E.File("capture00000.mkv"));
     EXPECT_EQ(P.Audio.value("codec_name", ""), "opus");
+    EXPECT_GT(rec_test::PacketCount(P.Audio), 0);
     const tarvik_test::WavAudio Audio = FirstChannelAudio(E.File("capture00000.mkv"));
     ASSERT_GT(Audio.Frames(), 48000u);
     const std::size_t From = Audio.Frames() - 24000;
@@ -142,8 +143,14 @@ TEST(recaudio_pipewire, TheLoopMicIsRecordedUntilItGoes)
     EXPECT_EQ(Said[0].Text, Gone);
     EXPECT_FALSE(R.GetStatusSnapshot().bAudioActive);
     EXPECT_EQ(R.GetStatusSnapshot().AudioProblem, Gone);
+    for (int I = 0; I < 5; ++I)
+        ASSERT_TRUE(R.QueueEncodeJob(VideoJob(64, 48, I)));
     ASSERT_TRUE(R.Stop());
     EXPECT_EQ(RecPwOwnCaptureStreams(Peer), 0);
+    // Only the pictures: no audio track that nothing could fill.
+    const RecordingFacts Silent = ProbeRecording(E.File("capture00001.mkv"));
+    EXPECT_EQ(Silent.Streams, 1u);
+    EXPECT_EQ(rec_test::PacketCount(Silent.Video), 5);
     sdl_compat::ShutdownAudio();
 }
 

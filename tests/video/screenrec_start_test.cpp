@@ -43,10 +43,10 @@ TEST(screenrec_start, TheStartTextNamesFileRateAndAudio)
         {"deck with its feed", Mode::Deck, true, 30, 60, {"CAP 30", "AUD DECK"}, Tarvik::NotificationInfo, true},
         {"no audio", Mode::None, false, 30, 60, {"CAP 30"}, Tarvik::NotificationInfo, false},
         {"deck without its feed", Mode::Deck, false, 30, 60, {"CAP 30", "AUD OFF"}, Tarvik::NotificationWarning, false},
-        // The device opens on the capture thread: the recording is set up for its sound, and
-        // says afterwards that it has none.
+        // The device opens on the capture thread: the start names it, the file gets no audio
+        // stream when it does not open, and the recording says so afterwards.
         {"camera without a device", Mode::Camera, false, 30, 60, {"CAP 30", "AUD CAM"}, Tarvik::NotificationInfo,
-         true},
+         false},
         {"focused video without a pane", Mode::FocusedVideo, false, 30, 60, {"CAP 30", "AUD OFF"},
          Tarvik::NotificationWarning, false},
         {"a request of 0", Mode::None, false, 0, 60, {"CAP 1"}, Tarvik::NotificationInfo, false},
@@ -94,7 +94,7 @@ TEST(screenrec_start, TheStartTextNamesFileRateAndAudio)
         }
         const FrameRecorder::StatusSnapshot S = R.GetStatusSnapshot();
         EXPECT_TRUE(S.bRecording);
-        EXPECT_EQ(S.bAudioActive, C.bAudioStream && !bCamera);
+        EXPECT_EQ(S.bAudioActive, C.bAudioStream);
         EXPECT_EQ(S.AudioProblem, bCamera ? NoDevice : "");
         EXPECT_FALSE(S.bAudioOpening);
         EXPECT_EQ(S.FileName, Name);
@@ -105,7 +105,7 @@ TEST(screenrec_start, TheStartTextNamesFileRateAndAudio)
         const std::string Effective = C.Lines[0].substr(4);
         char Rates[96];
         std::snprintf(Rates, sizeof(Rates), "(capture fps %s.000, source rate %.3f, audio %s)", Effective.c_str(),
-                      std::clamp(C.SourceRate, 1.0, 1000.0), !C.bAudioStream ? "OFF" : bCamera ? "CAM" : "DECK");
+                      std::clamp(C.SourceRate, 1.0, 1000.0), bCamera ? "CAM" : !C.bAudioStream ? "OFF" : "DECK");
         const std::vector<std::string> Logged = Log.Lines();
         EXPECT_NE(std::find(Logged.begin(), Logged.end(),
                             "Recording started - " + E.File(Name) + " " + Rates),
