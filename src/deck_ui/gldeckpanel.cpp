@@ -147,7 +147,7 @@ void DIDuroPanel::Destroy()
     RadioSearchLifetime.Reset();
     StopDurationScan();
     RaiseDurationProbeStop(); // a probe still in FFmpeg's open or stream-info read ends early
-    RadioStore.Save(RuntimeRadioStationsFile(), nullptr);
+    SaveRadioStations(); // at tear-down only the log can say it
     FlushEqualizerStateSave(true);
     FlushDeckStateSave(true);
     if (MediaService)

@@ -375,6 +375,9 @@ public:
     void AddRadioStationFromInput();
     void RenameSelectedRadioStationFromInput();
     void DeleteSelectedRadioStation();
+    // Writes the station list; "" when it was saved, else a sentence to add to the action's
+    // status (also logged): the list stays as it is in memory for this run.
+    std::string SaveRadioStations();
     void ToggleSelectedRadioFavourite();
     void PlaySelectedRadioStation();
     void StopRadioPlayback();

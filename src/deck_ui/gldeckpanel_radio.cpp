@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "commander/divazaduvudops.h"
+#include "core/core.h"
 #include "deck/diduro_radio.h"
 #include "deck_ui/diduro_seekbar.h"
 #include "deck_ui/gldeckpanel_text.h"
@@ -207,6 +208,18 @@ void DIDuroPanel::RefreshRadioStationRows()
     }
 }
 
+std::string DIDuroPanel::SaveRadioStations()
+{
+    std::string Error;
+    if (RadioStore.Save(RuntimeRadioStationsFile(), &Error))
+        return {};
+    if (Error.empty())
+        Error = "Failed to write " + RuntimeRadioStationsFile().string() + ".";
+    Core::Info("(WW) DIDuro: the radio station list was not saved, it stays as it is for this run: %s\n",
+               Error.c_str());
+    return " The station list was not saved: " + Error;
+}
+
 void DIDuroPanel::AddRadioStationFromInput()
 {
     if (!pRadioUrlInput)
@@ -230,9 +243,9 @@ void DIDuroPanel::AddRadioStationFromInput()
     Station.Url = Text;
     RadioStore.Stations.push_back(Station);
     SelectedRadioStationIndex = static_cast<int>(RadioStore.Stations.size()) - 1;
-    RadioStore.Save(RuntimeRadioStationsFile(), nullptr);
+    const std::string Unsaved = SaveRadioStations();
     RefreshRadioRows();
-    SetStatus("Added radio station.");
+    SetStatus("Added radio station." + Unsaved);
 }
 
 void DIDuroPanel::RenameSelectedRadioStationFromInput()
@@ -247,9 +260,9 @@ void DIDuroPanel::RenameSelectedRadioStationFromInput()
         return;
     }
     RadioStore.Stations[static_cast<std::size_t>(SelectedRadioStationIndex)].Name = Text;
-    RadioStore.Save(RuntimeRadioStationsFile(), nullptr);
+    const std::string Unsaved = SaveRadioStations();
     RefreshRadioRows();
-    SetStatus("Renamed radio station.");
+    SetStatus("Renamed radio station." + Unsaved);
 }
 
 void DIDuroPanel::DeleteSelectedRadioStation()
@@ -261,9 +274,9 @@ void DIDuroPanel::DeleteSelectedRadioStation()
     // A stream of the deleted station keeps playing: the list is only an address book.
     RadioStore.Stations.erase(RadioStore.Stations.begin() + SelectedRadioStationIndex);
     SelectedRadioStationIndex = std::min(SelectedRadioStationIndex, static_cast<int>(RadioStore.Stations.size()) - 1);
-    RadioStore.Save(RuntimeRadioStationsFile(), nullptr);
+    const std::string Unsaved = SaveRadioStations();
     RefreshRadioRows();
-    SetStatus("Deleted radio station.");
+    SetStatus("Deleted radio station." + Unsaved);
 }
 
 void DIDuroPanel::ToggleSelectedRadioFavourite()
@@ -274,9 +287,9 @@ void DIDuroPanel::ToggleSelectedRadioFavourite()
     }
     DIDuroRadioStation& Station = RadioStore.Stations[static_cast<std::size_t>(SelectedRadioStationIndex)];
     Station.bFavourite = !Station.bFavourite;
-    RadioStore.Save(RuntimeRadioStationsFile(), nullptr);
+    const std::string Unsaved = SaveRadioStations();
     RefreshRadioRows();
-    SetStatus(Station.bFavourite ? "Marked favourite." : "Unmarked favourite.");
+    SetStatus((Station.bFavourite ? "Marked favourite." : "Unmarked favourite.") + Unsaved);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -302,7 +315,7 @@ void DIDuroPanel::PlaySelectedRadioStation()
     }
     DIDuroRadioStation& Station = RadioStore.Stations[static_cast<std::size_t>(SelectedRadioStationIndex)];
     Station.LastPlayedTimestamp = DeckRadioNowTimestampText();
-    RadioStore.Save(RuntimeRadioStationsFile(), nullptr);
+    SaveRadioStations(); // only the time played changed: the log says it, playback is the news
     RadioTitleHistory.clear();
     LastRadioNowPlaying.clear();
     LastRadioStreamRevision = 0;

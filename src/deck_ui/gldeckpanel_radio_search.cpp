@@ -226,9 +226,9 @@ void DIDuroPanel::SearchRadioStationsFromInput()
             return;
         }
         Panel->SelectedRadioStationIndex = FirstNew;
-        Panel->RadioStore.Save(Panel->RuntimeRadioStationsFile(), nullptr);
+        const std::string Unsaved = Panel->SaveRadioStations();
         Panel->RefreshRadioRows();
-        Panel->SetStatus("Added " + std::to_string(Added) + " radio streams for: " + Text);
+        Panel->SetStatus("Added " + std::to_string(Added) + " radio streams for: " + Text + Unsaved);
     };
     // The job holds copies only. A queued job always hands back through the main thread,
     // even when the job system stops meanwhile, so no worker ever touches the panel.

@@ -230,7 +230,9 @@ private:
     // path's last component, then to the path. Path empty (the entry is skipped) for blank text.
     static FavouriteLocation MakeFavourite(const std::string& PathText, const std::string& LabelText);
     void LoadPersistentFavourites();
-    void SavePersistentFavourites() const;
+    // "" when written, else a sentence for the action's status (also logged); the slots
+    // keep the change in memory for this run.
+    std::string SavePersistentFavourites() const;
     void RefreshFavouriteButtons();
     void NavigateToFavouriteIndex(int Index);
     void OpenFavourite(int Index) { NavigateToFavouriteIndex(Index); }

@@ -1039,7 +1039,7 @@ void GLFileSystemBrowser::LoadPersistentFavourites()
     }
 }
 
-void GLFileSystemBrowser::SavePersistentFavourites() const
+std::string GLFileSystemBrowser::SavePersistentFavourites() const
 {
     nlohmann::json Slots = nlohmann::json::array();
     for (std::size_t i = 0; i < kFavouriteSlots; ++i) {
@@ -1051,9 +1051,12 @@ void GLFileSystemBrowser::SavePersistentFavourites() const
     const nlohmann::json Root = {{"favourites", std::move(Slots)}};
     // Two-space indent, no trailing newline; bytes that are not UTF-8 become U+FFFD. Written
     // through a synced temporary file, so a crash leaves the old or the new four slots.
-    // A failed write keeps the change in memory only.
     const std::string Text = Root.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-    (void)tarvik_io::WriteFileAtomically(FavouritesStatePath(), Text.data(), Text.size());
+    if (tarvik_io::WriteFileAtomically(FavouritesStatePath(), Text.data(), Text.size()))
+        return {};
+    Core::Info("(WW) File browser: favourites not saved to '%s'; they stay as they are for this run\n",
+               FavouritesStatePath().c_str());
+    return " Favourites not saved: " + FavouritesStatePath();
 }
 
 void GLFileSystemBrowser::RefreshFavouriteButtons()
@@ -1130,12 +1133,12 @@ void GLFileSystemBrowser::SetFavouriteToCurrentPath(int Index)
         Favourite.Label = LastComponent(fs::path(D));
     if (Favourite.Label.empty())
         Favourite.Label = SlotName(Slot);
-    SavePersistentFavourites();
+    const std::string Unsaved = SavePersistentFavourites();
     RefreshFavouriteButtons();
     bFavouriteRenamePending = false;
     FavouriteRenameIndex = -1;
     SyncFeatureVisibility();
-    UpdateStatusText("Favourite slot " + std::to_string(Slot + 1) + " set to: " + D, true);
+    UpdateStatusText("Favourite slot " + std::to_string(Slot + 1) + " set to: " + D + Unsaved, true);
 }
 
 void GLFileSystemBrowser::ClearFavourite(int Index)
@@ -1143,12 +1146,12 @@ void GLFileSystemBrowser::ClearFavourite(int Index)
     if (!IsFavouriteIndex(Index))
         return;
     Favourites[static_cast<std::size_t>(Index)] = FavouriteLocation{};
-    SavePersistentFavourites();
+    const std::string Unsaved = SavePersistentFavourites();
     RefreshFavouriteButtons();
     bFavouriteRenamePending = false;
     FavouriteRenameIndex = -1;
     SyncFeatureVisibility();
-    UpdateStatusText("Favourite slot " + std::to_string(Index + 1) + " cleared.", true);
+    UpdateStatusText("Favourite slot " + std::to_string(Index + 1) + " cleared." + Unsaved, true);
 }
 
 void GLFileSystemBrowser::AddCurrentDirectoryToFavourites()
@@ -1173,9 +1176,9 @@ void GLFileSystemBrowser::AddCurrentDirectoryToFavourites()
             break;
         }
     Favourites[Target] = FavouriteLocation{Label, D};
-    SavePersistentFavourites();
+    const std::string Unsaved = SavePersistentFavourites();
     RefreshFavouriteButtons();
-    UpdateStatusText("Added favourite slot " + std::to_string(Target + 1) + ": " + Label, true);
+    UpdateStatusText("Added favourite slot " + std::to_string(Target + 1) + ": " + Label + Unsaved, true);
 }
 
 void GLFileSystemBrowser::RemoveSelectedFavourite()
@@ -1206,7 +1209,7 @@ void GLFileSystemBrowser::CommitFavouriteRename()
         return;
     }
     Favourites[static_cast<std::size_t>(FavouriteRenameIndex)].Label = Label;
-    SavePersistentFavourites();
+    const std::string Unsaved = SavePersistentFavourites();
     RefreshFavouriteButtons();
     bFavouriteRenamePending = false;
     FavouriteRenameIndex = -1;
@@ -1216,5 +1219,5 @@ void GLFileSystemBrowser::CommitFavouriteRename()
         pFavouriteRenameInput->bHasFocus = false;
     }
     SyncFeatureVisibility();
-    UpdateStatusText("Renamed favourite to: " + Label, true);
+    UpdateStatusText("Renamed favourite to: " + Label + Unsaved, true);
 }

@@ -1,7 +1,8 @@
 // What the deck cannot save is said: a music file whose path a playlist file cannot hold is
 // kept out at enqueue with the reason, a playlist written without a track or not written at
 // all is named on the status line and in the log while the rest is saved and the list keeps
-// every track, and the status after a restart tells what the lists hold.
+// every track, the station list that cannot be written is said after the action, and the
+// status after a restart tells what the lists hold.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -184,4 +185,27 @@ TEST_F(saves, TheStatusAfterARestartTellsWhatTheListsHold)
     Panel->MarkDeckStateChanged();
     Restart();
     EXPECT_EQ(Status.back(), "DIDuro ready. Add audio files from the source browser.");
+}
+
+TEST_F(saves, AStationListThatCannotBeSavedIsSaidAfterTheAction)
+{
+    Start();
+    const fs::path Stations = fs::path(Dir / "runtime") / "diduro" / "radio_stations.json";
+    fs::remove_all(Stations);
+    fs::create_directories(Stations); // a folder where the file goes
+    tarvik_test::LogWatch Log;
+    const std::size_t Before = Panel->RadioStore.Stations.size();
+    Panel->pRadioUrlInput->Text = "http://radio.example/stream";
+    Panel->AddRadioStationFromInput();
+    ASSERT_EQ(Panel->RadioStore.Stations.size(), Before + 1) << "kept for this run";
+    EXPECT_EQ(Status.back().rfind("Added radio station. The station list was not saved: ", 0), 0u) << Status.back();
+    EXPECT_TRUE(SavesLogHas(Log, "the radio station list was not saved"));
+
+    // Saved again once it can be: the sentence goes.
+    fs::remove_all(Stations);
+    Panel->pRadioUrlInput->Text = "Night Jazz";
+    Panel->SelectedRadioStationIndex = int(Before);
+    Panel->RenameSelectedRadioStationFromInput();
+    EXPECT_EQ(Status.back(), "Renamed radio station.");
+    EXPECT_NE(SavesReadFile(Stations).find("Night Jazz"), std::string::npos);
 }

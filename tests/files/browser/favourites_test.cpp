@@ -318,6 +318,39 @@ TEST_F(favourites, ContextMenuItemsAndLabelField)
     Root.pMouse = nullptr;
 }
 
+// A favourites file that cannot be written: every change says so after its own sentence and
+// is kept in the slots; once the file can be written the sentence goes.
+TEST_F(favourites, AChangeThatCannotBeSavedIsSaid)
+{
+    Mouse M;
+    Root.pMouse = &M;
+    GLFileSystemBrowser& B = Make();
+    std::vector<std::string> Statuses;
+    B.SignalStatusChanged.connect([&](const std::string& S) { Statuses.push_back(S); });
+    fs::remove_all(File);
+    fs::create_directories(File); // a folder where the file goes
+    const std::string Unsaved = " Favourites not saved: " + File;
+
+    Open(B, H + "/a");
+    B.pAddFavouriteButton->EventMouseClick(0, 0.0, 0.0);
+    EXPECT_EQ(Statuses.back(), "Added favourite slot 1: a" + Unsaved);
+    B.FavouriteButtons[1]->EventMouseClick(0, 0.0, 0.0);
+    EXPECT_EQ(Statuses.back(), "Favourite slot 2 set to: " + H + "/a" + Unsaved);
+    M.X3D = 0.1, M.Y3D = 0.2;
+    B.FavouriteButtons[0]->EventMouseClick(2, 0.1, 0.2);
+    B.pFavouriteContextMenu->SignalItemSelected.emit(3);
+    B.pFavouriteRenameInput->SetText("Alpha", true);
+    B.pFavouriteRenameInput->SignalSubmitted.emit(B.pFavouriteRenameInput->Text);
+    EXPECT_EQ(Statuses.back(), "Renamed favourite to: Alpha" + Unsaved);
+    EXPECT_EQ(ButtonTexts(B)[0], "Alpha") << "kept for this run";
+
+    fs::remove_all(File);
+    B.FavouriteButtons[1]->EventMouseClick(2, 0.1, 0.2);
+    B.pFavouriteContextMenu->SignalItemSelected.emit(4);
+    EXPECT_EQ(Statuses.back(), "Favourite slot 2 cleared.");
+    EXPECT_EQ(nlohmann::json::parse(ReadFile(File))["favourites"][0]["label"], "Alpha");
+}
+
 TEST_F(favourites, TextThatIsNotUtf8IsSavedWithReplacement)
 {
     const std::string Raw = H + "/dir-\xff";
