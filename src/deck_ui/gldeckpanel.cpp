@@ -91,7 +91,7 @@ std::string DIDuroPanel::ReadyStatusText() const
     }
     if (Tracks == 0)
         return "DIDuro ready. Add audio files from the source browser.";
-    return "DIDuro ready: " + std::to_string(Tracks) + " track(s) in " + std::to_string(Lists) + " playlist(s).";
+    return "DIDuro ready. " + std::to_string(Tracks) + " track(s) in " + std::to_string(Lists) + " playlist(s).";
 }
 
 bool DIDuroPanel::Init()

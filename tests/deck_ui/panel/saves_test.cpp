@@ -177,7 +177,7 @@ TEST_F(saves, TheStatusAfterARestartTellsWhatTheListsHold)
     Panel->MarkDeckStateChanged();
     Restart();
     ASSERT_FALSE(Status.empty());
-    EXPECT_EQ(Status.back(), "DIDuro ready: 3 track(s) in 2 playlist(s).");
+    EXPECT_EQ(Status.back(), "DIDuro ready. 3 track(s) in 2 playlist(s).");
 
     // Emptied and started again: the hint to add files comes back.
     for (DIDuroPlaylist& List : Panel->PlaylistManager.Playlists)
