@@ -304,7 +304,7 @@ void DIVazaduvudPanel::RefreshStyleForCurrentSettings()
 
 void DIVazaduvudPanel::SetStatusTextInternal(const std::string& Text, bool bEmitSignal)
 {
-    StatusText = Text;
+    StatusText = divazaduvudpanel_internal::StatusLineText(Text);
     if (bEmitSignal)
         SignalStatusChanged.emit(std::string(StatusText));
 }
@@ -663,6 +663,30 @@ void DIVazaduvudPanel::RequestActiveTransferCancel()
 // ----
 
 namespace divazaduvudpanel_internal {
+
+std::string StatusLineText(const std::string& Text)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string Line;
+    Line.reserve(Text.size());
+    for (const char Character : Text) {
+        const auto Byte = static_cast<unsigned char>(Character);
+        if (Byte >= 0x20 && Byte != 0x7F) {
+            Line += Character;
+        } else if (Byte == '\n') {
+            Line += "\\n";
+        } else if (Byte == '\t') {
+            Line += "\\t";
+        } else if (Byte == '\r') {
+            Line += "\\r";
+        } else {
+            Line += "\\x";
+            Line += kHex[Byte >> 4];
+            Line += kHex[Byte & 0x0F];
+        }
+    }
+    return Line;
+}
 
 std::string TransferOutcomeText(bool bMove, std::uint64_t WrittenItems, std::uint64_t SkippedItems)
 {
