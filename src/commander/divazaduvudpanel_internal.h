@@ -49,10 +49,6 @@ std::string BuildConflictSideText(const std::string& Heading, const std::string&
                                   const std::vector<DIVazaduvudMountShortcut>& Shortcuts,
                                   const std::string& Location = std::string());
 
-// A status sentence on one line: a control character (a newline or tab in a file name) shows as
-// "\n", "\t", "\r" or "\xHH"; everything else, UTF-8 included, stays.
-std::string StatusLineText(const std::string& Text);
-
 // The status of a transfer that ended well: "Copied items successfully." when nothing was
 // skipped, "Nothing copied: 3 items skipped." when nothing was written, else "Copied 2 items,
 // 1 skipped." ("Moved" and "moved" for a move).

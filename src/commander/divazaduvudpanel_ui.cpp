@@ -15,6 +15,7 @@
 #include "commander/divazaduvudpanel.h"
 #include "commander/divazaduvudpanel_draw.h"
 #include "commander/divazaduvudpanel_internal.h"
+#include "services/printable_text.h"
 #include "core/core.h"
 #include "core/mouse.h"
 #include "core/rend.h"
@@ -304,7 +305,8 @@ void DIVazaduvudPanel::RefreshStyleForCurrentSettings()
 
 void DIVazaduvudPanel::SetStatusTextInternal(const std::string& Text, bool bEmitSignal)
 {
-    StatusText = divazaduvudpanel_internal::StatusLineText(Text);
+    // One line, whatever a name in it holds: a line feed would put the rest under the key bar.
+    StatusText = tarvik_text::VisibleControls(Text);
     if (bEmitSignal)
         SignalStatusChanged.emit(std::string(StatusText));
 }
@@ -663,30 +665,6 @@ void DIVazaduvudPanel::RequestActiveTransferCancel()
 // ----
 
 namespace divazaduvudpanel_internal {
-
-std::string StatusLineText(const std::string& Text)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string Line;
-    Line.reserve(Text.size());
-    for (const char Character : Text) {
-        const auto Byte = static_cast<unsigned char>(Character);
-        if (Byte >= 0x20 && Byte != 0x7F) {
-            Line += Character;
-        } else if (Byte == '\n') {
-            Line += "\\n";
-        } else if (Byte == '\t') {
-            Line += "\\t";
-        } else if (Byte == '\r') {
-            Line += "\\r";
-        } else {
-            Line += "\\x";
-            Line += kHex[Byte >> 4];
-            Line += kHex[Byte & 0x0F];
-        }
-    }
-    return Line;
-}
 
 std::string TransferOutcomeText(bool bMove, std::uint64_t WrittenItems, std::uint64_t SkippedItems)
 {

@@ -72,8 +72,8 @@ TEST_F(actions, ANameWithAControlCharacterStaysOnOneStatusLine)
     {
         const char* Name;
         const char* Shown;
-    } Cases[] = {{"line\nbreak.txt", "line\\nbreak.txt"}, {"tab\there", "tab\\there"},
-                 {"cr\rbell\x07" "del\x7f", "cr\\rbell\\x07del\\x7F"}, {"\xC3\x9Cn\xC3\xAF \\n", "\xC3\x9Cn\xC3\xAF \\n"}};
+    } Cases[] = {{"line\nbreak.txt", "line\\x0Abreak.txt"}, {"tab\there", "tab\\x09here"},
+                 {"cr\rbell\x07" "del\x7f", "cr\\x0Dbell\\x07del\\x7F"}, {"\xC3\x9Cn\xC3\xAF \\n", "\xC3\x9Cn\xC3\xAF \\n"}};
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Shown);
         Mark(Pane::PaneLeft, {"beta.txt"});

@@ -95,6 +95,25 @@ protected:
         return Desktop->WaitFor("Commander: " + Text, Limit);
     }
     std::string Log() const { return ReadFile(Sandbox / "desktop.log"); }
+    // The client key in the sandbox's ~/.ssh and the server's host key known.
+    void KnowKeyAndHost()
+    {
+        fs::create_directories(Home + "/.ssh");
+        fs::copy_file(Sshd.ClientKey(), Home + "/.ssh/id_ed25519");
+        fs::copy_file(Sshd.ClientKey() + ".pub", Home + "/.ssh/id_ed25519.pub");
+        fs::permissions(Home + "/.ssh/id_ed25519", fs::perms::owner_read | fs::perms::owner_write);
+        std::ofstream(Home + "/.ssh/known_hosts")
+            << "[127.0.0.1]:" << Sshd.Port() << " " << Sshd.HostPublicKey("ed25519") << "\n";
+    }
+    // The names in a folder, sorted.
+    static std::vector<std::string> Listing(const fs::path& Where)
+    {
+        std::vector<std::string> Names;
+        for (const auto& E : fs::directory_iterator(Where))
+            Names.push_back(E.path().filename().string());
+        std::sort(Names.begin(), Names.end());
+        return Names;
+    }
 
     TempDir Dir{"commander-sftp"};
     tarvik_test::DesktopSandbox Box{"commander-sftp-home", tarvik_test::BuildPath("artifacts")};
@@ -198,24 +217,13 @@ TEST_F(sftp_connect_e2e, F11ConnectsAsksForUnknownKeysAndCopiesBothWays)
 // reported deletes that never happened and failed renames for a missing local file.
 TEST_F(sftp_connect_e2e, FileActionsOnTheServersPaneAreDoneByTheServer)
 {
-    fs::create_directories(Home + "/.ssh");
-    fs::copy_file(Sshd.ClientKey(), Home + "/.ssh/id_ed25519");
-    fs::copy_file(Sshd.ClientKey() + ".pub", Home + "/.ssh/id_ed25519.pub");
-    fs::permissions(Home + "/.ssh/id_ed25519", fs::perms::owner_read | fs::perms::owner_write);
     const std::string Port = std::to_string(Sshd.Port());
-    std::ofstream(Home + "/.ssh/known_hosts") << "[127.0.0.1]:" << Port << " " << Sshd.HostPublicKey("ed25519") << "\n";
+    KnowKeyAndHost();
     fs::remove(Login + "/r.bin");
     std::ofstream(Login + "/remote_file_1.txt") << "one";
     std::ofstream(Login + "/victim.txt") << "v";
     fs::create_directories(Login + "/tree/inner");
     std::ofstream(Login + "/tree/inner/leaf.txt") << "leaf";
-    const auto Listing = [](const fs::path& Where) {
-        std::vector<std::string> Names;
-        for (const auto& E : fs::directory_iterator(Where))
-            Names.push_back(E.path().filename().string());
-        std::sort(Names.begin(), Names.end());
-        return Names;
-    };
     const std::vector<std::string> WorkBefore = Listing(fs::current_path());
     const std::vector<std::string> RootBefore = Listing(Dir / "a");
 
@@ -279,25 +287,14 @@ TEST_F(sftp_connect_e2e, FileActionsOnTheServersPaneAreDoneByTheServer)
 // sent the encoding to the server. The first F11 takes a location typed whole.
 TEST_F(sftp_connect_e2e, NamesThatNeedEncodingTravelAsThemselves)
 {
-    fs::create_directories(Home + "/.ssh");
-    fs::copy_file(Sshd.ClientKey(), Home + "/.ssh/id_ed25519");
-    fs::copy_file(Sshd.ClientKey() + ".pub", Home + "/.ssh/id_ed25519.pub");
-    fs::permissions(Home + "/.ssh/id_ed25519", fs::perms::owner_read | fs::perms::owner_write);
     const std::string Port = std::to_string(Sshd.Port());
-    std::ofstream(Home + "/.ssh/known_hosts") << "[127.0.0.1]:" << Port << " " << Sshd.HostPublicKey("ed25519") << "\n";
+    KnowKeyAndHost();
     fs::remove(Login + "/r.bin");
     // In the order the pane sorts them.
     std::vector<std::string> Names = {"hash#1.txt", "lit%20name.txt", "pct 100%.txt", "q?.txt",
-                                            "remote file \xC3\x9Cn\xC3\xAF \xE2\x9C\x93.txt"};
+                                      "remote file \xC3\x9Cn\xC3\xAF \xE2\x9C\x93.txt"};
     for (std::size_t i = 0; i < Names.size(); ++i)
         std::ofstream(Login + "/" + Names[i], std::ios::binary) << Bytes(int(i) + 3, 4000 + int(i) * 777);
-    const auto Listing = [](const fs::path& Where) {
-        std::vector<std::string> Found;
-        for (const auto& E : fs::directory_iterator(Where))
-            Found.push_back(E.path().filename().string());
-        std::sort(Found.begin(), Found.end());
-        return Found;
-    };
     const std::vector<std::string> LocalBefore = Listing(Dir.Path());
 
     Desktop.emplace(tarvik_test::BuildPath("desktop"), Sandbox / "desktop.log",
