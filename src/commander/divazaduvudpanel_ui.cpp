@@ -306,7 +306,17 @@ void DIVazaduvudPanel::RefreshStyleForCurrentSettings()
 void DIVazaduvudPanel::SetStatusTextInternal(const std::string& Text, bool bEmitSignal)
 {
     // One line, whatever a name in it holds: a line feed would put the rest under the key bar.
-    StatusText = tarvik_text::VisibleControls(Text);
+    // A tab keeps the line whole and stays (it parts the columns of a copied row).
+    std::string Line;
+    for (std::size_t Start = 0;;) {
+        const std::size_t Tab = Text.find('\t', Start);
+        Line += tarvik_text::VisibleControls(std::string_view(Text).substr(Start, Tab - Start));
+        if (Tab == std::string::npos)
+            break;
+        Line += '\t';
+        Start = Tab + 1;
+    }
+    StatusText = std::move(Line);
     if (bEmitSignal)
         SignalStatusChanged.emit(std::string(StatusText));
 }

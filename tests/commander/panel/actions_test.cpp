@@ -65,14 +65,14 @@ TEST_F(actions, RenameWithinTheActiveDirectory)
 
 // A name holding a newline or another control character is shown on one line, escaped, in
 // the status line and the log; it once split them, its second line hidden under the key bar.
-// Text that is not a control character, UTF-8 included, stays.
+// A tab, which keeps the line whole, and text that is no control character (UTF-8 included) stay.
 TEST_F(actions, ANameWithAControlCharacterStaysOnOneStatusLine)
 {
     const struct
     {
         const char* Name;
         const char* Shown;
-    } Cases[] = {{"line\nbreak.txt", "line\\x0Abreak.txt"}, {"tab\there", "tab\\x09here"},
+    } Cases[] = {{"line\nbreak.txt", "line\\x0Abreak.txt"}, {"tab\there", "tab\there"},
                  {"cr\rbell\x07" "del\x7f", "cr\\x0Dbell\\x07del\\x7F"}, {"\xC3\x9Cn\xC3\xAF \\n", "\xC3\x9Cn\xC3\xAF \\n"}};
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Shown);
