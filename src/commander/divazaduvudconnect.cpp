@@ -26,7 +26,14 @@ bool DIVazaduvudParseConnectLocation(const std::string& Text, DIVazaduvudRemoteC
 {
     Request = {};
     ErrorMessage.clear();
-    const std::string Location = Text.find("://") == std::string::npos ? "sftp://" + Text : Text;
+    // A location typed after a prefilled one ("sftp://root@sftp://h:2222/") is the one meant:
+    // a second scheme inside the authority starts it.
+    static const std::string kScheme = "sftp://";
+    const std::size_t AuthorityStart = Text.compare(0, kScheme.size(), kScheme) == 0 ? kScheme.size() : 0;
+    const std::size_t Again = Text.find(kScheme, AuthorityStart);
+    const std::string Typed =
+        Again != std::string::npos && Text.find('/', AuthorityStart) > Again ? Text.substr(Again) : Text;
+    const std::string Location = Typed.find("://") == std::string::npos ? kScheme + Typed : Typed;
     std::string User, Host, Path;
     std::uint16_t Port = 22;
     if (!DIVazaduvudParseRemotePath(Location, User, Host, Port, Path, ErrorMessage))

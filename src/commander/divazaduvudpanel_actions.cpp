@@ -134,9 +134,18 @@ std::string ConflictEndpoint(const std::string& Path, const std::vector<DIVazadu
 
 std::string BuildConflictSideText(const std::string& Heading, const std::string& Path, const std::string& Date,
                                   bool bHasSize, std::uint64_t SizeBytes,
-                                  const std::vector<DIVazaduvudMountShortcut>& Shortcuts)
+                                  const std::vector<DIVazaduvudMountShortcut>& Shortcuts, const std::string& Location)
 {
-    return Heading + "\nMachine/device: " + ConflictEndpoint(Path, Shortcuts) + "\nPath: " + Path +
+    // A side on a server: that server, and the path on it as it is.
+    const std::string& Place = Location.empty() ? Path : Location;
+    std::string Shown = Path;
+    if (DIVazaduvudIsRemotePath(Place)) {
+        std::string User, Host, RemotePath, Error;
+        std::uint16_t Port = 0;
+        if (DIVazaduvudParseRemotePath(Place, User, Host, Port, RemotePath, Error))
+            Shown = RemotePath;
+    }
+    return Heading + "\nMachine/device: " + ConflictEndpoint(Place, Shortcuts) + "\nPath: " + Shown +
            "\nDate/time: " + (Date.empty() ? std::string("-") : Date) +
            "\nSize: " + (bHasSize ? DIVazaduvudFormatFileSize(SizeBytes) : std::string("-"));
 }
@@ -945,11 +954,13 @@ void DIVazaduvudPanel::OpenTransferConflictPrompt(const DIVazaduvudTransferConfl
     SetStatusTextInternal(divazaduvudpanel_internal::TransferPausedText(ActiveTransferJob && ActiveTransferJob->IsMove(),
                                                                         bDirectory),
                           true);
-    ConflictSourceText = BuildConflictSideText("SOURCE", Conflict.SourcePath, Conflict.SourceDate,
-                                               Conflict.bSourceHasSize, Conflict.SourceSizeBytes, MountShortcuts);
+    ConflictSourceText =
+        BuildConflictSideText("SOURCE", Conflict.SourcePath, Conflict.SourceDate, Conflict.bSourceHasSize,
+                              Conflict.SourceSizeBytes, MountShortcuts, Conflict.SourceLocation);
     ConflictDestinationText =
         BuildConflictSideText("DESTINATION", Conflict.DestinationPath, Conflict.DestinationDate,
-                              Conflict.bDestinationHasSize, Conflict.DestinationSizeBytes, MountShortcuts);
+                              Conflict.bDestinationHasSize, Conflict.DestinationSizeBytes, MountShortcuts,
+                              Conflict.DestinationLocation);
     if (pConflictSourceLabel)
         pConflictSourceLabel->sText = ConflictSourceText;
     if (pConflictDestinationLabel)

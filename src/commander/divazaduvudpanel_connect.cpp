@@ -168,7 +168,8 @@ bool DIVazaduvudPanel::PollConnectAttempt()
             UpdateMountShortcutButtons();
             SetActivePane(ActivePane, true);
             AutoSaveProjectIfNeeded();
-            SetStatusTextInternal("Connected: " + Proven.Info.Label + " at " + Proven.Info.RootPath, true);
+            SetStatusTextInternal(
+                "Connected: " + Proven.Info.Label + " at " + DIVazaduvudRemoteStatusLocation(Proven.Info.RootPath), true);
         } else {
             SetStatusTextInternal(Proven.ListError, true);
         }
@@ -317,8 +318,11 @@ void DIVazaduvudPanel::TakeRemoteListing(const RemoteListing& Listing)
 
 namespace {
 
+// The last name of a target: a server's decoded, as the entries hold theirs.
 std::string ConnectTargetLastName(const std::string& Path)
 {
+    if (DIVazaduvudIsRemotePath(Path))
+        return DIVazaduvudRemoteLocationName(Path);
     std::string Text = Path;
     while (Text.size() > 1 && Text.back() == '/')
         Text.pop_back();
@@ -339,6 +343,10 @@ bool DIVazaduvudPanel::StartRemoteTransfer(const std::vector<DIVazaduvudOperatio
         return false;
     }
     std::string Error;
+    if (!divazaduvudpanel_internal::ReadTypedRemoteTarget(Target, Error)) {
+        SetStatusTextInternal(Error, true);
+        return false;
+    }
     // An absolute path is a local folder (the other pane's, as the copy prompt suggests); a
     // relative one lies below the active pane's folder, local or remote.
     if (!DIVazaduvudIsRemotePath(Target) && std::filesystem::path(Target).is_relative()) {

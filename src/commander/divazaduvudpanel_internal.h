@@ -23,6 +23,10 @@ std::string NormalizeMountComparisonPath(const std::string& Path);
 // CurrentPath equals MountPath or lies below it, after normalising both.
 bool IsPathWithinMount(const std::string& CurrentPath, const std::string& MountPath);
 
+// An sftp:// location typed into a file action's prompt as its URI (DIVazaduvudReadPromptLocation),
+// in place; any other text stays. False with the parser's sentence.
+bool ReadTypedRemoteTarget(std::string& Target, std::string& ErrorMessage);
+
 // The directory part of a local path or URI: trailing "/" ignored, "/c.txt" gives "/", a
 // path of only "/" stays as it is, no "/" gives the empty string.
 std::string ConflictParentPath(const std::string& Path);
@@ -38,9 +42,12 @@ std::string LocalMachineName();
 // machine, with the label and device of the most specific mount shortcut holding the path.
 std::string ConflictEndpoint(const std::string& Path, const std::vector<DIVazaduvudMountShortcut>& Shortcuts);
 // One side of a conflict question: heading, machine or device, path, date and size lines.
+// Location, the side's sftp:// location when it is on a server, names that server and the
+// path on it (decoded); an sftp:// Path does the same.
 std::string BuildConflictSideText(const std::string& Heading, const std::string& Path, const std::string& Date,
                                   bool bHasSize, std::uint64_t SizeBytes,
-                                  const std::vector<DIVazaduvudMountShortcut>& Shortcuts);
+                                  const std::vector<DIVazaduvudMountShortcut>& Shortcuts,
+                                  const std::string& Location = std::string());
 
 // The status of a transfer that ended well: "Copied items successfully." when nothing was
 // skipped, "Nothing copied: 3 items skipped." when nothing was written, else "Copied 2 items,

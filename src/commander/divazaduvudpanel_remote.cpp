@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "commander/divazaduvudpanel.h"
+#include "commander/divazaduvudpanel_internal.h"
 #include "commander/divazaduvudremote_internal.h"
 #include "core/core.h"
 #include "core/job_system.h"
@@ -26,6 +27,17 @@ std::string RemoteHost(const std::string& Location)
 }
 
 } // namespace
+
+bool divazaduvudpanel_internal::ReadTypedRemoteTarget(std::string& Target, std::string& ErrorMessage)
+{
+    if (!DIVazaduvudIsRemotePath(Target))
+        return true;
+    std::string Location;
+    if (!DIVazaduvudReadPromptLocation(Target, Location, ErrorMessage))
+        return false;
+    Target = Location;
+    return true;
+}
 
 // ----
 // [Running]
@@ -147,26 +159,34 @@ static bool RunRemoteAction(DIVazaduvudPanel& Panel, DIVazaduvudPanel::PaneID Se
 bool DIVazaduvudPanel::PerformRemoteMakeDirectory(const std::string& TargetText)
 {
     const std::string Base = Pane(ActivePane).CurrentDirectory;
-    const std::string Target = DIVazaduvudTrimText(TargetText);
+    std::string Target = DIVazaduvudTrimText(TargetText), Error;
+    if (!divazaduvudpanel_internal::ReadTypedRemoteTarget(Target, Error)) {
+        SetStatusTextInternal(Error, true);
+        return false;
+    }
     RunRemoteAction(
         *this, ActivePane, DIVazaduvudPromptMode::MakeDirectory, "Creating directory on " + RemoteHost(Base) + "...",
         [Base, Target](std::string& Selected, std::string& Error) {
             return DIVazaduvudRemoteCreateDirectory(Target, Base, Selected, Error);
         },
-        [](const std::string& Selected) { return "Created directory: " + Selected; });
+        [](const std::string& Selected) { return "Created directory: " + DIVazaduvudRemoteStatusLocation(Selected); });
     return false; // the prompt closes once the server made it
 }
 
 bool DIVazaduvudPanel::PerformRemoteRename(const DIVazaduvudOperationEntry& Entry, const std::string& TargetText)
 {
     const std::string Base = Pane(ActivePane).CurrentDirectory;
-    const std::string Target = DIVazaduvudTrimText(TargetText);
+    std::string Target = DIVazaduvudTrimText(TargetText), Error;
+    if (!divazaduvudpanel_internal::ReadTypedRemoteTarget(Target, Error)) {
+        SetStatusTextInternal(Error, true);
+        return false;
+    }
     RunRemoteAction(
         *this, ActivePane, DIVazaduvudPromptMode::Rename, "Renaming on " + RemoteHost(Entry.Path) + "...",
         [Entry, Base, Target](std::string& Selected, std::string& Error) {
             return DIVazaduvudRemoteRename(Entry, Target, Base, Selected, Error);
         },
-        [](const std::string& Selected) { return "Renamed to: " + Selected; });
+        [](const std::string& Selected) { return "Renamed to: " + DIVazaduvudRemoteStatusLocation(Selected); });
     return false; // the prompt closes once the server renamed
 }
 

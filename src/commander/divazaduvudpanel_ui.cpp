@@ -15,6 +15,7 @@
 #include "commander/divazaduvudpanel.h"
 #include "commander/divazaduvudpanel_draw.h"
 #include "commander/divazaduvudpanel_internal.h"
+#include "services/printable_text.h"
 #include "core/core.h"
 #include "core/mouse.h"
 #include "core/rend.h"
@@ -304,7 +305,18 @@ void DIVazaduvudPanel::RefreshStyleForCurrentSettings()
 
 void DIVazaduvudPanel::SetStatusTextInternal(const std::string& Text, bool bEmitSignal)
 {
-    StatusText = Text;
+    // One line, whatever a name in it holds: a line feed would put the rest under the key bar.
+    // A tab keeps the line whole and stays (it parts the columns of a copied row).
+    std::string Line;
+    for (std::size_t Start = 0;;) {
+        const std::size_t Tab = Text.find('\t', Start);
+        Line += tarvik_text::VisibleControls(std::string_view(Text).substr(Start, Tab - Start));
+        if (Tab == std::string::npos)
+            break;
+        Line += '\t';
+        Start = Tab + 1;
+    }
+    StatusText = std::move(Line);
     if (bEmitSignal)
         SignalStatusChanged.emit(std::string(StatusText));
 }

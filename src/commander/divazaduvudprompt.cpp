@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "commander/divazaduvudremote.h"
+
 namespace {
 
 const char* const kSelectFirst = "Select or mark at least one file or directory first.";
@@ -23,6 +25,24 @@ std::string FileNamePart(const std::string& Path)
     return Slash == std::string::npos ? Path : Path.substr(Slash + 1);
 }
 
+// The file name part of the entry's path; of a server's location, which holds it encoded, the
+// name as it is.
+std::string EntryName(const DIVazaduvudOperationEntry& Entry)
+{
+    if (!DIVazaduvudIsRemotePath(Entry.Path))
+        return FileNamePart(Entry.Path);
+    const std::string Name = DIVazaduvudRemoteLocationName(Entry.Path);
+    return Name.empty() ? Entry.Name : Name;
+}
+
+// Name inside Directory as a prompt offers it: on a server the location as prompts show one.
+std::string SuggestedPlace(const std::string& Directory, const std::string* Name)
+{
+    if (!DIVazaduvudIsRemotePath(Directory))
+        return Name ? JoinPath(Directory, *Name) : Directory;
+    return DIVazaduvudRemotePromptLocation(Name ? DIVazaduvudRemoteChildLocation(Directory, *Name) : Directory);
+}
+
 bool BuildTransferPrompt(const std::vector<DIVazaduvudOperationEntry>& Entries, const std::string& PassiveDirectory,
                          bool bMove, DIVazaduvudPromptSpec& OutSpec, std::string& ErrorMessage)
 {
@@ -35,8 +55,8 @@ bool BuildTransferPrompt(const std::vector<DIVazaduvudOperationEntry>& Entries, 
     OutSpec.Mode = bMove ? DIVazaduvudPromptMode::Move : DIVazaduvudPromptMode::Copy;
     OutSpec.PromptText = bMove ? "Move or rename " + Count + " item(s). Relative paths stay in the active pane."
                                : "Copy " + Count + " item(s) to a target path or directory.";
-    OutSpec.InitialText =
-        Entries.size() == 1 ? JoinPath(PassiveDirectory, FileNamePart(Entries.front().Path)) : PassiveDirectory;
+    const std::string Name = EntryName(Entries.front());
+    OutSpec.InitialText = SuggestedPlace(PassiveDirectory, Entries.size() == 1 ? &Name : nullptr);
     OutSpec.ConfirmText = bMove ? "Move" : "Copy";
     return true;
 }
@@ -67,7 +87,7 @@ DIVazaduvudPromptSpec DIVazaduvudBuildMakeDirectoryPrompt(const std::string& Act
     Spec.Mode = DIVazaduvudPromptMode::MakeDirectory;
     Spec.PromptText = "Create a directory in the active pane. Relative paths are based on the active directory.";
     static const std::string kName = "new-directory";
-    Spec.InitialText = JoinPath(ActiveDirectory, kName);
+    Spec.InitialText = SuggestedPlace(ActiveDirectory, &kName);
     Spec.ConfirmText = "Mkdir";
     Spec.SelectBegin = Spec.InitialText.size() - kName.size();
     Spec.SelectEnd = Spec.InitialText.size();
@@ -88,7 +108,7 @@ bool DIVazaduvudBuildRenamePrompt(const std::vector<DIVazaduvudOperationEntry>& 
     }
     OutSpec.Mode = DIVazaduvudPromptMode::Rename;
     OutSpec.PromptText = "Rename selected item. Relative paths stay in the active directory.";
-    OutSpec.InitialText = FileNamePart(Entries.front().Path);
+    OutSpec.InitialText = EntryName(Entries.front());
     OutSpec.ConfirmText = "Rename";
     // The name without its extension; a name that only starts with a dot (".bashrc") whole.
     const std::size_t Dot = OutSpec.InitialText.rfind('.');
@@ -157,6 +177,12 @@ DIVazaduvudPromptSpec DIVazaduvudBuildConnectPrompt(const std::string& Location)
             Spec.SelectBegin = Begin;
             Spec.SelectEnd = End;
         }
+    }
+    // No host to replace ("sftp://<user>@"): the whole text, so a location typed as it is
+    // usually written replaces it instead of following it.
+    if (Spec.SelectEnd <= Spec.SelectBegin) {
+        Spec.SelectBegin = 0;
+        Spec.SelectEnd = Location.size();
     }
     return Spec;
 }

@@ -366,6 +366,67 @@ std::string DIVazaduvudRemoteParentPath(const std::string& Path)
     return BuildRemoteUri(Parsed, RemoteParentDirectory(Parsed.Path));
 }
 
+std::string DIVazaduvudRemoteLocationName(const std::string& Location)
+{
+    ParsedRemotePath Parsed;
+    if (!ParseQuietly(Location, Parsed))
+        return {};
+    const std::size_t Last = Parsed.Path.find_last_not_of('/');
+    if (Last == std::string::npos)
+        return {};
+    const std::size_t Slash = Parsed.Path.rfind('/', Last);
+    return Parsed.Path.substr(Slash + 1, Last - Slash);
+}
+
+std::string DIVazaduvudRemoteChildLocation(const std::string& DirectoryLocation, const std::string& Name)
+{
+    ParsedRemotePath Parsed;
+    if (!ParseQuietly(DirectoryLocation, Parsed))
+        return {};
+    return BuildRemoteUri(Parsed, JoinRemoteDirectory(Parsed.Path, Name));
+}
+
+namespace {
+
+// "user@host" or "user@[fe80::1]", decoded.
+std::string RemoteServerText(const ParsedRemotePath& Parsed)
+{
+    const bool bBracket = Parsed.Host.find(':') != std::string::npos;
+    return Parsed.User + "@" + (bBracket ? "[" + Parsed.Host + "]" : Parsed.Host);
+}
+
+} // namespace
+
+std::string DIVazaduvudRemoteStatusLocation(const std::string& Location)
+{
+    ParsedRemotePath Parsed;
+    if (!ParseQuietly(Location, Parsed))
+        return Location;
+    return RemoteServerText(Parsed) + ":" + Parsed.Path;
+}
+
+std::string DIVazaduvudRemotePromptLocation(const std::string& Location)
+{
+    ParsedRemotePath Parsed;
+    if (!ParseQuietly(Location, Parsed))
+        return Location;
+    // The authority as the builder writes it, so it reads back the same; the path decoded.
+    const std::string Root = BuildRemoteUri(Parsed, "/");
+    return Root.substr(0, Root.size() - 1) + Parsed.Path;
+}
+
+bool DIVazaduvudReadPromptLocation(const std::string& Text, std::string& Location, std::string& ErrorMessage)
+{
+    Location.clear();
+    const std::size_t Slash = StartsWith(Text, kScheme) ? Text.find('/', kSchemeLength) : std::string::npos;
+    const std::string Authority = Slash == std::string::npos ? Text : Text.substr(0, Slash);
+    ParsedRemotePath Parsed;
+    if (!ParseRemotePathImpl(Authority, Parsed, ErrorMessage))
+        return false;
+    Location = BuildRemoteUri(Parsed, Slash == std::string::npos ? std::string("/") : Text.substr(Slash));
+    return true;
+}
+
 std::vector<DIVazaduvudMountShortcut> DIVazaduvudRemoteMountShortcuts()
 {
     std::vector<DIVazaduvudMountShortcut> Shortcuts;

@@ -62,6 +62,25 @@ bool DIVazaduvudParseRemotePath(const std::string& Path, std::string& User, std:
 // The URI of the parent directory in canonical form; empty when Path does not parse.
 std::string DIVazaduvudRemoteParentPath(const std::string& Path);
 
+// The one way between a location and the names in it: a location's path is encoded once, when
+// it is built; a name or path read from it is decoded. Names go in and come out as they are.
+//
+// The decoded last name of Location's path; empty for the root or a text that does not parse.
+std::string DIVazaduvudRemoteLocationName(const std::string& Location);
+// The location of Name (as it is, one component) inside the folder at DirectoryLocation; empty
+// when DirectoryLocation does not parse.
+std::string DIVazaduvudRemoteChildLocation(const std::string& DirectoryLocation, const std::string& Name);
+// "user@host:/decoded/path", as status lines name a place on a server (a host holding ":" in
+// brackets); the text itself when it does not parse.
+std::string DIVazaduvudRemoteStatusLocation(const std::string& Location);
+// What a prompt shows of a location and reads back: "sftp://user@host:port" and the decoded
+// path, so a name shows as it is; the text itself when it does not parse.
+std::string DIVazaduvudRemotePromptLocation(const std::string& Location);
+// A location typed into a file action's prompt, as its URI: the user, host and port read as the
+// parser reads them, the path taken as typed (a typed "%20" names "%20"). False with the
+// parser's sentence.
+bool DIVazaduvudReadPromptLocation(const std::string& Text, std::string& Location, std::string& ErrorMessage);
+
 // ----
 // [Connections]
 // ----

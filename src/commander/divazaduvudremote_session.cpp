@@ -393,6 +393,9 @@ bool RemoteSession::Open(const StoredConnection& Connection, std::string& ErrorM
                                                " port=" + std::to_string(Request.Port) +
                                                " root=" + QuoteLogValue(Request.RemotePath) +
                                                " auth=" + (Request.Password.empty() ? "agent_or_key" : "password"));
+    ServerUser = Request.User;
+    ServerHost = Request.Host;
+    ServerPort = Request.Port == 0 ? 22 : Request.Port;
     if (!Handshake(Request, ErrorMessage))
         return false;
 
@@ -408,6 +411,11 @@ bool RemoteSession::Open(const StoredConnection& Connection, std::string& ErrorM
                      "user=" + Request.User + " host=" + Request.Host + " port=" + std::to_string(Request.Port));
     RemoveLeftUploads();
     return true;
+}
+
+std::string RemoteSession::LocationOf(const std::string& Path) const
+{
+    return BuildRemoteUri(ServerUser, ServerHost, ServerPort, Path);
 }
 
 bool RemoteSession::Handshake(const DIVazaduvudRemoteConnectionRequest& Request, std::string& ErrorMessage)

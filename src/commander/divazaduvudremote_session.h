@@ -43,6 +43,8 @@ public:
                      std::string& ErrorMessage);
 
     LIBSSH2_SESSION* SessionHandle() const { return Session; }
+    // The sftp:// location of a path on this session's server; after Open.
+    std::string LocationOf(const std::string& Path) const;
     LIBSSH2_SFTP* SftpHandle() const { return Sftp; }
     RemoteTransportSnapshot TransportSnapshot() const;
     const SftpOperationCounts& Counts() const { return OperationCounts; }
@@ -141,6 +143,8 @@ private:
     bool bHandshaken = false;
     // user@host:port, the key of the uploads left for the next session.
     std::string ServerKey;
+    std::string ServerUser, ServerHost; // of the connection Open was given
+    std::uint16_t ServerPort = 22;
     // From ~/.ssh/known_hosts, read before the handshake: the key types recorded for this
     // host (known-hosts LIBSSH2_KNOWNHOST_KEY_* values) and the keys of its "@revoked" lines.
     std::vector<int> RecordedKeyTypes;

@@ -276,14 +276,18 @@ void FillLocalConflictAttributes(DIVazaduvudTransferConflict& Conflict, const st
 
 // A conflict of a remote source with an existing destination, remote (RemoteExisting) or
 // local, both sides filled.
-DIVazaduvudTransferConflict RemoteSourceConflict(DIVazaduvudTransferConflictKind Kind, const std::string& Path,
-                                                 const LIBSSH2_SFTP_ATTRIBUTES& Attributes, const std::string& Target,
+DIVazaduvudTransferConflict RemoteSourceConflict(DIVazaduvudTransferConflictKind Kind, const RemoteSession& Source,
+                                                 const std::string& Path, const LIBSSH2_SFTP_ATTRIBUTES& Attributes,
+                                                 const std::string& Target, const RemoteSession* Destination,
                                                  const LIBSSH2_SFTP_ATTRIBUTES* RemoteExisting)
 {
     DIVazaduvudTransferConflict Conflict;
     Conflict.Kind = Kind;
     Conflict.SourcePath = Path;
     Conflict.DestinationPath = Target;
+    Conflict.SourceLocation = Source.LocationOf(Path);
+    if (Destination)
+        Conflict.DestinationLocation = Destination->LocationOf(Target);
     FillConflictAttributes(Conflict, Attributes, true);
     if (RemoteExisting)
         FillConflictAttributes(Conflict, *RemoteExisting, false);
@@ -354,11 +358,11 @@ bool ResolveRemoteDirectoryConflict(DIVazaduvudTransferJob& Job, const DIVazaduv
 bool MergeOrSkipRemoteDirectory(const RemoteSession& Source, DIVazaduvudTransferJob& Job,
                                 DIVazaduvudTransferConflictPolicy Policy, const std::string& Path,
                                 const LIBSSH2_SFTP_ATTRIBUTES& Attributes, const std::string& Target,
-                                const LIBSSH2_SFTP_ATTRIBUTES* RemoteExisting, bool& OutSkipped,
-                                std::string& ErrorMessage)
+                                const RemoteSession* Destination, const LIBSSH2_SFTP_ATTRIBUTES* RemoteExisting,
+                                bool& OutSkipped, std::string& ErrorMessage)
 {
-    const DIVazaduvudTransferConflict Conflict =
-        RemoteSourceConflict(DIVazaduvudTransferConflictKind::Directory, Path, Attributes, Target, RemoteExisting);
+    const DIVazaduvudTransferConflict Conflict = RemoteSourceConflict(
+        DIVazaduvudTransferConflictKind::Directory, Source, Path, Attributes, Target, Destination, RemoteExisting);
     bool bSkip = false;
     if (!ResolveRemoteDirectoryConflict(Job, Conflict, Policy, bSkip, ErrorMessage))
         return false;
@@ -375,13 +379,14 @@ bool MergeOrSkipRemoteDirectory(const RemoteSession& Source, DIVazaduvudTransfer
 // a skipped file, also one that "compare by content" found the same through SameContent, is
 // booked as done. A comparison that fails ends the copy with its error.
 bool AnswerRemoteFileConflict(DIVazaduvudTransferJob& Job, DIVazaduvudTransferConflictPolicy Policy,
-                              const std::string& Path, const LIBSSH2_SFTP_ATTRIBUTES& Attributes,
-                              const std::string& Target, const LIBSSH2_SFTP_ATTRIBUTES* RemoteExisting,
+                              const RemoteSession& Source, const std::string& Path,
+                              const LIBSSH2_SFTP_ATTRIBUTES& Attributes, const std::string& Target,
+                              const RemoteSession* Destination, const LIBSSH2_SFTP_ATTRIBUTES* RemoteExisting,
                               const std::function<bool(const std::string&, std::string&)>& SameContent,
                               std::string& FinalTarget, bool& OutSkipped, std::string& ErrorMessage)
 {
-    const DIVazaduvudTransferConflict Conflict =
-        RemoteSourceConflict(DIVazaduvudTransferConflictKind::File, Path, Attributes, Target, RemoteExisting);
+    const DIVazaduvudTransferConflict Conflict = RemoteSourceConflict(
+        DIVazaduvudTransferConflictKind::File, Source, Path, Attributes, Target, Destination, RemoteExisting);
     bool bSkip = false, bCompare = false;
     if (!ResolveRemoteFileConflict(Job, Conflict, Policy, bSkip, bCompare, FinalTarget, ErrorMessage))
         return false;
@@ -721,7 +726,7 @@ bool CopyRemoteFileToLocal(const RemoteSession& Source, const std::string& Path,
         const auto Same = [&](const std::string& Chosen, std::string& Error) {
             return !fs::is_directory(Chosen) && LocalFilesHaveSameContent(Chosen, Source, Path, Error);
         };
-        if (!AnswerRemoteFileConflict(Job, Policy, Path, Attributes, Target, nullptr, Same, FinalTarget, OutSkipped,
+        if (!AnswerRemoteFileConflict(Job, Policy, Source, Path, Attributes, Target, nullptr, nullptr, Same, FinalTarget, OutSkipped,
                                       ErrorMessage))
             return false;
         if (OutSkipped)
@@ -923,7 +928,7 @@ bool CopyRemoteEntry(const RemoteSession& Source, RemoteWalkGuard& Guard, const 
     if (!LocalDestinationExists(Target, bExists, ErrorMessage))
         return false;
     if (bExists) {
-        if (!MergeOrSkipRemoteDirectory(Source, Job, Policy, Path, Attributes, Target, nullptr, OutSkipped,
+        if (!MergeOrSkipRemoteDirectory(Source, Job, Policy, Path, Attributes, Target, nullptr, nullptr, OutSkipped,
                                         ErrorMessage))
             return false;
         if (OutSkipped)
@@ -1004,7 +1009,7 @@ bool CopyRemoteFileToRemote(const RemoteSession& Source, const std::string& Path
         const auto Same = [&](const std::string&, std::string& Error) {
             return !IsDirectory(Existing) && RemoteFilesHaveSameContent(Source, Path, Destination, Target, Error);
         };
-        if (!AnswerRemoteFileConflict(Job, Policy, Path, SourceAttributes, Target, &Existing, Same, FinalTarget,
+        if (!AnswerRemoteFileConflict(Job, Policy, Source, Path, SourceAttributes, Target, &Destination, &Existing, Same, FinalTarget,
                                       OutSkipped, ErrorMessage))
             return false;
         if (OutSkipped)
@@ -1164,7 +1169,7 @@ bool CopyRemoteTreeToRemote(const RemoteSession& Source, RemoteWalkGuard& Guard,
     if (!RemoteDestinationExists(Destination, Target, bExists, Existing, ErrorMessage))
         return false;
     if (bExists) {
-        if (!MergeOrSkipRemoteDirectory(Source, Job, Policy, Path, Attributes, Target, &Existing, OutSkipped,
+        if (!MergeOrSkipRemoteDirectory(Source, Job, Policy, Path, Attributes, Target, &Destination, &Existing, OutSkipped,
                                         ErrorMessage))
             return false;
         if (OutSkipped)

@@ -294,12 +294,14 @@ bool SameFileState(const struct stat& A, const struct stat& B)
 }
 
 DIVazaduvudTransferConflict MakeConflict(DIVazaduvudTransferConflictKind Kind, const std::string& Source,
-                                         const std::string& Target, const LIBSSH2_SFTP_ATTRIBUTES& Attributes)
+                                         const RemoteSession& Destination, const std::string& Target,
+                                         const LIBSSH2_SFTP_ATTRIBUTES& Attributes)
 {
     DIVazaduvudTransferConflict Conflict;
     Conflict.Kind = Kind;
     Conflict.SourcePath = Source;
     Conflict.DestinationPath = Target;
+    Conflict.DestinationLocation = Destination.LocationOf(Target);
     FillLocalConflictAttributes(Conflict, Source, true);
     FillConflictAttributes(Conflict, Attributes, false);
     return Conflict;
@@ -497,7 +499,7 @@ bool CopyLocalFileToRemote(const std::string& Source, RemoteSession& Destination
     bool bReplace = false;
     if (bExists) {
         bool bSkip = false, bCompare = false;
-        if (!ResolveRemoteFileConflict(Job, MakeConflict(DIVazaduvudTransferConflictKind::File, Source, Target, Attributes),
+        if (!ResolveRemoteFileConflict(Job, MakeConflict(DIVazaduvudTransferConflictKind::File, Source, Destination, Target, Attributes),
                                        Policy, bSkip, bCompare, FinalTarget, ErrorMessage))
             return false;
         if (!bSkip && bCompare && !IsDirectory(Attributes)) {
@@ -655,7 +657,7 @@ bool CopyLocalLinkToRemote(const std::string& Source, RemoteSession& Destination
     std::string FinalTarget = Target;
     if (bExists) {
         bool bSkip = false, bCompare = false;
-        if (!ResolveRemoteFileConflict(Job, MakeConflict(DIVazaduvudTransferConflictKind::File, Source, Target, Attributes),
+        if (!ResolveRemoteFileConflict(Job, MakeConflict(DIVazaduvudTransferConflictKind::File, Source, Destination, Target, Attributes),
                                        Policy, bSkip, bCompare, FinalTarget, ErrorMessage))
             return false;
         if (bSkip) {
@@ -727,7 +729,7 @@ bool CopyLocalDirectoryToRemote(const std::string& Source, RemoteSession& Destin
     if (bExists) {
         bool bSkip = false;
         if (!ResolveRemoteDirectoryConflict(
-                Job, MakeConflict(DIVazaduvudTransferConflictKind::Directory, Source, Target, Attributes), Policy,
+                Job, MakeConflict(DIVazaduvudTransferConflictKind::Directory, Source, Destination, Target, Attributes), Policy,
                 bSkip, ErrorMessage))
             return false;
         if (bSkip) {

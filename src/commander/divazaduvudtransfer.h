@@ -71,6 +71,10 @@ struct DIVazaduvudTransferConflict
     DIVazaduvudTransferConflictKind Kind = DIVazaduvudTransferConflictKind::File;
     std::string SourcePath;
     std::string DestinationPath;
+    // The sftp:// location of a side on a server (its path above is the server's own); empty
+    // for a side on this machine.
+    std::string SourceLocation;
+    std::string DestinationLocation;
     std::string SourceDate; // FormatConflictFileTime, empty when unreadable
     std::string DestinationDate;
     std::uint64_t SourceSizeBytes = 0;

@@ -63,6 +63,31 @@ TEST_F(actions, RenameWithinTheActiveDirectory)
     EXPECT_EQ(Statuses.back(), "Renamed to: " + R("gamma.txt"));
 }
 
+// A name holding a newline or another control character is shown on one line, escaped, in
+// the status line and the log; it once split them, its second line hidden under the key bar.
+// A tab, which keeps the line whole, and text that is no control character (UTF-8 included) stay.
+TEST_F(actions, ANameWithAControlCharacterStaysOnOneStatusLine)
+{
+    const struct
+    {
+        const char* Name;
+        const char* Shown;
+    } Cases[] = {{"line\nbreak.txt", "line\\x0Abreak.txt"}, {"tab\there", "tab\there"},
+                 {"cr\rbell\x07" "del\x7f", "cr\\x0Dbell\\x07del\\x7F"}, {"\xC3\x9Cn\xC3\xAF \\n", "\xC3\x9Cn\xC3\xAF \\n"}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Shown);
+        Mark(Pane::PaneLeft, {"beta.txt"});
+        Panel->BeginRenamePrompt();
+        Type(C.Name);
+        Panel->ConfirmPrompt();
+        ASSERT_TRUE(fs::exists(Dir / ("root/" + std::string(C.Name))));
+        EXPECT_EQ(Statuses.back(), "Renamed to: " + R(".") + "/" + C.Shown);
+        EXPECT_EQ(Panel->StatusText, Statuses.back());
+        fs::rename(Dir / ("root/" + std::string(C.Name)), Dir / "root/beta.txt");
+        Panel->RefreshAllPanes();
+    }
+}
+
 TEST_F(actions, RenameRefusalsPassTheOperationsTextsAndKeepThePrompt)
 {
     std::ofstream(Dir / "root/taken.txt") << "t";

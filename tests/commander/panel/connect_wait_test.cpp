@@ -168,7 +168,9 @@ TEST_F(connect_wait, AConnectGivenUpLeavesTheNextOneAlone)
     EXPECT_TRUE(Registered());
     EXPECT_TRUE(OnMountBar());
     EXPECT_EQ(Panel->LeftPane.CurrentDirectory, Uri());
-    EXPECT_EQ(Statuses.back(), "Connected: SSH " + Sandbox.User() + "@127.0.0.1 at " + Uri());
+    // The status names the folder as status lines name a server's place.
+    EXPECT_EQ(Statuses.back(), "Connected: SSH " + Sandbox.User() + "@127.0.0.1 at " +
+                                   DIVazaduvudRemoteStatusLocation(Uri()));
 }
 
 } // namespace

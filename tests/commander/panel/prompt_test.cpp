@@ -6,6 +6,7 @@
 
 #include "commander/divazaduvudcdda_path.h"
 #include "commander/divazaduvudprompt.h"
+#include "commander/divazaduvudremote.h"
 #include "panel_env.h"
 #include "platform/sdl_compat_keys.h"
 #include "widgets/glbutton.h"
@@ -65,6 +66,34 @@ TEST(prompt, BuildersFillModeTextsAndSuggestions)
     }
     const std::string MkdirText =
         "Create a directory in the active pane. Relative paths are based on the active directory.";
+    // A server's entries hold their names encoded in their locations; every suggestion shows
+    // the name as it is, a server's folder as prompts read it back.
+    for (const char* Name : {"remote file \xC3\x9Cn\xC3\xAF \xE2\x9C\x93.txt", "hash#1.txt", "lit%20name.txt",
+                             "pct 100%.txt", "q?.txt", "-dash", "   "}) {
+        SCOPED_TRACE(Name);
+        const std::string Location = DIVazaduvudRemoteChildLocation("sftp://u@h:2222/srv/dir%20x", Name);
+        const Entries Remote = {{Name, Location, false}};
+        const Entries Local = {{Name, std::string("/a/") + Name, false}};
+        DIVazaduvudPromptSpec Spec;
+        std::string Error;
+        ASSERT_TRUE(DIVazaduvudBuildCopyPrompt(Remote, "/b", Spec, Error));
+        EXPECT_EQ(Spec.InitialText, std::string("/b/") + Name);
+        ASSERT_TRUE(DIVazaduvudBuildMovePrompt(Remote, "/b/", Spec, Error));
+        EXPECT_EQ(Spec.InitialText, std::string("/b/") + Name);
+        ASSERT_TRUE(DIVazaduvudBuildRenamePrompt(Remote, Spec, Error));
+        EXPECT_EQ(Spec.InitialText, Name);
+        // Up: the server's folder and the name, both as they are, read back to their location.
+        ASSERT_TRUE(DIVazaduvudBuildCopyPrompt(Local, "sftp://u@h:2222/srv/dir%20x", Spec, Error));
+        EXPECT_EQ(Spec.InitialText, std::string("sftp://u@h:2222/srv/dir x/") + Name);
+        std::string Read;
+        ASSERT_TRUE(DIVazaduvudReadPromptLocation(Spec.InitialText, Read, Error));
+        EXPECT_EQ(Read, Location);
+        ASSERT_TRUE(DIVazaduvudBuildMovePrompt(kTwo, "sftp://u@h:2222/srv/dir%20x", Spec, Error));
+        EXPECT_EQ(Spec.InitialText, "sftp://u@h:2222/srv/dir x");
+    }
+    const DIVazaduvudPromptSpec Remote = DIVazaduvudBuildMakeDirectoryPrompt("sftp://u@h:22/new%20folder%20x");
+    EXPECT_EQ(Remote.InitialText, "sftp://u@h:22/new folder x/new-directory");
+    EXPECT_EQ(Remote.InitialText.substr(Remote.SelectBegin, Remote.SelectEnd - Remote.SelectBegin), "new-directory");
     for (auto [Directory, Suggestion] : {std::pair{"/home/u", "/home/u/new-directory"},
                                          std::pair{"/", "/new-directory"}, std::pair{"", "new-directory"}}) {
         const DIVazaduvudPromptSpec Spec = DIVazaduvudBuildMakeDirectoryPrompt(Directory);
@@ -320,15 +349,25 @@ TEST_F(promptPanel, TypingReplacesTheSuggestedNameAndAnArrowKeepsIt)
     EXPECT_EQ(InputText(), R(".") + "/new-directory-2");
     Panel->ClosePrompt(true);
 
-    // F11: the host of the suggested location; none to select in "sftp://<user>@".
+    // F11: the host of the suggested location; with none ("sftp://<user>@", the first F11) the
+    // whole text, which a location typed as usually written replaces.
     Panel->ConnectSuggestion = "sftp://alice@files.example:2222/srv/data";
     Panel->BeginConnectPrompt();
     ASSERT_EQ(Panel->ActivePrompt, M::Connect);
     ASSERT_TRUE(Input.HandleTextInput("127.0.0.1"));
     EXPECT_EQ(InputText(), "sftp://alice@127.0.0.1:2222/srv/data");
     Panel->CancelConnectPrompt();
+    Panel->ConnectSuggestion.clear();
+    for (const char* Typed : {"sftp://127.0.0.1:2222/srv", "127.0.0.1:2222/srv"}) {
+        Panel->BeginConnectPrompt();
+        ASSERT_EQ(Panel->ActivePrompt, M::Connect);
+        ASSERT_TRUE(Input.HandleTextInput(Typed));
+        EXPECT_EQ(InputText(), Typed);
+        Panel->CancelConnectPrompt();
+    }
     for (const auto& [Location, Host] :
-         {std::pair{"sftp://bob@", ""}, std::pair{"sftp://[fe80::1]:22/x", "fe80::1"}, std::pair{"sftp://h", "h"},
+         {std::pair{"sftp://bob@", "sftp://bob@"}, std::pair{"sftp://", "sftp://"},
+          std::pair{"sftp://[fe80::1]:22/x", "fe80::1"}, std::pair{"sftp://h", "h"},
           std::pair{"sftp://a@b@host.example/x", "host.example"}}) {
         const DIVazaduvudPromptSpec Spec = DIVazaduvudBuildConnectPrompt(Location);
         EXPECT_EQ(Spec.InitialText.substr(Spec.SelectBegin, Spec.SelectEnd - Spec.SelectBegin), Host) << Location;

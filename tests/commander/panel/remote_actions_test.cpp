@@ -117,7 +117,8 @@ TEST_F(remote_actions, NewDirectoriesAreMadeOnTheServerWithTheirParents)
     EXPECT_EQ(Panel->ActivePrompt, M::None);
     const std::string Made = Login + "/made remote/two \"levels\"/caf\xc3\xa9";
     EXPECT_TRUE(fs::is_directory(Made));
-    EXPECT_EQ(Statuses.back(), "Created directory: " + Uri(Made));
+    // The server's place as it reads: no encoding in the status line.
+    EXPECT_EQ(Statuses.back(), "Created directory: " + Sandbox.User() + "@127.0.0.1:" + Made);
     EXPECT_EQ(Panel->LeftPane.CurrentDirectory, Uri(Login)) << "the pane stays, listed again";
     EXPECT_NE(std::find(RowNames().begin(), RowNames().end(), "made remote"), RowNames().end());
 
@@ -168,7 +169,7 @@ TEST_F(remote_actions, RenameStaysOnTheServerAndSaysWhyItRefuses)
     EXPECT_TRUE(fs::exists(Login + "/renamed 'quoted'.txt"));
     EXPECT_FALSE(fs::exists(Login + "/remote file.txt"));
     const std::string Renamed = Uri(Login + "/renamed 'quoted'.txt");
-    EXPECT_EQ(Statuses.back(), "Renamed to: " + Renamed);
+    EXPECT_EQ(Statuses.back(), "Renamed to: " + Sandbox.User() + "@127.0.0.1:" + Login + "/renamed 'quoted'.txt");
     EXPECT_EQ(SelectedRowPath(Left), Renamed);
 
     // Onto a name that exists: refused, both stay.

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,6 +95,25 @@ protected:
         return Desktop->WaitFor("Commander: " + Text, Limit);
     }
     std::string Log() const { return ReadFile(Sandbox / "desktop.log"); }
+    // The client key in the sandbox's ~/.ssh and the server's host key known.
+    void KnowKeyAndHost()
+    {
+        fs::create_directories(Home + "/.ssh");
+        fs::copy_file(Sshd.ClientKey(), Home + "/.ssh/id_ed25519");
+        fs::copy_file(Sshd.ClientKey() + ".pub", Home + "/.ssh/id_ed25519.pub");
+        fs::permissions(Home + "/.ssh/id_ed25519", fs::perms::owner_read | fs::perms::owner_write);
+        std::ofstream(Home + "/.ssh/known_hosts")
+            << "[127.0.0.1]:" << Sshd.Port() << " " << Sshd.HostPublicKey("ed25519") << "\n";
+    }
+    // The names in a folder, sorted.
+    static std::vector<std::string> Listing(const fs::path& Where)
+    {
+        std::vector<std::string> Names;
+        for (const auto& E : fs::directory_iterator(Where))
+            Names.push_back(E.path().filename().string());
+        std::sort(Names.begin(), Names.end());
+        return Names;
+    }
 
     TempDir Dir{"commander-sftp"};
     tarvik_test::DesktopSandbox Box{"commander-sftp-home", tarvik_test::BuildPath("artifacts")};
@@ -118,9 +138,10 @@ TEST_F(sftp_connect_e2e, F11ConnectsAsksForUnknownKeysAndCopiesBothWays)
     std::this_thread::sleep_for(500ms);
     const std::string KnownHosts = Home + "/.ssh/known_hosts";
     const std::string Port = std::to_string(Sshd.Port());
-    const std::string Uri = "sftp://" + User + "@127.0.0.1:" + Port + Login;
+    const std::string Place = User + "@127.0.0.1:" + Login; // as status lines name it
 
-    // The prompt starts with "sftp://<user>@"; the rest and a password typed, Return.
+    // The prompt starts with "sftp://<user>@", selected: the location typed without scheme and
+    // user replaces it; a password typed, Return.
     ASSERT_TRUE(Keys(Window, {"F11"}));
     ASSERT_TRUE(Window.Type("127.0.0.1:" + Port + Login));
     ASSERT_TRUE(Keys(Window, {"Tab"}));
@@ -158,7 +179,7 @@ TEST_F(sftp_connect_e2e, F11ConnectsAsksForUnknownKeysAndCopiesBothWays)
     fs::copy_file(Sshd.ClientKey() + ".pub", Home + "/.ssh/id_ed25519.pub");
     fs::permissions(Home + "/.ssh/id_ed25519", fs::perms::owner_read | fs::perms::owner_write);
     ASSERT_TRUE(Keys(Window, {"F11", "Return"}));
-    ASSERT_TRUE(Status("Connected: SSH " + User + "@127.0.0.1 at " + Uri)) << Log();
+    ASSERT_TRUE(Status("Connected: SSH " + User + "@127.0.0.1 at " + Place)) << Log();
     std::this_thread::sleep_for(500ms);
     if (Window.TryShot("connected"))
         Window.KeepPng("connected", "commander_sftp_connected");
@@ -196,24 +217,13 @@ TEST_F(sftp_connect_e2e, F11ConnectsAsksForUnknownKeysAndCopiesBothWays)
 // reported deletes that never happened and failed renames for a missing local file.
 TEST_F(sftp_connect_e2e, FileActionsOnTheServersPaneAreDoneByTheServer)
 {
-    fs::create_directories(Home + "/.ssh");
-    fs::copy_file(Sshd.ClientKey(), Home + "/.ssh/id_ed25519");
-    fs::copy_file(Sshd.ClientKey() + ".pub", Home + "/.ssh/id_ed25519.pub");
-    fs::permissions(Home + "/.ssh/id_ed25519", fs::perms::owner_read | fs::perms::owner_write);
     const std::string Port = std::to_string(Sshd.Port());
-    std::ofstream(Home + "/.ssh/known_hosts") << "[127.0.0.1]:" << Port << " " << Sshd.HostPublicKey("ed25519") << "\n";
+    KnowKeyAndHost();
     fs::remove(Login + "/r.bin");
     std::ofstream(Login + "/remote_file_1.txt") << "one";
     std::ofstream(Login + "/victim.txt") << "v";
     fs::create_directories(Login + "/tree/inner");
     std::ofstream(Login + "/tree/inner/leaf.txt") << "leaf";
-    const auto Listing = [](const fs::path& Where) {
-        std::vector<std::string> Names;
-        for (const auto& E : fs::directory_iterator(Where))
-            Names.push_back(E.path().filename().string());
-        std::sort(Names.begin(), Names.end());
-        return Names;
-    };
     const std::vector<std::string> WorkBefore = Listing(fs::current_path());
     const std::vector<std::string> RootBefore = Listing(Dir / "a");
 
@@ -222,11 +232,11 @@ TEST_F(sftp_connect_e2e, FileActionsOnTheServersPaneAreDoneByTheServer)
     const tarvik_test::DesktopWindow Window(Desktop->WaitForFirstWindow(), Sandbox);
     ASSERT_TRUE(Window.Ok()) << Log();
     std::this_thread::sleep_for(500ms);
-    const std::string Uri = "sftp://" + User + "@127.0.0.1:" + Port + Login;
+    const std::string Place = User + "@127.0.0.1:" + Login; // as status lines name it
     ASSERT_TRUE(Keys(Window, {"F11"}));
     ASSERT_TRUE(Window.Type("127.0.0.1:" + Port + Login));
     ASSERT_TRUE(Keys(Window, {"Return"}));
-    ASSERT_TRUE(Status("Connected: SSH " + User + "@127.0.0.1 at " + Uri)) << Log();
+    ASSERT_TRUE(Status("Connected: SSH " + User + "@127.0.0.1 at " + Place)) << Log();
     std::this_thread::sleep_for(500ms);
 
     // Rows "..", "tree", "remote_file_1.txt", "victim.txt". F7 suggests ".../new-directory",
@@ -234,14 +244,14 @@ TEST_F(sftp_connect_e2e, FileActionsOnTheServersPaneAreDoneByTheServer)
     ASSERT_TRUE(Keys(Window, {"F7"}));
     ASSERT_TRUE(Window.Type("maderemote"));
     ASSERT_TRUE(Keys(Window, {"Return"}));
-    ASSERT_TRUE(Status("Created directory: " + Uri + "/maderemote")) << Log();
+    ASSERT_TRUE(Status("Created directory: " + Place + "/maderemote")) << Log();
     EXPECT_TRUE(fs::is_directory(Login + "/maderemote"));
 
     // The cursor on the new folder; two rows down is remote_file_1.txt. F2 keeps ".txt".
     ASSERT_TRUE(Keys(Window, {"Down", "Down", "F2"}));
     ASSERT_TRUE(Window.Type("renamed"));
     ASSERT_TRUE(Keys(Window, {"Return"}));
-    ASSERT_TRUE(Status("Renamed to: " + Uri + "/renamed.txt")) << Log();
+    ASSERT_TRUE(Status("Renamed to: " + Place + "/renamed.txt")) << Log();
     EXPECT_TRUE(fs::exists(Login + "/renamed.txt"));
     EXPECT_FALSE(fs::exists(Login + "/remote_file_1.txt"));
 
@@ -267,6 +277,106 @@ TEST_F(sftp_connect_e2e, FileActionsOnTheServersPaneAreDoneByTheServer)
     EXPECT_EQ(Listing(fs::current_path()), WorkBefore);
     EXPECT_EQ(Listing(Dir / "a"), RootBefore);
     EXPECT_FALSE(fs::exists(Sandbox / "sftp:"));
+}
+
+// Names that a location holds encoded travel as themselves: F5 from the server's pane makes a
+// local file of the same name and bytes and nothing else, F6 the same and empties the server,
+// F2 with the suggestion's extension changed renames to the name as it reads, F7 makes a typed
+// "%20" as typed, and no status line shows an encoding. They once made folders named by the
+// encoding ("Copied items successfully."), a move left the file only inside one, and F2 and F7
+// sent the encoding to the server. The first F11 takes a location typed whole.
+TEST_F(sftp_connect_e2e, NamesThatNeedEncodingTravelAsThemselves)
+{
+    const std::string Port = std::to_string(Sshd.Port());
+    KnowKeyAndHost();
+    fs::remove(Login + "/r.bin");
+    // In the order the pane sorts them.
+    std::vector<std::string> Names = {"hash#1.txt", "lit%20name.txt", "pct 100%.txt", "q?.txt",
+                                      "remote file \xC3\x9Cn\xC3\xAF \xE2\x9C\x93.txt"};
+    for (std::size_t i = 0; i < Names.size(); ++i)
+        std::ofstream(Login + "/" + Names[i], std::ios::binary) << Bytes(int(i) + 3, 4000 + int(i) * 777);
+    const std::vector<std::string> LocalBefore = Listing(Dir.Path());
+
+    Desktop.emplace(tarvik_test::BuildPath("desktop"), Sandbox / "desktop.log",
+                    tarvik_test::WindowsArgs("Commander", 1280, 800, {"--project-root", Dir / "a"}));
+    const tarvik_test::DesktopWindow Window(Desktop->WaitForFirstWindow(), Sandbox);
+    ASSERT_TRUE(Window.Ok()) << Log();
+    std::this_thread::sleep_for(500ms);
+    const std::string Place = User + "@127.0.0.1:" + Login;
+    // The first F11: the location typed whole, scheme and user included, replaces the prefill.
+    ASSERT_TRUE(Keys(Window, {"F11"}));
+    ASSERT_TRUE(Window.Type("sftp://" + User + "@127.0.0.1:" + Port + Login));
+    ASSERT_TRUE(Keys(Window, {"Return"}));
+    ASSERT_TRUE(Status("Connected: SSH " + User + "@127.0.0.1 at " + Place)) << Log();
+    std::this_thread::sleep_for(500ms);
+
+    // F5 on each file in turn (rows "..", then the names): the suggestion accepted.
+    for (std::size_t i = 0; i < Names.size(); ++i) {
+        SCOPED_TRACE(Names[i]);
+        std::vector<std::string> Steps = {"Home"};
+        Steps.insert(Steps.end(), i + 1, "Down");
+        Steps.insert(Steps.end(), {"F5", "Return"});
+        const std::size_t Before = Desktop->CountInOutput("Commander: Copied items successfully.");
+        ASSERT_TRUE(Keys(Window, Steps));
+        ASSERT_TRUE(Desktop->WaitForMore("Commander: Copied items successfully.", Before, 60s)) << Log();
+        EXPECT_TRUE(fs::is_regular_file(Dir / Names[i]));
+        EXPECT_EQ(ReadFile(Dir / Names[i]), ReadFile(Login + "/" + Names[i]));
+    }
+    std::vector<std::string> Expected = LocalBefore;
+    Expected.insert(Expected.end(), Names.begin(), Names.end());
+    std::sort(Expected.begin(), Expected.end());
+    EXPECT_EQ(Listing(Dir.Path()), Expected);
+    if (Window.TryShot("names_copied"))
+        Window.KeepPng("names_copied", "commander_sftp_names_copied");
+
+    // F2 on the last row: the name without its extension is selected; the extension changed.
+    const std::string Renamed = "remote file \xC3\x9Cn\xC3\xAF \xE2\x9C\x93.md";
+    ASSERT_TRUE(Keys(Window, {"End", "F2", "End", "BackSpace", "BackSpace", "BackSpace"}));
+    ASSERT_TRUE(Window.Type("md"));
+    ASSERT_TRUE(Keys(Window, {"Return"}));
+    ASSERT_TRUE(Status("Renamed to: " + Place + "/" + Renamed)) << Log();
+    EXPECT_TRUE(fs::is_regular_file(Login + "/" + Renamed));
+    EXPECT_FALSE(fs::exists(Login + "/" + Names.back()));
+
+    // F6 on the first file each time: it arrives whole under its name, then leaves the server.
+    for (std::string& Name : Names)
+        fs::remove(Dir / Name);
+    Names.back() = Renamed;
+    for (const std::string& Name : Names) {
+        SCOPED_TRACE(Name);
+        const std::string Bytes = ReadFile(Login + "/" + Name);
+        const std::size_t Before = Desktop->CountInOutput("Commander: Moved items successfully.");
+        ASSERT_TRUE(Keys(Window, {"Home", "Down", "F6", "Return"}));
+        ASSERT_TRUE(Desktop->WaitForMore("Commander: Moved items successfully.", Before, 60s)) << Log();
+        EXPECT_TRUE(fs::is_regular_file(Dir / Name));
+        EXPECT_EQ(ReadFile(Dir / Name), Bytes);
+        EXPECT_FALSE(fs::exists(Login + "/" + Name));
+    }
+    Expected = LocalBefore;
+    Expected.insert(Expected.end(), Names.begin(), Names.end());
+    std::sort(Expected.begin(), Expected.end());
+    EXPECT_EQ(Listing(Dir.Path()), Expected);
+    EXPECT_TRUE(Listing(Login).empty());
+
+    // F7: what is typed over "new-directory" is the name, "%20" and all.
+    ASSERT_TRUE(Keys(Window, {"F7"}));
+    ASSERT_TRUE(Window.Type("dir%20lit"));
+    ASSERT_TRUE(Keys(Window, {"Return"}));
+    ASSERT_TRUE(Status("Created directory: " + Place + "/dir%20lit")) << Log();
+    EXPECT_TRUE(fs::is_directory(Login + "/dir%20lit"));
+    EXPECT_FALSE(fs::exists(Login + "/dir lit"));
+    if (Window.TryShot("names_after"))
+        Window.KeepPng("names_after", "commander_sftp_names_after");
+
+    EXPECT_EQ(Desktop->Stop(), 0);
+    // No status line names a location encoded.
+    std::istringstream Lines(Log());
+    for (std::string Line; std::getline(Lines, Line);) {
+        if (Line.find("Commander: ") == std::string::npos)
+            continue;
+        for (const char* Encoded : {"sftp://", "%25", "%23", "%3F", "%C3", "%E2"})
+            EXPECT_EQ(Line.find(Encoded), std::string::npos) << Line;
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "commander/divazaduvudpanel_internal.h"
 #include "transfer_fixture.h"
 
 using namespace sftp_test;
@@ -283,4 +284,53 @@ TEST_F(conflict, ContentComparisons)
     EXPECT_TRUE(Run.Job->Succeeded) << Run.Status();
     EXPECT_NE(LogText().find("transfer_item_complete source=" + Uri(LoginPath("large-copy")) + " skipped=1"),
               std::string::npos);
+}
+
+// Each side of a question says where it is: a side on the server names that server and the
+// path on it as it is, a side on this machine the machine; downloads, uploads and copies on
+// the server alike. A download's question once named this machine and its root disk for the
+// server's file.
+TEST_F(conflict, EachSideOfAQuestionNamesItsOwnMachine)
+{
+    using divazaduvudpanel_internal::BuildConflictSideText;
+    const std::string Name = "q? \xC3\x9Cn\xC3\xAF %20.txt";
+    const std::string Server = "127.0.0.1 (" + Sandbox.User() + ")";
+    const std::string Here = divazaduvudpanel_internal::LocalMachineName();
+    fs::create_directories(LoginPath("up"));
+    fs::create_directories(LoginPath("twin"));
+    for (const std::string& Where : {LoginPath(Name), LoginPath("up/" + Name), LoginPath("twin/" + Name)})
+        WriteFile(Where, "server");
+    WriteFile(Local / Name, "local");
+    const DIVazaduvudOperationEntry OnServer{Name, DIVazaduvudRemoteChildLocation(Uri(Login()), Name), false};
+    const DIVazaduvudOperationEntry Here1{Name, Local / Name, false};
+    struct Case
+    {
+        const char* Label;
+        DIVazaduvudOperationEntry Entry;
+        std::string Target;
+        std::string SourceMachine, SourcePath, DestinationMachine, DestinationPath;
+    };
+    const Case Cases[] = {
+        {"down", OnServer, Local.Path(), Server, LoginPath(Name), Here, Local / Name},
+        {"up", Here1, DIVazaduvudRemoteChildLocation(Uri(Login()), "up"), Here, Local / Name, Server,
+         LoginPath("up/" + Name)},
+        {"on the server", OnServer, DIVazaduvudRemoteChildLocation(Uri(Login()), "twin"), Server, LoginPath(Name),
+         Server, LoginPath("twin/" + Name)},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Label);
+        JobRun Run({C.Entry}, C.Target, false, DIVazaduvudTransferConflictPolicy::Ask);
+        DIVazaduvudTransferConflict Question;
+        ASSERT_TRUE(Run.NextConflict(Question)) << Run.Status();
+        const std::string Source = BuildConflictSideText("SOURCE", Question.SourcePath, "", false, 0, {},
+                                                         Question.SourceLocation);
+        const std::string Destination = BuildConflictSideText("DESTINATION", Question.DestinationPath, "", false, 0,
+                                                              {}, Question.DestinationLocation);
+        EXPECT_EQ(Source, "SOURCE\nMachine/device: " + C.SourceMachine + "\nPath: " + C.SourcePath +
+                              "\nDate/time: -\nSize: -");
+        EXPECT_EQ(Destination, "DESTINATION\nMachine/device: " + C.DestinationMachine +
+                                   "\nPath: " + C.DestinationPath + "\nDate/time: -\nSize: -");
+        ASSERT_TRUE(Run.Job->ResolveConflict(Action::Skip, ""));
+        ASSERT_TRUE(Run.Finish());
+    }
 }

@@ -33,6 +33,10 @@ TEST(connect_prompt, LocationsAsTyped)
         {"example.org", true, "me", "example.org", 22, "~", ""},
         {"sftp://u@[fe80::1]:2200", true, "u", "fe80::1", 2200, "~", ""},
         {"u@h/%7Eu/My%20Files", true, "u", "h", 22, "/~u/My Files", ""},
+        // A location typed after a prefilled "sftp://<user>@" is the location meant.
+        {"sftp://root@sftp://127.0.0.1:2222/srv/x", true, "me", "127.0.0.1", 2222, "/srv/x", ""},
+        {"sftp://sftp://u@h:2200", true, "u", "h", 2200, "~", ""},
+        {"root@sftp://h/", true, "me", "h", 22, "/", ""},
         {"u@h:0/x", false, "", "", 0, "", "Invalid SFTP port."},
         {"u@h:65536/", false, "", "", 0, "", "Invalid SFTP port."},
         {"", false, "", "", 0, "", "SFTP path is missing a host."},

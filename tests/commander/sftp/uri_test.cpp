@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -245,5 +246,82 @@ TEST(uri, JoinsAndTypedTargets)
         EXPECT_EQ(ResolveRemoteTarget(Test.Target, Test.Base, Output, Error), Test.bResolved) << Test.Target;
         EXPECT_EQ(Output, Test.bResolved ? Test.Expected : "keep") << Test.Target;
         EXPECT_EQ(Error, Test.bResolved ? "old" : "Remote target requires an SFTP destination.") << Test.Target;
+    }
+}
+
+namespace {
+
+// Names a pane shows as they are, each of which the location holds encoded.
+const char* const kAwkwardNames[] = {
+    "remote file \xC3\x9Cn\xC3\xAF \xE2\x9C\x93.txt", "hash#1.txt", "lit%20name.txt", "pct 100%.txt", "q?.txt",
+    "-leading dash", "it's \"quoted\"", "   ", "a@b:c", "plain.txt",
+};
+
+} // namespace
+
+// The one way between a folder's location, a name in it and the path on the server: the name
+// goes in as it is, is encoded once, and comes out as it went in; a status line and a prompt
+// show it as it is, and what a prompt shows reads back to the same location.
+TEST(uri, LocationsAndTheNamesInThem)
+{
+    for (const char* Folder : {"sftp://u@h:22/", "sftp://u@h:2222/srv/dir%20x", "sftp://u%20v@[fe80::1]:22/a%25b/"}) {
+        ParsedRemotePath Base;
+        std::string Error;
+        ASSERT_TRUE(ParseRemotePathImpl(Folder, Base, Error)) << Folder;
+        for (const char* Name : kAwkwardNames) {
+            const std::string Location = DIVazaduvudRemoteChildLocation(Folder, Name);
+            ParsedRemotePath Parsed;
+            ASSERT_TRUE(ParseRemotePathImpl(Location, Parsed, Error)) << Location;
+            EXPECT_EQ(Parsed.Path, JoinRemoteDirectory(Base.Path, Name)) << Location;
+            EXPECT_EQ(Parsed.User, Base.User);
+            EXPECT_EQ(Parsed.Host, Base.Host);
+            EXPECT_EQ(Parsed.Port, Base.Port);
+            EXPECT_EQ(DIVazaduvudRemoteLocationName(Location), Name) << Location;
+            // Encoded once: the builder's own form, and a name's "%" is never left bare.
+            EXPECT_EQ(Location, BuildRemoteUri(Parsed, Parsed.Path));
+
+            const std::string Server = (Base.Host.find(':') != std::string::npos ? "[" + Base.Host + "]" : Base.Host);
+            EXPECT_EQ(DIVazaduvudRemoteStatusLocation(Location), Base.User + "@" + Server + ":" + Parsed.Path);
+            const std::string Shown = DIVazaduvudRemotePromptLocation(Location);
+            EXPECT_NE(Shown.find(Parsed.Path), std::string::npos) << Shown;
+            std::string Read;
+            ASSERT_TRUE(DIVazaduvudReadPromptLocation(Shown, Read, Error)) << Shown << ": " << Error;
+            EXPECT_EQ(Read, Location) << Shown;
+        }
+    }
+    EXPECT_EQ(DIVazaduvudRemoteChildLocation("sftp://u@h:22/a", "lit%20name.txt"), "sftp://u@h:22/a/lit%2520name.txt");
+    EXPECT_EQ(DIVazaduvudRemoteLocationName("sftp://u@h:22/a/lit%2520name.txt"), "lit%20name.txt");
+    EXPECT_EQ(DIVazaduvudRemoteLocationName("sftp://u@h:22/a/dir%20x/"), "dir x");
+    EXPECT_EQ(DIVazaduvudRemoteLocationName("sftp://u@h:22/"), "");
+    EXPECT_EQ(DIVazaduvudRemoteLocationName("/local/a.txt"), "");
+    EXPECT_EQ(DIVazaduvudRemoteChildLocation("/local", "a"), "");
+    EXPECT_EQ(DIVazaduvudRemoteStatusLocation("/local/a b"), "/local/a b");
+    EXPECT_EQ(DIVazaduvudRemotePromptLocation("sftp://u@h:22/new%20folder%20x"), "sftp://u@h:22/new folder x");
+}
+
+// What is typed into a file action's prompt is taken as typed: "%20" stays "%20", a "?" or
+// "#" is part of the name; the user, host and port are read as the parser reads them.
+TEST(uri, LocationsTypedIntoAPrompt)
+{
+    const ScopedEnv UserVariable("USER", std::string("me"));
+    const std::tuple<const char*, const char*> Cases[] = {
+        {"sftp://u@h:22/a/dir%20lit", "sftp://u@h:22/a/dir%2520lit"},
+        {"sftp://u@h/a/new folder x", "sftp://u@h:22/a/new%20folder%20x"},
+        {"sftp://h:2222/q?.txt", "sftp://me@h:2222/q%3F.txt"},
+        {"sftp://u@h:22/hash#1.txt", "sftp://u@h:22/hash%231.txt"},
+        {"sftp://u@h", "sftp://u@h:22/"},
+        {"sftp://u@[fe80::1]:2200/x", "sftp://u@[fe80::1]:2200/x"},
+    };
+    for (const auto& [Typed, Expected] : Cases) {
+        std::string Location = "left over", Error;
+        EXPECT_TRUE(DIVazaduvudReadPromptLocation(Typed, Location, Error)) << Typed << ": " << Error;
+        EXPECT_EQ(Location, Expected) << Typed;
+    }
+    for (const auto& [Typed, Message] : {std::pair{"sftp://u@h:0/x", kBadPort}, std::pair{"sftp:///x", kMissingHost},
+                                         std::pair{"/local/x", "Not an SFTP path."}}) {
+        std::string Location = "left over", Error;
+        EXPECT_FALSE(DIVazaduvudReadPromptLocation(Typed, Location, Error)) << Typed;
+        EXPECT_EQ(Error, Message) << Typed;
+        EXPECT_EQ(Location, "") << Typed;
     }
 }
