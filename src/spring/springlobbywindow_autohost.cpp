@@ -116,7 +116,7 @@ void SpringLobbyWindow::HandleBattleChat(const springlobby::ChatMessage& Message
                 PendingReconnectLaunch = false;
                 PendingReconnectAsSpectator = false;
                 ReconnectLaunchAuthorized = false;
-                AddLog("SPADS reconnect rejected: " + AutohostFirstBytes(Message.Text, 120));
+                SayRefusal(PageAction::Launch, "SPADS reconnect rejected: " + AutohostFirstBytes(Message.Text, 120));
             }
         }
     }
@@ -244,7 +244,7 @@ void SpringLobbyWindow::HandleBattleChatLaunchFeedback(const springlobby::ChatMe
     if (AutohostHasAny(Compact, {"notenoughplayer", "notenoughuser", "minimumplayer", "cannotstart", "cantstart",
                                  "unabletostart", "startcancel", "startaborted", "startdenied", "refusingtostart"})) {
         if (PendingStartLaunch)
-            AddLog("SPADS did not start the game: " + AutohostFirstBytes(Message.Text, 100));
+            SayRefusal(PageAction::Launch, "SPADS did not start the game: " + AutohostFirstBytes(Message.Text, 100));
         PendingStartLaunch = false;
         return;
     }
