@@ -9,7 +9,8 @@
 // (battle selection, membership, the local battle status and sides),
 // springlobbywindow_battle_lines.cpp (the battle list and room lines),
 // springlobbywindow_autohost.cpp (the autohost's replies, votes and options),
-// springlobbywindow_launch.cpp (the engine launch and process watch), springlobbywindow_text.*
+// springlobbywindow_launch.cpp (the engine launch and process watch),
+// springlobbywindow_notices.cpp (the pages' notice lines), springlobbywindow_text.*
 // (text helpers the lobby files share).
 //
 // Nothing here runs a timer thread: every deadline is seconds on the lobby clock
