@@ -2,7 +2,8 @@
 // the real text renderer: a refused Launch (no battle; a battle not synced) said at once at the
 // foot of the Battles page and, when the host's start finds the content missing, of the room
 // page, each replacing the page's older notice; what the server refuses later (a join), a
-// dropped connection and a server that never greets; the notices whose reason went.
+// dropped connection, a server that never greets and a host that never answers; the notices
+// whose reason went.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -287,6 +288,17 @@ TEST_F(notices, ANoticeGoesWhenItsReasonDoes)
     Window->LaunchSelectedBattle();
     EXPECT_EQ(Window->PageNoticeText(7), "");
     EXPECT_EQ(Window->PageNoticeText(5), "no selected battle to launch");
+
+    // A host that never answers a reconnect: the request lapses on the page it was made on.
+    Window->SetActiveTab(4);
+    Scoped(PageAction::Launch, [] {})();
+    Window->SetActiveTab(2);
+    Window->PendingReconnectLaunch = true;
+    Window->PendingReconnectAsSpectator = false;
+    Window->PendingReconnectLaunchAtSeconds = 1.0;
+    Window->BackgroundTick();
+    EXPECT_EQ(Window->PageNoticeText(4), "reconnect launch cancelled: no SPADS authorization response received");
+    EXPECT_EQ(Window->PageNoticeText(2), "");
 }
 
 } // namespace
