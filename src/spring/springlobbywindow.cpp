@@ -129,13 +129,15 @@ void SpringLobbyWindow::Destroy()
 
 void SpringLobbyWindow::BackgroundTick()
 {
-    const std::size_t LogBefore = State.ServerLog.size();
+    // Serials, not the log's size: a full log keeps its size while lines arrive.
+    const std::uint64_t LogBefore = LogSerial;
     const std::string StatusBefore = sStatusBarText;
 
     ApplyClipboardRequest();
     PollLocalContentScan();
     PollEngineProcess();
     PollLobbyEvents();
+    const bool bNoticeExpired = ExpireStaleNotices();
 
     const double Now = LobbyWindowNowSeconds();
     CheckLoginHandshakeDeadline(Now);
@@ -164,7 +166,7 @@ void SpringLobbyWindow::BackgroundTick()
             LaunchSelectedBattle();
         } else {
             ReconnectLaunchAuthorized = false;
-            AddLog("reconnect launch cancelled: no SPADS authorization response received");
+            SayRefusal(PageAction::Launch, "reconnect launch cancelled: no SPADS authorization response received");
         }
     }
 
@@ -192,7 +194,7 @@ void SpringLobbyWindow::BackgroundTick()
     }
 
     // Lobby traffic changes what the pages show without any input, so it must ask for a frame.
-    if (State.ServerLog.size() != LogBefore || sStatusBarText != StatusBefore || bVoteLapsed) {
+    if (LogSerial != LogBefore || bNoticeExpired || sStatusBarText != StatusBefore || bVoteLapsed) {
         if (Rend* R = p ? p->pRend : nullptr)
             R->invalidateRectNDC(float(X1), float(Y1), float(X2), float(Y2), RenderDamageReason::Unknown);
     }
@@ -255,24 +257,34 @@ bool SpringLobbyWindow::HandleGlobalKey(int KeySym, bool ShiftMod, bool ControlM
             return true;
     } else if (!ControlMod && !AltMod) {
         switch (KeySym) {
-        case static_cast<int>(sdl_compat::SDLK_RETURN):
+        case static_cast<int>(sdl_compat::SDLK_RETURN): {
+            const PageActionScope Scope(*this, PageAction::Launch);
             LaunchSelectedBattle();
             return true;
-        case 'c':
+        }
+        case 'c': {
+            const PageActionScope Scope(*this, PageAction::Connect);
             ConnectToServer();
             return true;
-        case 'j':
+        }
+        case 'j': {
+            const PageActionScope Scope(*this, PageAction::Join);
             JoinSelectedBattle();
             return true;
-        case 'l':
+        }
+        case 'l': {
+            const PageActionScope Scope(*this, PageAction::Connect);
             Login();
             return true;
+        }
         case 's':
             QueueLocalContentScan();
             return true;
-        case 'y':
+        case 'y': {
+            const PageActionScope Scope(*this, PageAction::Download);
             SyncSelectedBattle();
             return true;
+        }
         default:
             break;
         }
@@ -313,6 +325,7 @@ void SpringLobbyWindow::SetStandaloneShellMode(bool Enabled)
 void SpringLobbyWindow::AddLog(const std::string& Line, bool Server)
 {
     springlobby::AddLog(State, Line, Server);
+    ++LogSerial;
     if (p)
         Core::Info("[Vantrel] %s\n", Line.c_str());
 }

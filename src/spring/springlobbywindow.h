@@ -9,7 +9,8 @@
 // (battle selection, membership, the local battle status and sides),
 // springlobbywindow_battle_lines.cpp (the battle list and room lines),
 // springlobbywindow_autohost.cpp (the autohost's replies, votes and options),
-// springlobbywindow_launch.cpp (the engine launch and process watch), springlobbywindow_text.*
+// springlobbywindow_launch.cpp (the engine launch and process watch),
+// springlobbywindow_notices.cpp (the pages' notice lines), springlobbywindow_text.*
 // (text helpers the lobby files share).
 //
 // Nothing here runs a timer thread: every deadline is seconds on the lobby clock
@@ -313,6 +314,74 @@ public:
     void SetDefaultEngineExecutable(int EngineIndex);
     // The start script of the tracked engine; removed once the engine is gone.
     std::filesystem::path RunningEngineScript;
+
+    // [SECTION] Page notices (springlobbywindow_notices.cpp)
+    // A page's own actions: what one of them is refused or fails for is said on the notice
+    // line of the page it was taken on, beside its log line, replacing the page's older notice.
+    enum class PageAction : std::int32_t
+    {
+        None = 0,
+        Connect,
+        Join,
+        Leave,
+        Launch,
+        Download,
+        Send,
+    };
+    static constexpr int kPageActionCount = 7;
+    static constexpr int kPageCount = 8;
+    // How long a notice holds: until the same action is taken again, or while its reason stands.
+    enum class NoticeHolds : std::int32_t
+    {
+        UntilRetried = 0,
+        WhileNotReady, // the lobby is not connected and logged in
+        WhileNoBattle, // there is no current or selected battle
+        WhileNoSelection, // no battle is selected in the list
+        WhileUnsynced, // the battle of BattleID keeps SyncStatus
+        WhileNoRoom,   // not in a battle room
+    };
+    struct PageNotice
+    {
+        std::string Text; // empty: none
+        PageAction What = PageAction::None;
+        NoticeHolds Holds = NoticeHolds::UntilRetried;
+        int BattleID = -1;
+        int SyncStatus = 0;
+        std::uint64_t LogSerial = 0; // the log line said with it
+    };
+    // While one user action of a page runs (a click, a key), refusals are said on that page;
+    // answers that come later go to the page the action left the user on.
+    class PageActionScope
+    {
+    public:
+        PageActionScope(SpringLobbyWindow& Window, PageAction What);
+        ~PageActionScope();
+        PageActionScope(const PageActionScope&) = delete;
+        PageActionScope& operator=(const PageActionScope&) = delete;
+
+    private:
+        SpringLobbyWindow& Window;
+        PageAction Outer;
+    };
+    // Logs Line and says it on the page of the action (the open one, else where What was last
+    // taken); only logs when no page took that action.
+    void SayRefusal(PageAction What, const std::string& Line, NoticeHolds Holds = NoticeHolds::UntilRetried,
+                    int BattleID = -1, int SyncStatus = 0);
+    // The download manager's answer to a request, logged and kept as the sync message; said as
+    // a refusal when nothing was queued for it (a busy manager answers with its running job's
+    // state). True when the request was taken or had nothing to do.
+    bool SayDownloadAnswer(const std::string& Message, springlobby::DownloadManager::State Answer);
+    bool NoticeStillHolds(const PageNotice& Notice) const;
+    // What the page's notice line says now: the newer of its own notice (while it holds) and the
+    // connection's failure; empty for none.
+    std::string PageNoticeText(int Tab) const;
+    // Drops the notices whose reason no longer stands; true when one went. Called by the tick.
+    bool ExpireStaleNotices();
+    PageNotice PageNotices[kPageCount];
+    int ActionPage[kPageActionCount] = {-1, -1, -1, -1, -1, -1, -1};
+    PageAction OpenPageAction = PageAction::None;
+    // Raised by every AddLog: orders a page's notice against the connection's.
+    std::uint64_t LogSerial = 0;
 
     // [SECTION] Owned components
     std::function<void(const std::string&)> OnOpenUrlInBrowser;
@@ -1124,9 +1193,10 @@ public:
     // [END SECTION] Battle room page
 
     // Why the last connection attempt failed or the connection dropped, from the log's newest
-    // lines since the last "CONNECTED"; empty while connected or when nothing failed. Every
-    // page shows it, not only the Log page.
-    std::string ConnectionNotice() const;
+    // lines since the last "CONNECTED" or the last attempt begun; empty while connected or
+    // when nothing failed. Every page shows it, not only the Log page; Serial gets its log
+    // line's LogSerial.
+    std::string ConnectionNotice(std::uint64_t* Serial = nullptr) const;
 
 private:
     void DrawCenterPane(double x1, double yTop, double x2, double yBottom);

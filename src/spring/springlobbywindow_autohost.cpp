@@ -11,6 +11,7 @@
 #include "spring/lobbyprotocol.h"
 #include "spring/springlobbywindow.h"
 #include "spring/springlobbywindow_text.h"
+#include "ui/glutf8.h"
 
 namespace {
 
@@ -33,9 +34,15 @@ bool AutohostHasKeyed(const std::string& Compact, const std::string& Key, const 
     return !Key.empty() && Compact.find(std::string(Before) + Key + After) != std::string::npos;
 }
 
+// At most Count bytes of the host's line, cut on a character and ending in "..." when cut: the
+// line is said on the page as well as in the log.
 std::string AutohostFirstBytes(const std::string& Text, std::size_t Count)
 {
-    return Text.substr(0, Count);
+    if (Text.size() <= Count)
+        return Text;
+    if (Count <= 3)
+        return Text.substr(0, static_cast<std::size_t>(GLUtf8::CharStart(Text, static_cast<int>(Count))));
+    return Text.substr(0, static_cast<std::size_t>(GLUtf8::CharStart(Text, static_cast<int>(Count - 3)))) + "...";
 }
 
 } // namespace
@@ -116,7 +123,7 @@ void SpringLobbyWindow::HandleBattleChat(const springlobby::ChatMessage& Message
                 PendingReconnectLaunch = false;
                 PendingReconnectAsSpectator = false;
                 ReconnectLaunchAuthorized = false;
-                AddLog("SPADS reconnect rejected: " + AutohostFirstBytes(Message.Text, 120));
+                SayRefusal(PageAction::Launch, "SPADS reconnect rejected: " + AutohostFirstBytes(Message.Text, 120));
             }
         }
     }
@@ -244,7 +251,7 @@ void SpringLobbyWindow::HandleBattleChatLaunchFeedback(const springlobby::ChatMe
     if (AutohostHasAny(Compact, {"notenoughplayer", "notenoughuser", "minimumplayer", "cannotstart", "cantstart",
                                  "unabletostart", "startcancel", "startaborted", "startdenied", "refusingtostart"})) {
         if (PendingStartLaunch)
-            AddLog("SPADS did not start the game: " + AutohostFirstBytes(Message.Text, 100));
+            SayRefusal(PageAction::Launch, "SPADS did not start the game: " + AutohostFirstBytes(Message.Text, 100));
         PendingStartLaunch = false;
         return;
     }

@@ -113,7 +113,7 @@ void SpringLobbyWindow::JoinSelectedBattle()
         return;
     springlobby::BattleInfo* Selected = SelectedBattle();
     if (!Selected) {
-        AddLog("no selected battle to join");
+        SayRefusal(PageAction::Join, "no selected battle to join", NoticeHolds::WhileNoSelection);
         return;
     }
     JoinBattle(*Selected, false);

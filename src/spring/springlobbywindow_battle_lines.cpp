@@ -302,7 +302,7 @@ void SpringLobbyWindow::HandleLeftBattleLine(const springlobby::LobbyMessage& Ms
 
 void SpringLobbyWindow::HandleJoinBattleFailedLine(const std::string& Reason)
 {
-    AddLog("join battle failed: " + Reason);
+    SayRefusal(PageAction::Join, "join battle failed: " + Reason);
     RoomStateStale = false;
     CurrentBattleID = -1;
     DesiredBattleID = -1;

@@ -294,12 +294,12 @@ void SpringLobbyWindow::SendChatMessage()
     if (Line.empty())
         return;
     if (!State.Connected || !State.LoggedIn) {
-        AddLog("chat blocked: lobby is reconnecting");
+        SayRefusal(PageAction::Send, "chat blocked: lobby is reconnecting", NoticeHolds::WhileNotReady);
         return;
     }
     const bool bRoom = ActiveTab == 4;
     if (bRoom && CurrentBattleID < 0) {
-        AddLog("room chat blocked: not joined to a battle room yet");
+        SayRefusal(PageAction::Send, "room chat blocked: not joined to a battle room yet", NoticeHolds::WhileNoRoom);
         return;
     }
     if (ChatHistory.empty() || ChatHistory.back() != Line) {

@@ -61,7 +61,7 @@ void SpringLobbyWindow::Login()
         return;
     }
     if (Settings.Username.empty()) {
-        AddLog("login blocked: username is empty");
+        SayRefusal(PageAction::Connect, "login blocked: username is empty");
         return;
     }
     if (!State.Connected) {
@@ -83,11 +83,11 @@ void SpringLobbyWindow::Login()
 void SpringLobbyWindow::RegisterAccount()
 {
     if (Settings.Username.empty()) {
-        AddLog("registration blocked: username is empty");
+        SayRefusal(PageAction::Connect, "registration blocked: username is empty");
         return;
     }
     if (Settings.Password.empty()) {
-        AddLog("registration blocked: password is empty");
+        SayRefusal(PageAction::Connect, "registration blocked: password is empty");
         return;
     }
     if (!State.Connected || !ServerHelloReceived) {
@@ -110,7 +110,7 @@ void SpringLobbyWindow::RegisterAccount()
 void SpringLobbyWindow::ConfirmRegistration()
 {
     if (RegistrationCode.empty()) {
-        AddLog("confirmation blocked: enter the email verification code first");
+        SayRefusal(PageAction::Connect, "confirmation blocked: enter the email verification code first");
         return;
     }
     if (!State.Connected || !ServerHelloReceived) {
@@ -274,7 +274,8 @@ bool SpringLobbyWindow::RequireLobbyReady(const std::string& ActionName)
 {
     if (State.Connected && State.LoggedIn)
         return true;
-    AddLog(ActionName + " blocked: " + GetConnectionStatusText());
+    // Said on the page of the action that asked, while the lobby stays unready.
+    SayRefusal(PageAction::None, ActionName + " blocked: " + GetConnectionStatusText(), NoticeHolds::WhileNotReady);
     return false;
 }
 
@@ -381,7 +382,11 @@ void SpringLobbyWindow::PollLobbyEvents()
     using DownloadState = springlobby::DownloadManager::State;
     static const char* const kLobbyProgressKeywords[] = {"engine download ", "game download ", "map download "};
     for (const springlobby::DownloadManager::Event& Event : Downloader.PollEvents()) {
-        AddLog(Event.Message);
+        // A failed download is said on the page that asked for it.
+        if (Event.Status == DownloadState::Failed)
+            SayRefusal(PageAction::Download, Event.Message);
+        else
+            AddLog(Event.Message);
         LastSyncMessage = Event.Message;
         if (ModalProgress) {
             ModalMessage = Event.Message;

@@ -141,7 +141,7 @@ void SpringLobbyWindow::SyncSelectedBattle()
     const springlobby::BattleInfo* Chosen =
         bRoomPage ? (Current ? Current : Selected) : (Selected ? Selected : Current);
     if (!Chosen) {
-        AddLog("sync blocked: no current or selected battle");
+        SayRefusal(PageAction::Download, "sync blocked: no current or selected battle", NoticeHolds::WhileNoBattle);
         return;
     }
     const springlobby::BattleInfo& Battle = *Chosen;
@@ -156,8 +156,7 @@ void SpringLobbyWindow::SyncSelectedBattle()
 void SpringLobbyWindow::ApplyBattleSyncAnswer(const springlobby::BattleInfo& Battle,
                                               springlobby::DownloadManager::State Answer, const std::string& Message)
 {
-    AddLog(Message);
-    LastSyncMessage = Message;
+    SayDownloadAnswer(Message, Answer);
 
     // A refusal because another job runs carries that job's Queued state: nothing was queued
     // for this battle, so neither the modal nor the progress fields may claim it was.
@@ -185,7 +184,7 @@ void SpringLobbyWindow::ApplyBattleSyncAnswer(const springlobby::BattleInfo& Bat
         EngineDownloadProgress = -1;
         GameDownloadProgress = -1;
         MapDownloadProgress = -1;
-        AddLog("sync did not start because the previous sync failed or is still being reported");
+        SayRefusal(PageAction::Download, "sync did not start because the previous sync failed or is still being reported");
         ModalProgress = false;
     }
 
@@ -197,7 +196,7 @@ void SpringLobbyWindow::DownloadBattleEngine()
 {
     const springlobby::BattleInfo* Chosen = GetCurrentBattle();
     if (!Chosen || Chosen->EngineVersion.empty()) {
-        AddLog("engine download blocked: no selected battle engine");
+        SayRefusal(PageAction::Download, "engine download blocked: no selected battle engine");
         return;
     }
     springlobby::BattleInfo EngineOnly = *Chosen;
@@ -207,9 +206,7 @@ void SpringLobbyWindow::DownloadBattleEngine()
     EngineOnly.MissingItems = {"engine: " + EngineOnly.EngineVersion};
     std::string Message;
     const LobbyContentState Answer = Downloader.QueueMissingContent(EngineOnly, Settings, Message);
-    AddLog(Message);
-    LastSyncMessage = Message;
-    if (Answer == LobbyContentState::Queued && Message != kLobbyContentSyncBusy)
+    if (SayDownloadAnswer(Message, Answer) && Answer == LobbyContentState::Queued)
         AddLog("engine sync queued for " + EngineOnly.EngineVersion);
 }
 

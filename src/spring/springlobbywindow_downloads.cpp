@@ -177,9 +177,7 @@ void LobbyDownloadsQueueMatched(SpringLobbyWindow& W, const std::string& MapName
     W.SelectedDownloadMapIndices = {Position};
     std::string Message;
     const LobbyDownloadsState Answer = W.Downloader.QueueMapDownload(W.Settings, FileName, Message);
-    W.AddLog(Message);
-    W.LastSyncMessage = Message;
-    if (Answer == LobbyDownloadsState::Queued)
+    if (W.SayDownloadAnswer(Message, Answer) && Answer == LobbyDownloadsState::Queued)
         W.MapDownloadProgress = 0;
 }
 
@@ -189,7 +187,7 @@ void SpringLobbyWindow::DownloadBattleMap()
 {
     const springlobby::BattleInfo* Battle = GetCurrentBattle();
     if (!Battle || Battle->MapName.empty()) {
-        AddLog("map download blocked: no selected battle map");
+        SayRefusal(PageAction::Download, "map download blocked: no selected battle map");
         return;
     }
     const std::string MapName = Battle->MapName;
@@ -203,7 +201,7 @@ void SpringLobbyWindow::DownloadBattleMap()
     }
     const int Position = springlobby::FindBestTrunmelMapEntry(MapName, Entries);
     if (Position < 0) {
-        AddLog("map download blocked: Trunmel index has no close match for " + MapName);
+        SayRefusal(PageAction::Download, "map download blocked: Trunmel index has no close match for " + MapName);
         ShowMapDownloadNotFound(MapName);
         MapDownloadProgress = 0;
         return;
@@ -223,14 +221,14 @@ void SpringLobbyWindow::TryResumePendingBattleMapDownload()
         return;
     const std::vector<springlobby::DownloadManager::MapMirrorEntry> Entries = Downloader.GetMapMirrorEntries();
     if (Entries.empty()) {
-        AddLog("map download blocked: Trunmel index is still empty after refresh");
+        SayRefusal(PageAction::Download, "map download blocked: Trunmel index is still empty after refresh");
         ShowMapDownloadNotFound(MapName);
         MapDownloadProgress = 0;
         return;
     }
     const int Position = springlobby::FindBestTrunmelMapEntry(MapName, Entries);
     if (Position < 0) {
-        AddLog("map download blocked: Trunmel index has no close match for " + MapName);
+        SayRefusal(PageAction::Download, "map download blocked: Trunmel index has no close match for " + MapName);
         ShowMapDownloadNotFound(MapName);
         MapDownloadProgress = 0;
         return;
@@ -242,7 +240,7 @@ void SpringLobbyWindow::FindBattleMapInDownloads()
 {
     const springlobby::BattleInfo* Battle = GetCurrentBattle();
     if (!Battle || Battle->MapName.empty()) {
-        AddLog("map search blocked: no selected battle map");
+        SayRefusal(PageAction::Download, "map search blocked: no selected battle map");
         return;
     }
     const std::string MapName = Battle->MapName;
@@ -304,14 +302,12 @@ void SpringLobbyWindow::DownloadSelectedMap()
     if (FileNames.empty() && SelectedDownloadMapIndex >= 0 && SelectedDownloadMapIndex < Count)
         FileNames.push_back(Entries[static_cast<std::size_t>(SelectedDownloadMapIndex)].FileName);
     if (FileNames.empty()) {
-        AddLog("map download blocked: select a map in Downloads first");
+        SayRefusal(PageAction::Download, "map download blocked: select a map in Downloads first");
         return;
     }
     std::string Message;
     const LobbyDownloadsState Answer = Downloader.QueueMapDownloads(Settings, FileNames, Message);
-    AddLog(Message);
-    LastSyncMessage = Message;
-    if (Answer == LobbyDownloadsState::Queued)
+    if (SayDownloadAnswer(Message, Answer) && Answer == LobbyDownloadsState::Queued)
         MapDownloadProgress = 0;
 }
 
@@ -319,9 +315,7 @@ void SpringLobbyWindow::RefreshMapMirror()
 {
     std::string Message;
     const LobbyDownloadsState Answer = Downloader.QueueMapIndexRefresh(Settings, Message);
-    AddLog(Message);
-    LastSyncMessage = Message;
-    if (Answer == LobbyDownloadsState::Queued)
+    if (SayDownloadAnswer(Message, Answer) && Answer == LobbyDownloadsState::Queued)
         AddLog("downloads: fetching Trunmel map index");
 }
 

@@ -393,6 +393,7 @@ bool SpringLobbyWindow::HandleLoginFieldKey(int KeySym, bool ShiftMod)
     }
     if (KeySym == LobbyKey(SDLK_RETURN) || KeySym == LobbyKey(SDLK_KP_ENTER)) {
         if (bChat) {
+            const PageActionScope Scope(*this, PageAction::Send);
             SendChatMessage();
         } else if (Field == LoginField::DownloadSearch) {
             SwitchLoginField(LoginField::None, false);
@@ -421,6 +422,7 @@ bool SpringLobbyWindow::HandleLoginFieldKey(int KeySym, bool ShiftMod)
             if (Field == LoginField::ServerSource)
                 SetServerSourceText(ServerSourceDraft);
             SwitchLoginField(LoginField::None, false);
+            const PageActionScope Scope(*this, PageAction::Connect);
             if (Field == LoginField::ConfirmationCode)
                 ConfirmRegistration();
             else if (State.Connected)

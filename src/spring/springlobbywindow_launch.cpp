@@ -98,13 +98,13 @@ void SpringLobbyWindow::StartOrLaunchBattle()
         AddLog("requested SPADS !start; waiting for start confirmation before launching");
     } else if (bRunning) {
         if (LocalGameRunning()) {
-            AddLog("launch skipped: local game already marked running");
+            SayRefusal(PageAction::Launch, "launch skipped: local game already marked running");
         } else {
             AddLog("battle already running; requesting SPADS authorization before local launch");
             ReconnectRunningBattle(LocalSpectator);
         }
     } else if (LocalGameRunning()) {
-        AddLog("launch skipped: local game already marked running");
+        SayRefusal(PageAction::Launch, "launch skipped: local game already marked running");
     } else {
         LaunchSelectedBattle();
     }
@@ -113,25 +113,29 @@ void SpringLobbyWindow::StartOrLaunchBattle()
 void SpringLobbyWindow::LaunchSelectedBattle()
 {
     if (RunningEnginePid > 0) {
-        AddLog("launch skipped: engine already running (pid " + std::to_string(RunningEnginePid) + ")");
+        SayRefusal(PageAction::Launch,
+                   "launch skipped: engine already running (pid " + std::to_string(RunningEnginePid) + ")");
         return;
     }
     const springlobby::BattleInfo* Battle = GetCurrentBattle();
     if (!Battle) {
-        AddLog("no selected battle to launch");
+        SayRefusal(PageAction::Launch, "no selected battle to launch", NoticeHolds::WhileNoBattle);
         return;
     }
     if (Battle->SyncStatus != springlobby::BattleSyncStatus::Ready) {
         // A missing engine is named by its version: that is what has to be installed.
         const bool bNamedEngine =
             Battle->SyncStatus == springlobby::BattleSyncStatus::MissingEngine && !Battle->EngineVersion.empty();
-        AddLog("launch blocked: battle is " + springlobby::SyncStatusText(Battle->SyncStatus)
-               + (bNamedEngine ? " " + Battle->EngineVersion : std::string()));
+        SayRefusal(PageAction::Launch,
+                   "launch blocked: battle is " + springlobby::SyncStatusText(Battle->SyncStatus)
+                       + (bNamedEngine ? " " + Battle->EngineVersion : std::string()),
+                   NoticeHolds::WhileUnsynced, Battle->BattleID, static_cast<int>(Battle->SyncStatus));
         return;
     }
     // The host knows our joined room's password; an engine without it would be turned away.
     if (ScriptPasswordMissing && CurrentBattleID >= 0 && Battle->BattleID == CurrentBattleID) {
-        AddLog("launch blocked: no script password could be made for this room");
+        SayRefusal(PageAction::Launch, "launch blocked: no script password could be made for this room",
+                   NoticeHolds::WhileNoRoom);
         return;
     }
     if (CurrentBattleID >= 0 && BattleAlreadyRunning() && !PendingReconnectLaunch && !ReconnectLaunchAuthorized) {
@@ -145,11 +149,14 @@ void SpringLobbyWindow::LaunchSelectedBattle()
     std::string Error;
     const std::filesystem::path Script = ScriptWriter.WriteScript(*Battle, Settings, Error);
     if (Script.empty()) {
-        AddLog(Error);
+        SayRefusal(PageAction::Launch, Error);
         return;
     }
     const springlobby::LaunchResult Result = Launcher.Launch(*Battle, ContentDb, Settings, Script);
-    AddLog(Result.Message);
+    if (Result.Success)
+        AddLog(Result.Message);
+    else
+        SayRefusal(PageAction::Launch, Result.Message);
     if (Result.Success && Result.Pid > 0) {
         RunningEnginePid = Result.Pid;
         RunningEngineScript = Script;
@@ -188,11 +195,11 @@ void SpringLobbyWindow::ReconnectRunningBattle(bool AsSpectator)
     if (!RequireLobbyReady("game reconnect"))
         return;
     if (CurrentBattleID < 0) {
-        AddLog("reconnect blocked: not in a battle room");
+        SayRefusal(PageAction::Launch, "reconnect blocked: not in a battle room", NoticeHolds::WhileNoRoom);
         return;
     }
     if (!BattleAlreadyRunning()) {
-        AddLog("reconnect blocked: battle is not running; use Start/Launch");
+        SayRefusal(PageAction::Launch, "reconnect blocked: battle is not running; use Start/Launch");
         return;
     }
     PendingReconnectAsSpectator = AsSpectator;

@@ -111,7 +111,7 @@ void SpringLobbyWindow::ApplyProtocolLine(const std::string& Line)
         std::string Reason = LobbyProtocolTextAfter(Line, AfterCommand);
         if (Reason.empty())
             Reason = "server denied request";
-        AddLog("login/confirmation denied: " + Reason);
+        SayRefusal(PageAction::Connect, "login/confirmation denied: " + Reason, NoticeHolds::WhileNotReady);
     } else if (Cmd == "REGISTRATIONACCEPTED") {
         PendingRegistrationAfterConnect = false;
         Settings.Save();
@@ -123,7 +123,7 @@ void SpringLobbyWindow::ApplyProtocolLine(const std::string& Line)
         std::string Reason = LobbyProtocolTextAfter(Line, AfterCommand);
         if (Reason.empty())
             Reason = "server refused registration";
-        AddLog("registration denied: " + Reason);
+        SayRefusal(PageAction::Connect, "registration denied: " + Reason);
         const std::string Lower = springlobby::LowerText(Reason);
         if (Lower.find("email") != std::string::npos
             && (Lower.find("required") != std::string::npos || Lower.find("must") != std::string::npos) && p

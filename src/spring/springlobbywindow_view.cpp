@@ -192,8 +192,10 @@ void SpringLobbyView::DrawCenterPane(double x1, double yTop, double x2, double y
     const double Below = CaptionInk(TextPx(20), Up, Down) ? Up + 0.006 : HalfCellHeight(20) + 0.004;
     const double BodyTop = std::min(yTop - 0.075, TabBottom - Below);
     double BodyBottom = yBottom + 0.018;
-    // A failed connection is said at the foot of whatever page is open; the page ends above it.
-    if (const std::string Notice = ConnectionNotice(); !Notice.empty() && Window && Window->ActiveTab != 1) {
+    // The page's notice (what its last action was refused for, or a failed connection) is said
+    // at its foot; the page ends above it.
+    if (const std::string Notice = Window ? Window->PageNoticeText(Window->ActiveTab) : std::string();
+        !Notice.empty() && Window->ActiveTab != 1) {
         const double LineH = WrappedTextLineHeight(14), NoticeW = std::max(x2 - x1 - 0.04, 0.05);
         const std::vector<std::string> Lines = WrapTextLines(Notice, NoticeW, 14, 2);
         const double NoticeTop = BodyBottom + LineH * double(Lines.size()) + 0.012;
@@ -215,20 +217,27 @@ void SpringLobbyView::DrawCenterPane(double x1, double yTop, double x2, double y
     }
 }
 
-std::string SpringLobbyView::ConnectionNotice() const
+std::string SpringLobbyView::ConnectionNotice(std::uint64_t* Serial) const
 {
     if (!Window || Window->State.Connected)
         return {};
     const auto& Log = Window->State.ServerLog;
-    int Looked = 0;
+    std::uint64_t Looked = 0;
     for (auto It = Log.rbegin(); It != Log.rend() && Looked < 64; ++It, ++Looked) {
         const std::string& Text = It->Text;
-        if (Text.rfind("CONNECTED ", 0) == 0)
+        // A new attempt answers the older failure.
+        if (Text.rfind("CONNECTED ", 0) == 0 || (!It->IsServer && Text.rfind("connecting to ", 0) == 0))
             return {};
+        std::string Notice;
         if (Text.rfind("ERROR connect", 0) == 0)
-            return "C" + Text.substr(7);
-        if (Text.rfind("DISCONNECTED ", 0) == 0 && Text != "DISCONNECTED connection failed")
-            return "Disconnected: " + Text.substr(13);
+            Notice = "C" + Text.substr(7);
+        else if (Text.rfind("DISCONNECTED ", 0) == 0 && Text != "DISCONNECTED connection failed")
+            Notice = "Disconnected: " + Text.substr(13);
+        if (!Notice.empty()) {
+            if (Serial)
+                *Serial = Window->LogSerial > Looked ? Window->LogSerial - Looked : 0;
+            return Notice;
+        }
     }
     return {};
 }

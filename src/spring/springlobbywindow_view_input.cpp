@@ -509,6 +509,40 @@ bool SpringLobbyView::HandlePickerKey(int KeySym)
     return true;
 }
 
+namespace {
+
+// The page action a click takes, whose refusal the page says; None for the rest.
+SpringLobbyWindow::PageAction LobbyInputPageAction(SpringLobbyView::Action What)
+{
+    using A = SpringLobbyView::Action;
+    using P = SpringLobbyWindow::PageAction;
+    switch (What) {
+    case A::Connect:
+    case A::Login:
+    case A::Register:
+    case A::ConfirmRegistration: return P::Connect;
+    case A::Join: return P::Join;
+    case A::Leave: return P::Leave;
+    case A::Launch:
+    case A::LaunchStart:
+    case A::ReconnectBattle:
+    case A::ReconnectSpec: return P::Launch;
+    case A::Sync:
+    case A::RefreshDownloads:
+    case A::DeleteRapidPoolCache:
+    case A::DownloadMap:
+    case A::DownloadBattleMap:
+    case A::DownloadBattleEngine:
+    case A::FindBattleMap: return P::Download;
+    case A::Chat:
+    case A::VoteYes:
+    case A::VoteNo: return P::Send;
+    default: return P::None;
+    }
+}
+
+} // namespace
+
 void SpringLobbyView::Dispatch(const Hit& Target, bool bRightPress)
 {
     SpringLobbyWindow& W = *Window;
@@ -521,6 +555,8 @@ void SpringLobbyView::Dispatch(const Hit& Target, bool bRightPress)
     }
     const int V = Target.Value;
     const double Now = LobbyInputNowSeconds();
+    // What the action is refused for is said on this page.
+    const SpringLobbyWindow::PageActionScope Scope(W, LobbyInputPageAction(Target.What));
     switch (Target.What) {
     case Action::None: break;
     case Action::Tab: W.SetActiveTab(V); break;
@@ -551,8 +587,10 @@ void SpringLobbyView::Dispatch(const Hit& Target, bool bRightPress)
         // A second press on the same row within 0.4 s joins it.
         const bool bDouble = LastClickedBattle == V && Now - LastBattleClickSeconds <= 0.4;
         W.SelectBattle(V);
-        if (bDouble)
+        if (bDouble) {
+            const SpringLobbyWindow::PageActionScope JoinScope(W, SpringLobbyWindow::PageAction::Join);
             W.JoinSelectedBattle();
+        }
         LastClickedBattle = V;
         LastBattleClickSeconds = Now;
         break;
@@ -611,8 +649,10 @@ void SpringLobbyView::Dispatch(const Hit& Target, bool bRightPress)
         const bool bRange = (Mods & sdl_compat::SDL_KMOD_SHIFT) != 0;
         const bool bDouble = !bToggle && !bRange && LastClickedDownloadMap == V && Now - LastDownloadMapClickSeconds <= 0.4;
         W.SelectDownloadMap(V, bToggle, bRange);
-        if (bDouble)
+        if (bDouble) {
+            const SpringLobbyWindow::PageActionScope DownloadScope(W, SpringLobbyWindow::PageAction::Download);
             W.DownloadSelectedMap();
+        }
         LastClickedDownloadMap = V;
         LastDownloadMapClickSeconds = Now;
         break;

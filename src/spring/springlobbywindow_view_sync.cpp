@@ -51,17 +51,23 @@ void LobbySyncFontText(const std::string& Text, double X, double Y, const GLColo
         Font->Text3DL(Text.c_str(), float(X), float(Y), 0.0f, GLTheme::ScaleTextPx(20, 8, 96), Colour);
 }
 
-// The first Count characters (bytes that start a character count; cut on a boundary).
+// At most Count characters (bytes that start a character count; cut on a boundary): a longer
+// text keeps Count - 3 and ends in "...", as every cut text of the desktop does.
 std::string LobbySyncHead(const std::string& Text, std::size_t Count)
 {
-    std::size_t Bytes = 0, Characters = 0;
-    while (Bytes < Text.size() && Characters < Count) {
-        ++Bytes;
-        while (Bytes < Text.size() && (static_cast<unsigned char>(Text[Bytes]) & 0xC0) == 0x80)
+    const auto HeadBytes = [&](std::size_t Wanted) {
+        std::size_t Bytes = 0, Characters = 0;
+        while (Bytes < Text.size() && Characters < Wanted) {
             ++Bytes;
-        ++Characters;
-    }
-    return Text.substr(0, Bytes);
+            while (Bytes < Text.size() && (static_cast<unsigned char>(Text[Bytes]) & 0xC0) == 0x80)
+                ++Bytes;
+            ++Characters;
+        }
+        return Bytes;
+    };
+    if (HeadBytes(Count) >= Text.size())
+        return Text;
+    return Count > 3 ? Text.substr(0, HeadBytes(Count - 3)) + "..." : Text.substr(0, HeadBytes(Count));
 }
 
 bool LobbySyncPointerIn(double X1, double YTop, double X2, double YBottom)

@@ -5,8 +5,8 @@
 // vote, rooms of 16 long non-ASCII names (alike but for their ends, and alike but for their
 // middle with a vote running), the sync page with engines and a failed sync, five map
 // downloads from a loopback mirror with their log, the downloads page before any index with
-// its hint, the settings, and a refused connection while the Battles page is shown. Each
-// state also maximized.
+// its hint, the settings, a refused connection while the Battles page is shown, and a refused
+// Launch on the Battles page and a refused start on the room page. Each state also maximized.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -232,6 +232,28 @@ const bool kBattlesRefusedAdded = AddLobbyState("battles-refused", [](WindowProb
         W->SetActiveTab(3);
         W->ConnectToServer();
         Probe.Settle(800);
+    }
+});
+// A Launch refused on the Battles page (a battle with none of its content here) and a start
+// the host refuses on the room page, each said on its page's notice line.
+const bool kBattlesLaunchRefusedAdded = AddLobbyState("battles-launch-refused", [](WindowProbe &, GLWindow &Window) {
+    if (SpringLobbyWindow *W = Lobby(Window)) {
+        LogIn(*W);
+        W->SetActiveTab(3);
+        W->SelectBattle(2);
+        const SpringLobbyWindow::PageActionScope Scope(*W, SpringLobbyWindow::PageAction::Launch);
+        W->LaunchSelectedBattle();
+    }
+});
+const bool kRoomStartRefusedAdded = AddLobbyState("room-start-refused", [](WindowProbe &, GLWindow &Window) {
+    if (SpringLobbyWindow *W = Lobby(Window)) {
+        FillRoom(*W);
+        {
+            const SpringLobbyWindow::PageActionScope Scope(*W, SpringLobbyWindow::PageAction::Launch);
+            W->StartOrLaunchBattle();
+        }
+        Receive(*W, {"SAIDBATTLE Host Not enough players to start this game: at least 4 players must be ready, "
+                     "only 2 of the 15 in the room are ready right now"});
     }
 });
 const bool kRoomAdded = AddLobbyState("room", [](WindowProbe &, GLWindow &Window) {

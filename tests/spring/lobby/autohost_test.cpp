@@ -431,6 +431,30 @@ TEST_F(autohost_votes, StartFeedbackConfirmsOrCancels)
     W.HandleBattleChat(RoomLine("HostBot", "Game starts!"));
     EXPECT_TRUE(Logged("launch skipped: local game already marked running"));
     EXPECT_FALSE(W.PendingStartLaunch);
+
+    // A refusal longer than its 100 bytes is cut on a character and marked; one of exactly 100
+    // bytes is said whole.
+    const std::string Reason = "Not enough players to start: ";
+    const std::string Umlauts = [] {
+        std::string Text;
+        for (int i = 0; i < 60; ++i)
+            Text += "\xc3\xbc";
+        return Text;
+    }();
+    const struct
+    {
+        std::string Said, Logged;
+    } Cuts[] = {
+        {Reason + std::string(100 - Reason.size(), 'x'), Reason + std::string(100 - Reason.size(), 'x')},
+        {Reason + std::string(101 - Reason.size(), 'y'), Reason + std::string(97 - Reason.size(), 'y') + "..."},
+        // 30 bytes, then two-byte characters: 97 bytes would end inside one.
+        {Reason + "z" + Umlauts, Reason + "z" + Umlauts.substr(0, 66) + "..."},
+    };
+    for (const auto& C : Cuts) {
+        W.PendingStartLaunch = true;
+        W.HandleBattleChat(RoomLine("HostBot", C.Said));
+        EXPECT_TRUE(Logged("SPADS did not start the game: " + C.Logged)) << C.Said;
+    }
 }
 
 // [SECTION] autohost_launch

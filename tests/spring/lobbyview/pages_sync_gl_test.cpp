@@ -139,6 +139,44 @@ TEST_F(pages_downloads, SelectionCountsFilteringAndScrolling)
     EXPECT_LE(View->DownloadScrollRows, View->DownloadMaxScrollRows);
 }
 
+// The sync log's job name is cut to its 48 characters with the desktop's mark, as every cut
+// text is: a name one character too long shows 45 of them and "...", one that fits shows whole,
+// and a cut never splits a character of several bytes.
+TEST_F(pages_downloads, TheSyncLogMarksTheNameItCuts)
+{
+    const std::string Base = "http://127.0.0.1:9/";
+    const std::string Umlaut = "\xc3\xbc";
+    std::string Wide = Base;
+    for (int i = 0; i < 40; ++i)
+        Wide += Umlaut;
+    std::string WideShown = Base;
+    for (int i = 0; i < 45 - static_cast<int>(Base.size()); ++i)
+        WideShown += Umlaut;
+    const struct
+    {
+        std::string Url, Shown;
+    } Cases[] = {
+        {Base + std::string(48 - Base.size(), 'a'), Base + std::string(48 - Base.size(), 'a')},
+        {Base + std::string(49 - Base.size(), 'b'), Base + std::string(45 - Base.size(), 'b') + "..."},
+        {Base + std::string(200, 'c'), Base + std::string(45 - Base.size(), 'c') + "..."},
+        {Wide, WideShown + "..."},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Url);
+        // No curl on the path: the refresh fails at once, its record stays.
+        Window->Settings.MapMirrorUrl = C.Url;
+        Window->RefreshMapMirror();
+        ASSERT_TRUE(TickUntil([&] {
+            const auto Jobs = Window->Downloader.GetJobRecords();
+            return !Jobs.empty() && Jobs.front().Name == C.Url
+                   && Window->Downloader.GetState() != springlobby::DownloadManager::State::Queued;
+        }));
+        const int Id = Window->Downloader.GetJobRecords().front().Id;
+        DrawDownloads();
+        EXPECT_TRUE(Drew("#" + std::to_string(Id) + " Map index: " + C.Shown));
+    }
+}
+
 TEST_F(pages_downloads, LocalPresenceByArchiveOrMapName)
 {
     springlobby::LocalContentDatabase ByArchive, ByName, Neither;

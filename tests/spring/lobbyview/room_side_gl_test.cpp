@@ -14,6 +14,7 @@
 
 #include "mapview_fixture.h"
 #include "room_fixture.h"
+#include "spring/springlobbywindow_text.h"
 #include "text_match.h"
 
 namespace {
