@@ -18,6 +18,7 @@
 
 #include "build_paths.h"
 #include "child_process.h"
+#include "glb_builder.h"
 #include "temp_dir.h"
 
 namespace {
@@ -258,6 +259,38 @@ TEST_F(batch_e2e, BrokenModelsAreCountedFailures)
     Result = Run({"--generate-lod", (X / "gone.glb").string()});
     EXPECT_EQ(Result.status, 1) << Show(Result);
     EXPECT_EQ(LinesStartingWith(Result.err, "LOD generation failed for " + Q(X / "gone.glb")).size(), 1u) << Result.err;
+}
+
+// A one-triangle model whose base colour is an embedded image of each raster format the image
+// library reads: LOD generation loads it (its texture with it) and succeeds.
+TEST_F(batch_e2e, ModelsWithTexturesOfEveryRasterFormatGenerate)
+{
+    const std::vector<std::uint8_t> Pixels = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    const std::pair<const char*, std::string> Images[] = {
+        {"png", tarvik_test::EncodePNG(2, 2, Pixels)},
+        {"bmp", tarvik_test::EncodeBMP(2, 2, Pixels)},
+        {"gif", tarvik_test::EncodeGIF(2, 2, Pixels)},
+    };
+    for (const auto& [Format, Encoded] : Images) {
+        SCOPED_TRACE(Format);
+        tarvik_test::GLTFBuilder B;
+        nlohmann::json Primitive = B.TrianglePrimitive();
+        Primitive["attributes"]["TEXCOORD_0"] = B.AddFloats({0, 0, 1, 0, 0, 1}, "VEC2");
+        Primitive["material"] = 0;
+        B.AddMesh(nlohmann::json::array({Primitive}));
+        B.SetScene({B.AddNode({{"mesh", 0}})});
+        B.AddTexture(B.AddImage(Encoded, std::string("image/") + Format));
+        B.Doc["materials"] = nlohmann::json::array(
+            {{{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 0}}}}}}});
+        const fs::path Model = Base / (std::string("Textured_") + Format + ".glb");
+        WriteFile(Model.string(), B.Build());
+
+        const ChildResult Result = Run({"--generate-lod", Model.string()});
+        EXPECT_EQ(Result.status, 0) << Show(Result);
+        EXPECT_TRUE(LinesStartingWith(Result.err, "LOD generation failed for ").empty()) << Result.err;
+        EXPECT_EQ(LinesStartingWith(Result.out, "Generated LOD cache " + Q(Model) + " (").size(), 1u) << Show(Result);
+        EXPECT_TRUE(Contains(Lines(Result.out), Summary(1, 0, 1, 0))) << Show(Result);
+    }
 }
 
 TEST_F(batch_e2e, UnwritableCacheAndDamagedSettings)

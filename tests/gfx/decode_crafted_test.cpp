@@ -1,6 +1,6 @@
 // Crafted images that would lead SDL_image to allocate what no header declares: XCF files
-// whose offsets, counts or lists point outside the file or at garbage, and SVG bytes that
-// declare a huge picture. Each is decoded in a child process under a 512 MB address-space
+// whose offsets, counts or lists point outside the file or at garbage, and SVG bytes outside
+// an SVG file. Each is decoded in a child process under a 512 MB address-space
 // limit, so a regression shows as a failure (or a crash) instead of passing on a machine
 // with memory to spare. Valid XCF files, written here from the format's documented
 // structure, still decode.
@@ -19,6 +19,7 @@
 #include "decode_bytes.h"
 #include "gfx/image_decode.h"
 #include "image_bytes.h"
+#include "peak_slack.h"
 #include "temp_dir.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -183,6 +184,7 @@ struct ChildResult
     bool Ok = false;
     std::string Error;
     int Width = 0, Height = 0;
+    long GrowthKb = 0; // the child's peak resident size over its size before decoding
 };
 
 // Decodes in a forked child whose address space is capped at 512 MB; the child reports its
@@ -204,9 +206,13 @@ ChildResult DecodeInChild(const std::function<bool(std::vector<std::uint8_t>&, i
         std::vector<std::uint8_t> Pixels;
         int Width = 0, Height = 0;
         std::string Error;
+        rusage Before{}, After{};
+        ::getrusage(RUSAGE_SELF, &Before);
         const bool Ok = Decode(Pixels, Width, Height, &Error);
+        ::getrusage(RUSAGE_SELF, &After);
         const std::string Report = std::string(Ok ? "1 " : "0 ") + std::to_string(Width) + " " +
-                                   std::to_string(Height) + " " + Error;
+                                   std::to_string(Height) + " " + std::to_string(After.ru_maxrss - Before.ru_maxrss) +
+                                   " " + Error;
         if (::write(Pipe[1], Report.data(), Report.size()) < 0)
             ::_exit(3);
         ::_exit(0);
@@ -222,7 +228,8 @@ ChildResult DecodeInChild(const std::function<bool(std::vector<std::uint8_t>&, i
     ::waitpid(Child, &Status, 0);
     Result.Exited = WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
     int Used = 0, OkFlag = 0;
-    if (std::sscanf(Report.c_str(), "%d %d %d %n", &OkFlag, &Result.Width, &Result.Height, &Used) >= 3) {
+    if (std::sscanf(Report.c_str(), "%d %d %d %ld %n", &OkFlag, &Result.Width, &Result.Height, &Result.GrowthKb,
+                    &Used) >= 4) {
         Result.Ok = OkFlag == 1;
         Result.Error = Report.substr(static_cast<std::size_t>(Used));
     }
@@ -381,57 +388,78 @@ TEST(decode, XpmPixelsOfUndefinedColoursAreRefused)
     }
 }
 
-TEST(decode, SvgBytesDeclaringAHugePictureAreRefusedBeforeDecoding)
+// SVG reaches no decoder but librsvg's, from a file named for it: SVG bytes in memory or
+// in a file of another name are refused by their content before SDL_image sees them, in
+// whatever disguise, so a few bytes claiming a huge picture cost nothing.
+TEST(decode, SvgBytesOutsideAnSvgFileAreRefusedBeforeDecoding)
 {
+    const std::string Refused = "SVG images are decoded only from .svg and .svgz files";
     const std::string Rect = "<rect width=\"10\" height=\"10\" fill=\"red\"/>";
     const auto Svg = [&](const std::string& Attributes) {
-        return "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" " + Attributes + ">" + Rect +
-               "</svg>";
+        return "<svg xmlns=\"http://www.w3.org/2000/svg\" " + Attributes + ">" + Rect + "</svg>";
     };
-    const std::string TooLarge[] = {
-        Svg("width=\"30000\" height=\"30000\""),
-        Svg("width='20000' height='2'"),
-        Svg("viewBox=\"0 0 100000 10\""),
-        Svg("viewBox=\"0,0,10,1e6\""),
-        Svg("width=\"200in\" height=\"1in\""),
-        Svg("width=\"5000mm\" height=\"10mm\""),
-        Svg("width=\"100%\" height=\"100%\" viewBox=\"0 0 40000 40000\""),
-        Svg("width=\"1e39\" height=\"10\""),
-        // A later svg element's size replaces the first one's.
-        Svg("width=\"10\" height=\"10\"") + "<svg width=\"90000\" height=\"10\"></svg>",
+    // UTF-16 with its byte order mark; Big puts the high byte first.
+    const auto Utf16 = [](const std::string& Text, bool Big) {
+        std::string Out = Big ? std::string("\xFE\xFF", 2) : std::string("\xFF\xFE", 2);
+        for (const char Char : Text)
+            Out += Big ? std::string(1, '\0') + Char : std::string(1, Char) + '\0';
+        return Out;
+    };
+    // 103 bytes that ask SDL_image for a 16384 x 16384 picture.
+    const std::string Huge = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16384\" height=\"16384\">"
+                             "<rect width=\"1\" height=\"1\"/></svg>";
+    ASSERT_EQ(Huge.size(), 103u);
+    const std::string Small = Svg("width=\"10\" height=\"10\"");
+    struct Case
+    {
+        const char* What;
+        std::string Bytes;
+    };
+    const Case Cases[] = {
+        {"16384 x 16384 in 103 bytes", Huge},
+        {"small", Small},
+        {"without a size", "<svg xmlns=\"http://www.w3.org/2000/svg\"></svg>"},
+        {"sized by its drawing", Svg("")},
+        {"30000 x 30000", Svg("width=\"30000\" height=\"30000\"")},
+        {"huge viewBox", Svg("viewBox=\"0,0,10,1e6\"")},
+        {"after an XML declaration", "<?xml version=\"1.0\"?>\n" + Huge},
+        {"after white space", " \t\r\n\n" + Huge},
+        {"after a UTF-8 byte order mark", "\xEF\xBB\xBF" + Huge},
+        {"after a comment past SDL_image's 4095 bytes", "<!--" + std::string(5000, '-') + "-->" + Huge},
+        {"UTF-16 little-endian", Utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + Huge, false)},
+        {"UTF-16 big-endian", Utf16(Huge, true)},
+        {"gzip (SVGZ)", tarvik_test::Gzip(Huge)},
+        {"gzip after a long comment", tarvik_test::Gzip("<!--" + std::string(5000, ' ') + "-->" + Small)},
     };
     TempDir Dir;
-    for (const std::string& Bytes : TooLarge) {
-        SCOPED_TRACE(Bytes);
-        // A name other than .svg sends a file to SDL_image as well.
-        WriteFile(Dir / "picture.img", Bytes);
-        for (const ChildResult& R : {MemoryInChild(Bytes), FileInChild(Dir / "picture.img")}) {
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        WriteFile(Dir / "picture.img", C.Bytes);
+        for (const ChildResult& R : {MemoryInChild(C.Bytes), FileInChild(Dir / "picture.img")}) {
             ASSERT_TRUE(R.Exited) << "the decoding child crashed";
             EXPECT_FALSE(R.Ok);
-            EXPECT_EQ(R.Error, "image too large");
+            EXPECT_EQ(R.Error, Refused);
+            EXPECT_EQ(R.Width, 0);
+            EXPECT_LT(R.GrowthKb, 64L * 1024 + tarvik_test::kSanitizedPeakSlackKb);
         }
     }
 
-    struct Valid
-    {
-        std::string Bytes;
-        int Width, Height;
-    };
-    const Valid Fits[] = {
-        {Svg("width=\"30\" height=\"20\""), 30, 20},
-        {Svg("viewBox=\"0 0 40 25\""), 40, 25},
-        {Svg("width=\"100%\" height=\"100%\" viewBox=\"0 0 16 8\""), 16, 8},
-        {Svg("width=\"10mm\" height=\"1in\""), 38, 96},
-        {Svg("width=\"16384\" height=\"1\""), 16384, 1},
-    };
-    for (const Valid& V : Fits) {
-        SCOPED_TRACE(V.Bytes);
-        const ChildResult R = MemoryInChild(V.Bytes);
-        ASSERT_TRUE(R.Exited);
-        EXPECT_TRUE(R.Ok) << R.Error;
-        EXPECT_EQ(R.Width, V.Width);
-        EXPECT_EQ(R.Height, V.Height);
-    }
+    // Named for it, the same bytes are drawn through librsvg within its cap.
+    WriteFile(Dir / "picture.svg", Huge);
+    const ChildResult Drawn = FileInChild(Dir / "picture.svg");
+    ASSERT_TRUE(Drawn.Exited);
+    EXPECT_TRUE(Drawn.Ok) << Drawn.Error;
+    EXPECT_EQ(Drawn.Width, kMaxSvgSide);
+    EXPECT_EQ(Drawn.Height, kMaxSvgSide);
+
+    // SDL_image reads a PNM before it looks for SVG, so a comment that mentions an svg
+    // element leaves the picture a PNM.
+    const std::string Pnm = "P1\n# <svg width=\"16384\" height=\"16384\">\n2 1\n0 1\n";
+    const ChildResult Raster = MemoryInChild(Pnm);
+    ASSERT_TRUE(Raster.Exited);
+    EXPECT_TRUE(Raster.Ok) << Raster.Error;
+    EXPECT_EQ(Raster.Width, 2);
+    EXPECT_EQ(Raster.Height, 1);
 }
 
 } // namespace
