@@ -437,6 +437,8 @@ private:
 
     // ---- Viewports (asset_library_app_viewports.cpp) -------------------------------------
     void SetViewportCount(std::uint32_t count);
+    // What the tiles show once rebuilt, for the status line.
+    std::string TiledStatus() const;
     std::vector<asset_library::PreviewRect> ViewportTiles() const;
     UiRect ViewportPanelRect() const;
     UiRect ViewportSliderRect() const;
