@@ -295,6 +295,8 @@ private:
     UiRect SearchFieldRect() const;
     // A press outside the text field that has the keys takes them from it, typed text kept.
     void LeaveTextFieldOnPress(float x, float y);
+    // Ctrl+A, BackSpace and Delete in the active field's text; false for any other key.
+    bool EditTextField(sdl_compat::SDL_Keycode key, bool control, std::string& text);
     void OpenUserAssetFolder();
     void ReapFolderOpeners();
     bool ModalDialogVisible() const;
@@ -609,6 +611,9 @@ private:
     std::string search;
     std::string category = "All";
     bool searchActive = false;
+    // Ctrl+A selected the whole text of the active field (search or typed path): the next
+    // BackSpace, Delete or typed text replaces it.
+    bool textFieldAllSelected = false;
     // Set when the first scan adopted the saved selection; until then the session keeps the
     // selection it was loaded with.
     bool sessionSelectionAdopted = false;
