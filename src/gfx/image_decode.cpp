@@ -166,12 +166,94 @@ HeaderSize ProbeBmp(const ReadAtFn& Read)
     return Result;
 }
 
+// SDL_image's LZW decoder pushes each code's pixels on a stack of 8192 entries without a
+// bound, and its table takes whatever a code names, defined or not, so a crafted stream
+// builds a chain that loops (12 -> 11 -> 10 -> 12) and the decoder writes past its stack
+// into its own state. This mirrors its table and its reading of the codes (least
+// significant bit first across sub-blocks; a code that would end exactly at the end of the
+// data is not read) up to the frame's last pixel, and is true when some code would push
+// more than the stack holds. A well-formed stream never does: its chains end within 4096.
+bool GifCodesOverrunDecoder(const std::vector<std::uint8_t>& Data, std::uint8_t MinCodeSize, std::uint64_t Pixels)
+{
+    constexpr int kTableSize = 1 << 12;
+    constexpr std::uint64_t kStack = 2 * kTableSize;
+    const std::uint64_t Bits = std::uint64_t(Data.size()) * 8;
+    std::uint64_t Bit = 0;
+    const auto NextCode = [&](int Size) {
+        if (Bit + std::uint64_t(Size) >= Bits)
+            return -1;
+        int Code = 0;
+        for (int Index = 0; Index < Size; ++Index, ++Bit)
+            Code |= ((Data[Bit / 8] >> (Bit % 8)) & 1) << Index;
+        return Code;
+    };
+    std::vector<int> Prefix(kTableSize, 0);
+    const int Clear = 1 << MinCodeSize;
+    const int End = Clear + 1;
+    int CodeSize = MinCodeSize + 1;
+    int MaxCodeSize = 2 * Clear;
+    int MaxCode = Clear + 2;
+    const auto Reset = [&] {
+        std::fill(Prefix.begin(), Prefix.end(), 0);
+        CodeSize = MinCodeSize + 1;
+        MaxCodeSize = 2 * Clear;
+        MaxCode = Clear + 2;
+    };
+
+    int Old = 0;
+    do
+        Old = NextCode(CodeSize);
+    while (Old == Clear);
+    if (Old < 0)
+        return false;
+    for (std::uint64_t Out = 1; Out < Pixels;) {
+        int Code = NextCode(CodeSize);
+        if (Code < 0 || Code == End)
+            return false;
+        if (Code == Clear) {
+            Reset();
+            if ((Old = NextCode(CodeSize)) < 0)
+                return false;
+            ++Out;
+            continue;
+        }
+        const int Incoming = Code;
+        std::uint64_t Pushed = 0;
+        if (Code >= MaxCode) {
+            ++Pushed;
+            Code = Old;
+        }
+        while (Code >= Clear) {
+            if (Code >= kTableSize)
+                return false; // the decoder gives up here
+            if (++Pushed > kStack)
+                return true;
+            if (Code == Prefix[Code])
+                return false; // and here
+            Code = Prefix[Code];
+        }
+        if (++Pushed > kStack)
+            return true;
+        if (MaxCode < kTableSize) {
+            Prefix[MaxCode++] = Old;
+            if (MaxCode >= MaxCodeSize && MaxCodeSize < kTableSize) {
+                MaxCodeSize *= 2;
+                ++CodeSize;
+            }
+        }
+        Old = Incoming;
+        Out += Pushed;
+    }
+    return false;
+}
+
 // GIF: the logical screen's sides follow the signature, then blocks. The walk mirrors
 // SDL_image's: extension blocks are stepped over, any other byte is skipped, the trailer ends
 // it. SDL_image passes over a frame whose LZW code size exceeds 12 bits, or whose width or
 // height is 0, right after its code size byte and takes the next one it finds, so every
 // image descriptor is judged, not only the first: its sides and its place on the canvas
-// against the size cap, and its pixels against the bytes after it. Little-endian 16-bit throughout. A frame larger than those bytes could
+// against the size cap, its pixels against the bytes after it, and its codes against the
+// decoder's stack. Little-endian 16-bit throughout. A frame larger than those bytes could
 // ever hold is damaged: LZW codes take at least 3 bits and none stands for more than 4096
 // pixels, and SDL_image would allocate the whole frame for a few bytes.
 HeaderSize ProbeGif(const ReadAtFn& Read, std::uint64_t Size)
@@ -189,11 +271,21 @@ HeaderSize ProbeGif(const ReadAtFn& Read, std::uint64_t Size)
     std::uint64_t Offset = sizeof Head;
     if (Head[10] & 0x80)
         Offset += 3u << ((Head[10] & 0x07) + 1); // global colour table
-    // Steps over sub-blocks up to an empty one; false at the end of the data.
-    const auto SkipSubBlocks = [&] {
-        for (std::uint8_t Length = 1; Length != 0; Offset += Length)
+    // Steps over sub-blocks up to an empty one, keeping their bytes in Kept when given;
+    // false at the end of the data. A block cut short is not kept: SDL_image drops it too.
+    const auto SkipSubBlocks = [&](std::vector<std::uint8_t>* Kept = nullptr) {
+        for (std::uint8_t Length = 1; Length != 0; Offset += Length) {
             if (!Read(Offset++, &Length, 1))
                 return false;
+            if (Kept && Length != 0) {
+                const std::size_t At = Kept->size();
+                Kept->resize(At + Length);
+                if (!Read(Offset, Kept->data() + At, Length)) {
+                    Kept->resize(At);
+                    return false;
+                }
+            }
+        }
         return true;
     };
     // Every read moves on, so the walk ends at the end of the data.
@@ -229,7 +321,15 @@ HeaderSize ProbeGif(const ReadAtFn& Read, std::uint64_t Size)
             // A frame SDL_image passes over (its code size is invalid, or it has no pixels, so
             // no surface is made) is left right there: its search goes on byte by byte.
             const bool PassedOver = CodeSize > kMaxLzwCodeSize || FrameWidth == 0 || FrameHeight == 0;
-            if (!PassedOver && !SkipSubBlocks())
+            if (PassedOver)
+                continue;
+            std::vector<std::uint8_t> Codes;
+            const bool Whole = SkipSubBlocks(&Codes);
+            if (GifCodesOverrunDecoder(Codes, CodeSize, FrameWidth * FrameHeight)) {
+                Result.Damaged = true;
+                return Result;
+            }
+            if (!Whole)
                 return Result;
         }
     }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -384,6 +385,173 @@ TEST(decode, XpmPixelsOfUndefinedColoursAreRefused)
             if (!C.Ok && std::string(C.What) != "last row cut short") {
                 EXPECT_EQ(R.Error, "image damaged");
             }
+        }
+    }
+}
+
+// ---- GIF codes --------------------------------------------------------------------------
+
+// LZW codes of CodeSize + 1 bits growing as a GIF decoder grows them, packed least
+// significant bit first into sub-blocks, with an end code when End.
+class GifCodeWriter
+{
+public:
+    explicit GifCodeWriter(int MinCodeSize) : Min(MinCodeSize) { Reset(); }
+    void Reset()
+    {
+        Bits = Min + 1;
+        Next = (1 << Min) + 2;
+    }
+    void Put(int Code)
+    {
+        for (int Index = 0; Index < Bits; ++Index, ++Used) {
+            if (Used % 8 == 0)
+                Packed.push_back('\0');
+            Packed.back() = char(Packed.back() | (((Code >> Index) & 1) << (Used % 8)));
+        }
+    }
+    // After each code but the first, a decoder adds one entry; it widens its codes when the
+    // next entry needs one more bit.
+    void Grow()
+    {
+        if (++Next >= (1 << Bits) && Bits < 12)
+            ++Bits;
+    }
+    std::string Blocks(bool End)
+    {
+        if (End)
+            Put((1 << Min) + 1);
+        std::string Out;
+        for (std::size_t At = 0; At < Packed.size(); At += 255) {
+            const std::size_t Length = std::min<std::size_t>(255, Packed.size() - At);
+            Out += char(Length);
+            Out += Packed.substr(At, Length);
+        }
+        return Out + '\0';
+    }
+    int Bits = 0, Next = 0;
+
+private:
+    int Min;
+    std::string Packed;
+    std::uint64_t Used = 0;
+};
+
+// Standard LZW of colour indices below 1 << MinCodeSize, with a clear code whenever the
+// table is full, as GIF writers do. The writer's codes widen with the decoder's table, which
+// gets its entry for a string one code after the encoder.
+std::string GifLzw(const std::vector<int>& Indices, int MinCodeSize)
+{
+    GifCodeWriter Writer(MinCodeSize);
+    const int Clear = 1 << MinCodeSize;
+    std::map<std::pair<int, int>, int> Table;
+    int Next = Clear + 2;
+    bool First = true;
+    const auto Emit = [&](int Code) {
+        Writer.Put(Code);
+        if (!First)
+            Writer.Grow();
+        First = false;
+    };
+    Writer.Put(Clear);
+    int Current = Indices[0];
+    for (std::size_t At = 1; At < Indices.size(); ++At) {
+        const auto Found = Table.find({Current, Indices[At]});
+        if (Found != Table.end()) {
+            Current = Found->second;
+            continue;
+        }
+        Emit(Current);
+        if (Next >= 4095) {
+            Writer.Put(Clear);
+            Writer.Reset();
+            Table.clear();
+            Next = Clear + 2;
+            First = true;
+        } else {
+            Table[{Current, Indices[At]}] = Next++;
+        }
+        Current = Indices[At];
+    }
+    Emit(Current);
+    return Writer.Blocks(true);
+}
+
+// A GIF89a of Width x Height with a global table of four colours and one frame of Data.
+std::string GifWithFrame(int Width, int Height, const std::string& Data, int MinCodeSize)
+{
+    std::string Out = "GIF89a";
+    for (const int Side : {Width, Height})
+        Out += {char(Side & 0xFF), char(Side >> 8)};
+    Out += std::string("\x81\x00\x00", 3);
+    Out += std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\xFF", 12);
+    Out += std::string(",\0\0\0\0", 5);
+    for (const int Side : {Width, Height})
+        Out += {char(Side & 0xFF), char(Side >> 8)};
+    Out += '\0';
+    Out += char(MinCodeSize);
+    return Out + Data + ';';
+}
+
+// Codes that name entries the table does not hold yet build a chain that loops; SDL_image's
+// decoder would follow it past its stack (a wild free, or worse). Such a frame is damaged,
+// while well-formed streams of long runs (each code's chain as long as the table allows,
+// and codes naming the entry being made) decode pixel for pixel.
+TEST(decode, GifCodesThatLoopAreDamagedAndLongChainsDecode)
+{
+    GifCodeWriter Loop(3);
+    // After the first code 12 (not yet in the table), 10 and 11 make 10 -> 12 and 11 -> 10,
+    // and the next 12 makes 12 -> 11: every later 12 goes round for ever.
+    Loop.Put(12);
+    for (const int Code : {10, 11, 12}) {
+        Loop.Put(Code);
+        Loop.Grow();
+    }
+    for (int Index = 0; Index < 200; ++Index) {
+        Loop.Put(12);
+        Loop.Grow();
+    }
+    const std::string Looping = GifWithFrame(64, 64, Loop.Blocks(true), 3);
+
+    TempDir Dir;
+    WriteFile(Dir / "loop.gif", Looping);
+    for (const ChildResult& R : {MemoryInChild(Looping), FileInChild(Dir / "loop.gif")}) {
+        ASSERT_TRUE(R.Exited) << "the decoding child crashed";
+        EXPECT_FALSE(R.Ok);
+        EXPECT_EQ(R.Error, "image damaged");
+    }
+
+    struct Valid
+    {
+        const char* What;
+        int Width, Height;
+        std::function<int(int, int)> Index;
+    };
+    const Valid Cases[] = {
+        {"one colour", 300, 200, [](int, int) { return 2; }},
+        {"stripes", 256, 64, [](int X, int) { return (X / 7) % 4; }},
+        {"noise, the table full and cleared", 256, 200, [](int X, int Y) { return (X * 7 + Y * 13 + X * Y / 3) % 4; }},
+        {"one pixel", 1, 1, [](int, int) { return 1; }},
+    };
+    const std::uint8_t Palette[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+    for (const Valid& V : Cases) {
+        SCOPED_TRACE(V.What);
+        std::vector<int> Indices;
+        for (int Y = 0; Y < V.Height; ++Y)
+            for (int X = 0; X < V.Width; ++X)
+                Indices.push_back(V.Index(X, Y));
+        const std::string Bytes = GifWithFrame(V.Width, V.Height, GifLzw(Indices, 2), 2);
+        std::vector<std::uint8_t> Pixels;
+        int Width = 0, Height = 0;
+        std::string Error;
+        ASSERT_TRUE(LoadImageRGBAFromMemory(Bytes.data(), Bytes.size(), Pixels, Width, Height, &Error)) << Error;
+        ASSERT_EQ(Width, V.Width);
+        ASSERT_EQ(Height, V.Height);
+        for (std::size_t At = 0; At < Indices.size(); ++At) {
+            const std::uint8_t* Colour = Palette[Indices[At]];
+            ASSERT_EQ(std::vector<std::uint8_t>(Pixels.begin() + At * 4, Pixels.begin() + At * 4 + 3),
+                      std::vector<std::uint8_t>(Colour, Colour + 3))
+                << "pixel " << At;
         }
     }
 }
