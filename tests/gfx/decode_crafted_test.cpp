@@ -251,6 +251,13 @@ ChildResult FileInChild(const std::string& Path)
     });
 }
 
+// Bytes decoded from memory and from the file Path they are written to, each in a child.
+std::vector<ChildResult> InChildBothWays(const std::string& Bytes, const std::string& Path)
+{
+    WriteFile(Path, Bytes);
+    return {MemoryInChild(Bytes), FileInChild(Path)};
+}
+
 // ---- tests -----------------------------------------------------------------------------
 
 TEST(decode, ValidXcfFilesStillDecode)
@@ -272,8 +279,7 @@ TEST(decode, ValidXcfFilesStillDecode)
     TempDir Dir;
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.What);
-        WriteFile(Dir / "image.xcf", C.File.Bytes);
-        for (const ChildResult& R : {MemoryInChild(C.File.Bytes), FileInChild(Dir / "image.xcf")}) {
+        for (const ChildResult& R : InChildBothWays(C.File.Bytes, Dir / "image.xcf")) {
             ASSERT_TRUE(R.Exited);
             EXPECT_TRUE(R.Ok) << R.Error;
             EXPECT_EQ(R.Width, C.Width);
@@ -336,8 +342,7 @@ TEST(decode, CraftedXcfIsRefusedBeforeSdlImageAllocates)
         SCOPED_TRACE(C.What);
         Xcf File = BuildXcf(0, 70, 3, {Red}, false, false);
         C.Craft(File);
-        WriteFile(Dir / "crafted.xcf", File.Bytes);
-        for (const ChildResult& R : {MemoryInChild(File.Bytes), FileInChild(Dir / "crafted.xcf")}) {
+        for (const ChildResult& R : InChildBothWays(File.Bytes, Dir / "crafted.xcf")) {
             ASSERT_TRUE(R.Exited) << "the decoding child crashed";
             EXPECT_FALSE(R.Ok);
             EXPECT_EQ(R.Error, C.Error);
@@ -378,8 +383,7 @@ TEST(decode, XpmPixelsOfUndefinedColoursAreRefused)
     TempDir Dir;
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.What);
-        WriteFile(Dir / "image.xpm", C.Bytes);
-        for (const ChildResult& R : {MemoryInChild(C.Bytes), FileInChild(Dir / "image.xpm")}) {
+        for (const ChildResult& R : InChildBothWays(C.Bytes, Dir / "image.xpm")) {
             ASSERT_TRUE(R.Exited) << "the decoding child crashed";
             EXPECT_EQ(R.Ok, C.Ok) << R.Error;
             if (!C.Ok && std::string(C.What) != "last row cut short") {
@@ -514,8 +518,7 @@ TEST(decode, GifCodesThatLoopAreDamagedAndLongChainsDecode)
     const std::string Looping = GifWithFrame(64, 64, Loop.Blocks(true), 3);
 
     TempDir Dir;
-    WriteFile(Dir / "loop.gif", Looping);
-    for (const ChildResult& R : {MemoryInChild(Looping), FileInChild(Dir / "loop.gif")}) {
+    for (const ChildResult& R : InChildBothWays(Looping, Dir / "loop.gif")) {
         ASSERT_TRUE(R.Exited) << "the decoding child crashed";
         EXPECT_FALSE(R.Ok);
         EXPECT_EQ(R.Error, "image damaged");
@@ -602,8 +605,7 @@ TEST(decode, SvgBytesOutsideAnSvgFileAreRefusedBeforeDecoding)
     TempDir Dir;
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.What);
-        WriteFile(Dir / "picture.img", C.Bytes);
-        for (const ChildResult& R : {MemoryInChild(C.Bytes), FileInChild(Dir / "picture.img")}) {
+        for (const ChildResult& R : InChildBothWays(C.Bytes, Dir / "picture.img")) {
             ASSERT_TRUE(R.Exited) << "the decoding child crashed";
             EXPECT_FALSE(R.Ok);
             EXPECT_EQ(R.Error, Refused);
