@@ -64,12 +64,14 @@ void AssetLibraryApp::SetViewportCount(std::uint32_t count)
 
 std::string AssetLibraryApp::TiledStatus() const
 {
+    const std::string tiled = "Tiled " + std::to_string(viewportCount) + " viewports: ";
+    if (!SelectedAsset())
+        return tiled + "no model selected";
     const bool anyShown = std::any_of(additionalViewportModels.begin(), additionalViewportModels.end(),
                                       [](const AdditionalViewportModel& entry) { return entry.model != nullptr; });
     if (viewportCount > 1 && !anyShown)
-        return "Tiled " + std::to_string(viewportCount) + " viewports: no further model could be loaded";
-    return "Tiled " + std::to_string(viewportCount) + " viewports: selected preview + next " +
-           std::to_string(viewportCount - 1) + " tabs";
+        return tiled + "no further model could be loaded";
+    return tiled + "selected preview + next " + std::to_string(viewportCount - 1) + " tabs";
 }
 
 UiRect AssetLibraryApp::ViewportPanelRect() const
