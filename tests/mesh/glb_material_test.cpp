@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "build_paths.h"
+#include "gfx/image_decode.h"
 #include "glb_builder.h"
 #include "mesh/glbimporter.h"
 #include "temp_dir.h"
@@ -271,7 +272,7 @@ TEST(glb_material, EmbeddedImageFormats)
         std::string Bytes;
         std::string MimeType;
         std::string Error;                 // empty: decodes
-        std::vector<std::uint8_t> Pixels;  // what the texture holds; empty: only its size
+        std::vector<std::uint8_t> Pixels;  // what the texture holds; empty: the image decoded alone
     };
     const Case Cases[] = {
         {"PNG", tarvik_test::EncodePNG(2, 2, kChecker), "image/png", "", kChecker},
@@ -319,6 +320,12 @@ TEST(glb_material, EmbeddedImageFormats)
             EXPECT_EQ(Upload.Width, 2);
             EXPECT_EQ(Upload.Height, 2);
             EXPECT_EQ(Upload.Pixels, C.Pixels);
+        } else {
+            std::vector<std::uint8_t> Alone;
+            int Width = 0, Height = 0;
+            ASSERT_TRUE(LoadImageRGBAFromMemory(C.Bytes.data(), C.Bytes.size(), Alone, Width, Height));
+            EXPECT_EQ(Upload.Width, Width);
+            EXPECT_EQ(Upload.Pixels, Alone);
         }
     }
 }
