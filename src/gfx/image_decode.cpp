@@ -169,11 +169,15 @@ HeaderSize ProbeBmp(const ReadAtFn& Read)
 // SDL_image's LZW decoder pushes each code's pixels on a stack of 8192 entries without a
 // bound, and its table takes whatever a code names, defined or not, so a crafted stream
 // builds a chain that loops (12 -> 11 -> 10 -> 12) and the decoder writes past its stack
-// into its own state. This mirrors its table and its reading of the codes (least
+// into its own state. This follows its table and its reading of the codes (least
 // significant bit first across sub-blocks; a code that would end exactly at the end of the
 // data is not read) up to the frame's last pixel, and is true when some code would push
-// more than the stack holds. A well-formed stream never does: its chains end within 4096.
-bool GifCodesOverrunDecoder(const std::vector<std::uint8_t>& Data, std::uint8_t MinCodeSize, std::uint64_t Pixels)
+// more than the stack holds. While every new entry's prefix is an older entry, as in every
+// well-formed stream, no chain is longer than the table and none is walked. Once a code
+// names an entry not made yet, chains are walked as the decoder walks them, within a
+// budget past which the frame counts as damaged too.
+bool GifCodesOverrunDecoder(const std::vector<std::uint8_t>& Data, std::uint8_t MinCodeSize, std::uint64_t Pixels,
+                            std::uint64_t& Budget)
 {
     constexpr int kTableSize = 1 << 12;
     constexpr std::uint64_t kStack = 2 * kTableSize;
@@ -187,17 +191,25 @@ bool GifCodesOverrunDecoder(const std::vector<std::uint8_t>& Data, std::uint8_t 
             Code |= ((Data[Bit / 8] >> (Bit % 8)) & 1) << Index;
         return Code;
     };
-    std::vector<int> Prefix(kTableSize, 0);
     const int Clear = 1 << MinCodeSize;
     const int End = Clear + 1;
+    // Prefix[k] is the code entry k continues (0 until it is made); Depth[k] the pixels its
+    // chain pushes while no entry leads forward: 1 for a colour, 2 for an entry not made yet.
+    std::vector<int> Prefix(kTableSize, 0);
+    std::vector<int> Depth(kTableSize, 2);
+    std::fill(Depth.begin(), Depth.begin() + std::min(Clear, kTableSize), 1);
     int CodeSize = MinCodeSize + 1;
     int MaxCodeSize = 2 * Clear;
     int MaxCode = Clear + 2;
+    bool Forward = false; // some entry's prefix is not older than the entry
     const auto Reset = [&] {
-        std::fill(Prefix.begin(), Prefix.end(), 0);
+        const int From = std::min(Clear, kTableSize), To = std::min(MaxCode, kTableSize);
+        std::fill(Prefix.begin() + From, Prefix.begin() + To, 0);
+        std::fill(Depth.begin() + From, Depth.begin() + To, 2);
         CodeSize = MinCodeSize + 1;
         MaxCodeSize = 2 * Clear;
         MaxCode = Clear + 2;
+        Forward = false;
     };
 
     int Old = 0;
@@ -223,18 +235,29 @@ bool GifCodesOverrunDecoder(const std::vector<std::uint8_t>& Data, std::uint8_t 
             ++Pushed;
             Code = Old;
         }
-        while (Code >= Clear) {
+        if (!Forward) {
+            // Chains only lead to older entries: no longer than the table, and no loop.
             if (Code >= kTableSize)
                 return false; // the decoder gives up here
+            Pushed += static_cast<std::uint64_t>(Depth[Code]);
+        } else {
+            while (Code >= Clear) {
+                if (Code >= kTableSize)
+                    return false; // the decoder gives up here
+                if (++Pushed > kStack || Budget == 0)
+                    return true;
+                --Budget;
+                if (Code == Prefix[Code])
+                    return false; // and here
+                Code = Prefix[Code];
+            }
             if (++Pushed > kStack)
                 return true;
-            if (Code == Prefix[Code])
-                return false; // and here
-            Code = Prefix[Code];
         }
-        if (++Pushed > kStack)
-            return true;
         if (MaxCode < kTableSize) {
+            Forward = Forward || Old >= MaxCode;
+            if (!Forward)
+                Depth[MaxCode] = Depth[Old] + 1;
             Prefix[MaxCode++] = Old;
             if (MaxCode >= MaxCodeSize && MaxCodeSize < kTableSize) {
                 MaxCodeSize *= 2;
@@ -271,6 +294,8 @@ HeaderSize ProbeGif(const ReadAtFn& Read, std::uint64_t Size)
     std::uint64_t Offset = sizeof Head;
     if (Head[10] & 0x80)
         Offset += 3u << ((Head[10] & 0x07) + 1); // global colour table
+    // Chains walked in frames whose codes name entries not made yet, for the whole file.
+    std::uint64_t WalkBudget = std::uint64_t(1) << 26;
     // Steps over sub-blocks up to an empty one, keeping their bytes in Kept when given;
     // false at the end of the data. A block cut short is not kept: SDL_image drops it too.
     const auto SkipSubBlocks = [&](std::vector<std::uint8_t>* Kept = nullptr) {
@@ -325,7 +350,7 @@ HeaderSize ProbeGif(const ReadAtFn& Read, std::uint64_t Size)
                 continue;
             std::vector<std::uint8_t> Codes;
             const bool Whole = SkipSubBlocks(&Codes);
-            if (GifCodesOverrunDecoder(Codes, CodeSize, FrameWidth * FrameHeight)) {
+            if (GifCodesOverrunDecoder(Codes, CodeSize, FrameWidth * FrameHeight, WalkBudget)) {
                 Result.Damaged = true;
                 return Result;
             }
