@@ -64,7 +64,8 @@ bool WriteScratch(const std::string& Path, const std::uint8_t* Data, std::size_t
 // libraries, and passed on to them; every surface the image library or a conversion hands
 // our code is held in Live until it is freed. A surface our code drops stays there, and the
 // input aborts the run, whatever the leak rules below hide.
-std::set<SDL_Surface*> Live;
+// Never destroyed, so a surface freed while the program ends still finds it.
+std::set<SDL_Surface*>& Live = *new std::set<SDL_Surface*>;
 int InsideLoader = 0; // conversions SDL_image makes for itself are its own to free
 
 template <typename Fn>
