@@ -170,9 +170,8 @@ HeaderSize ProbeBmp(const ReadAtFn& Read)
 // bound, and its table takes whatever a code names, defined or not, so a crafted stream
 // builds a chain that loops (12 -> 11 -> 10 -> 12) and the decoder writes past its stack
 // into its own state. This follows its table and its reading of the codes (least
-// significant bit first across sub-blocks; a code that would end exactly at the end of the
-// data is not read) up to the frame's last pixel, and is true when some code would push
-// more than the stack holds. While every new entry's prefix is an older entry, as in every
+// significant bit first across sub-blocks) up to the frame's last pixel, and is true when
+// some code would push more than the stack holds. While every new entry's prefix is an older entry, as in every
 // well-formed stream, no chain is longer than the table and none is walked. Once a code
 // names an entry not made yet, chains are walked as the decoder walks them, within a
 // budget past which the frame counts as damaged too.
@@ -220,7 +219,11 @@ bool GifCodesOverrunDecoder(const std::vector<std::uint8_t>& Data, std::uint8_t 
         return false;
     for (std::uint64_t Out = 1; Out < Pixels;) {
         int Code = NextCode(CodeSize);
-        if (Code < 0 || Code == End)
+        // Where the data ends (or its last block is cut short) the decoder still takes one
+        // code from what its buffer holds, so any code at all: harmless unless a chain loops.
+        if (Code < 0)
+            return Forward;
+        if (Code == End)
             return false;
         if (Code == Clear) {
             Reset();

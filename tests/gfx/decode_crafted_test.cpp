@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <sys/resource.h>
@@ -516,12 +517,33 @@ TEST(decode, GifCodesThatLoopAreDamagedAndLongChainsDecode)
         Loop.Grow();
     }
     const std::string Looping = GifWithFrame(64, 64, Loop.Blocks(true), 3);
+    // The loop made and the data ended: the decoder takes one more code from its buffer,
+    // which may be any.
+    GifCodeWriter Made(3);
+    Made.Put(12);
+    for (const int Code : {10, 11, 12}) {
+        Made.Put(Code);
+        Made.Grow();
+    }
+    const std::string MadeThenEnded = GifWithFrame(64, 64, Made.Blocks(false), 3);
+    // A code naming an entry not made yet, then the end code: garbage, but no loop is ever
+    // followed, so the picture decodes as the library draws it.
+    GifCodeWriter Named(3);
+    Named.Put(12);
+    Named.Put(10);
+    Named.Grow();
+    const std::string NamedThenEnd = GifWithFrame(64, 64, Named.Blocks(true), 3);
 
     TempDir Dir;
-    for (const ChildResult& R : InChildBothWays(Looping, Dir / "loop.gif")) {
-        ASSERT_TRUE(R.Exited) << "the decoding child crashed";
-        EXPECT_FALSE(R.Ok);
-        EXPECT_EQ(R.Error, "image damaged");
+    for (const auto& [Name, Bytes, Ok] : {std::tuple{"loop.gif", Looping, false},
+                                          std::tuple{"made.gif", MadeThenEnded, false},
+                                          std::tuple{"named.gif", NamedThenEnd, true}}) {
+        SCOPED_TRACE(Name);
+        for (const ChildResult& R : InChildBothWays(Bytes, Dir / Name)) {
+            ASSERT_TRUE(R.Exited) << "the decoding child crashed";
+            EXPECT_EQ(R.Ok, Ok) << R.Error;
+            EXPECT_EQ(R.Error, Ok ? "" : "image damaged");
+        }
     }
 
     struct Valid
