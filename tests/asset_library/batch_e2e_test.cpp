@@ -265,25 +265,10 @@ TEST_F(batch_e2e, BrokenModelsAreCountedFailures)
 // library reads: LOD generation loads it (its texture with it) and succeeds.
 TEST_F(batch_e2e, ModelsWithTexturesOfEveryRasterFormatGenerate)
 {
-    const std::vector<std::uint8_t> Pixels = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
-    const std::pair<const char*, std::string> Images[] = {
-        {"png", tarvik_test::EncodePNG(2, 2, Pixels)},
-        {"bmp", tarvik_test::EncodeBMP(2, 2, Pixels)},
-        {"gif", tarvik_test::EncodeGIF(2, 2, Pixels)},
-    };
-    for (const auto& [Format, Encoded] : Images) {
+    for (const auto& [Format, Encoded] : tarvik_test::EncodeEveryWrittenFormat(2, 2, tarvik_test::kCheckerRGBA)) {
         SCOPED_TRACE(Format);
-        tarvik_test::GLTFBuilder B;
-        nlohmann::json Primitive = B.TrianglePrimitive();
-        Primitive["attributes"]["TEXCOORD_0"] = B.AddFloats({0, 0, 1, 0, 0, 1}, "VEC2");
-        Primitive["material"] = 0;
-        B.AddMesh(nlohmann::json::array({Primitive}));
-        B.SetScene({B.AddNode({{"mesh", 0}})});
-        B.AddTexture(B.AddImage(Encoded, std::string("image/") + Format));
-        B.Doc["materials"] = nlohmann::json::array(
-            {{{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 0}}}}}}});
-        const fs::path Model = Base / (std::string("Textured_") + Format + ".glb");
-        WriteFile(Model.string(), B.Build());
+        const fs::path Model = Base / ("Textured_" + Format + ".glb");
+        WriteFile(Model.string(), tarvik_test::BuildTexturedTriangleGLB(Encoded, "image/" + Format));
 
         const ChildResult Result = Run({"--generate-lod", Model.string()});
         EXPECT_EQ(Result.status, 0) << Show(Result);

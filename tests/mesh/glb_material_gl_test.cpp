@@ -223,24 +223,11 @@ TEST_F(glb_material, HandOverRefusals)
 // pixel: read back from the uploaded texture.
 TEST_F(glb_material, EveryRasterFormatIsUploadedPixelForPixel)
 {
-    const std::vector<std::uint8_t> Checker = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
-    const std::pair<const char*, std::string> Images[] = {
-        {"PNG", tarvik_test::EncodePNG(2, 2, Checker)},
-        {"BMP", tarvik_test::EncodeBMP(2, 2, Checker)},
-        {"GIF", tarvik_test::EncodeGIF(2, 2, Checker)},
-    };
-    for (const auto& [Format, Encoded] : Images) {
+    const std::vector<std::uint8_t>& Checker = tarvik_test::kCheckerRGBA;
+    for (const auto& [Format, Encoded] : tarvik_test::EncodeEveryWrittenFormat(2, 2, Checker)) {
         SCOPED_TRACE(Format);
-        GLTFBuilder B;
-        json Primitive = B.TrianglePrimitive();
-        Primitive["attributes"]["TEXCOORD_0"] = B.AddFloats({0, 0, 1, 0, 0, 1}, "VEC2");
-        Primitive["material"] = 0;
-        B.AddMesh(json::array({Primitive}));
-        B.SetScene({B.AddNode({{"mesh", 0}})});
-        B.AddTexture(B.AddImage(Encoded));
-        B.Doc["materials"] = json::array({{{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 0}}}}}}});
-        const std::string Model = Dir / (std::string(Format) + ".glb");
-        tarvik_test::WriteFile(Model, B.Build());
+        const std::string Model = Dir / (Format + ".glb");
+        tarvik_test::WriteFile(Model, tarvik_test::BuildTexturedTriangleGLB(Encoded));
 
         GLBImporter Importer;
         ASSERT_TRUE(Importer.LoadFile(Model)) << Importer.GetLastError();

@@ -192,4 +192,11 @@ std::string EncodeGIF(int Width, int Height, const std::vector<std::uint8_t>& Pi
     return Out;
 }
 
+std::vector<EncodedImage> EncodeEveryWrittenFormat(int Width, int Height, const std::vector<std::uint8_t>& Pixels)
+{
+    return {{"png", EncodePNG(Width, Height, Pixels)},
+            {"bmp", EncodeBMP(Width, Height, Pixels)},
+            {"gif", EncodeGIF(Width, Height, Pixels)}};
+}
+
 } // namespace tarvik_test

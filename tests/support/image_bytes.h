@@ -26,6 +26,14 @@ std::string EncodePNG(int Width, int Height, const std::vector<std::uint8_t>& Pi
 std::string EncodeBMP(int Width, int Height, const std::vector<std::uint8_t>& Pixels);
 // A GIF89a of at most four distinct opaque colours (alpha is dropped).
 std::string EncodeGIF(int Width, int Height, const std::vector<std::uint8_t>& Pixels);
+// Pixels (Width x Height RGBA8, at most four opaque colours) as PNG, BMP and GIF, each with
+// its lower-case name.
+struct EncodedImage
+{
+    std::string Format;
+    std::string Bytes;
+};
+std::vector<EncodedImage> EncodeEveryWrittenFormat(int Width, int Height, const std::vector<std::uint8_t>& Pixels);
 std::string SolidPNG(int Width, int Height, std::uint8_t R, std::uint8_t G, std::uint8_t B, std::uint8_t A = 255);
 
 } // namespace tarvik_test
