@@ -140,8 +140,8 @@ bool DecodeWithOurs(tinygltf::Image* Image, const int, std::string* Err, std::st
                     const unsigned char* Bytes, int Size, void*)
 {
     std::string Error;
-    if (!LoadModelImageRGBAFromMemory(Bytes, static_cast<std::uint64_t>(Size), Image->image, Image->width,
-                                      Image->height, &Error)) {
+    if (!LoadImageRGBAFromMemory(Bytes, static_cast<std::uint64_t>(Size), Image->image, Image->width,
+                                 Image->height, &Error)) {
         if (Err)
             *Err = Error;
         return false;

@@ -1,6 +1,6 @@
 // Image decoding.
 //
-// Sections, in order: [Errors], [Header sizes], [SDL surfaces to RGBA8],
+// Sections, in order: [Errors], [Header sizes], [SVG by content], [SDL surfaces to RGBA8],
 // [SVG through librsvg and cairo], [Entry points]
 //
 // Every size and offset is computed in 64 bits (uint64_t or size_t): sides are capped at
@@ -37,7 +37,7 @@ constexpr const char* kErrorInvalidBytes = "invalid image bytes";
 constexpr const char* kErrorBufferTooLarge = "image byte buffer too large";
 constexpr const char* kErrorTooLarge = "image too large";
 constexpr const char* kErrorDamaged = "image damaged";
-constexpr const char* kErrorNotModelImage = "unsupported embedded image format";
+constexpr const char* kErrorSvgUnnamed = "SVG images are decoded only from .svg and .svgz files";
 // SDL_image fails some inputs (a GIF without frames) without saying why.
 constexpr const char* kErrorUndecodable = "could not decode image";
 
@@ -69,8 +69,8 @@ bool SideTooLarge(std::uint64_t Width, std::uint64_t Height)
 //
 // SDL_image allocates a surface of the size a header declares before reading any pixel, so
 // a file of a few dozen bytes can ask for gigabytes. Every format it decodes has a reader
-// here: PNG, JPEG, BMP, GIF, PCX, PNM, QOI, TGA, TIFF, XCF, ILBM, XPM, XV, ICO/CUR, WebP and
-// SVG handed over as bytes. XCF is walked whole (image_decode_xcf.cpp), since its loader
+// here: PNG, JPEG, BMP, GIF, PCX, PNM, QOI, TGA, TIFF, XCF, ILBM, XPM, XV, ICO/CUR and WebP
+// (SVG never reaches it, see [SVG by content]). XCF is walked whole (image_decode_xcf.cpp), since its loader
 // also allocates what offsets deep inside the file lead to. Anything malformed yields
 // "unknown" and SDL_image gives its own verdict, except a damaged XCF.
 
@@ -166,12 +166,120 @@ HeaderSize ProbeBmp(const ReadAtFn& Read)
     return Result;
 }
 
+// SDL_image's LZW decoder pushes each code's pixels on a stack of 8192 entries without a
+// bound, and its table takes whatever a code names, defined or not, so a crafted stream
+// builds a chain that loops (12 -> 11 -> 10 -> 12) and the decoder writes past its stack
+// into its own state. This follows its table and its reading of the codes (least
+// significant bit first across sub-blocks) up to the frame's last pixel, and is true when
+// some code would push more than the stack holds. While every new entry's prefix is an older entry, as in every
+// well-formed stream, no chain is longer than the table and none is walked. Once a code
+// names an entry not made yet, chains are walked as the decoder walks them, within a
+// budget past which the frame counts as damaged too.
+bool GifCodesOverrunDecoder(const std::vector<std::uint8_t>& Data, std::uint8_t MinCodeSize, std::uint64_t Pixels,
+                            std::uint64_t& Budget)
+{
+    constexpr int kTableSize = 1 << 12;
+    constexpr std::uint64_t kStack = 2 * kTableSize;
+    const std::uint64_t Bits = std::uint64_t(Data.size()) * 8;
+    std::uint64_t Bit = 0;
+    const auto NextCode = [&](int Size) {
+        if (Bit + std::uint64_t(Size) >= Bits)
+            return -1;
+        int Code = 0;
+        for (int Index = 0; Index < Size; ++Index, ++Bit)
+            Code |= ((Data[Bit / 8] >> (Bit % 8)) & 1) << Index;
+        return Code;
+    };
+    const int Clear = 1 << MinCodeSize;
+    const int End = Clear + 1;
+    // Prefix[k] is the code entry k continues (0 until it is made); Depth[k] the pixels its
+    // chain pushes while no entry leads forward: 1 for a colour, 2 for an entry not made yet.
+    std::vector<int> Prefix(kTableSize, 0);
+    std::vector<int> Depth(kTableSize, 2);
+    std::fill(Depth.begin(), Depth.begin() + std::min(Clear, kTableSize), 1);
+    int CodeSize = MinCodeSize + 1;
+    int MaxCodeSize = 2 * Clear;
+    int MaxCode = Clear + 2;
+    bool Forward = false; // some entry's prefix is not older than the entry
+    const auto Reset = [&] {
+        const int From = std::min(Clear, kTableSize), To = std::min(MaxCode, kTableSize);
+        std::fill(Prefix.begin() + From, Prefix.begin() + To, 0);
+        std::fill(Depth.begin() + From, Depth.begin() + To, 2);
+        CodeSize = MinCodeSize + 1;
+        MaxCodeSize = 2 * Clear;
+        MaxCode = Clear + 2;
+        Forward = false;
+    };
+
+    int Old = 0;
+    do
+        Old = NextCode(CodeSize);
+    while (Old == Clear);
+    if (Old < 0)
+        return false;
+    for (std::uint64_t Out = 1; Out < Pixels;) {
+        int Code = NextCode(CodeSize);
+        // Where the data ends (or its last block is cut short) the decoder still takes one
+        // code from what its buffer holds, so any code at all: harmless unless a chain loops.
+        if (Code < 0)
+            return Forward;
+        if (Code == End)
+            return false;
+        if (Code == Clear) {
+            Reset();
+            if ((Old = NextCode(CodeSize)) < 0)
+                return false;
+            ++Out;
+            continue;
+        }
+        const int Incoming = Code;
+        std::uint64_t Pushed = 0;
+        if (Code >= MaxCode) {
+            ++Pushed;
+            Code = Old;
+        }
+        if (!Forward) {
+            // Chains only lead to older entries: no longer than the table, and no loop.
+            if (Code >= kTableSize)
+                return false; // the decoder gives up here
+            Pushed += static_cast<std::uint64_t>(Depth[Code]);
+        } else {
+            while (Code >= Clear) {
+                if (Code >= kTableSize)
+                    return false; // the decoder gives up here
+                if (++Pushed > kStack || Budget == 0)
+                    return true;
+                --Budget;
+                if (Code == Prefix[Code])
+                    return false; // and here
+                Code = Prefix[Code];
+            }
+            if (++Pushed > kStack)
+                return true;
+        }
+        if (MaxCode < kTableSize) {
+            Forward = Forward || Old >= MaxCode;
+            if (!Forward)
+                Depth[MaxCode] = Depth[Old] + 1;
+            Prefix[MaxCode++] = Old;
+            if (MaxCode >= MaxCodeSize && MaxCodeSize < kTableSize) {
+                MaxCodeSize *= 2;
+                ++CodeSize;
+            }
+        }
+        Old = Incoming;
+        Out += Pushed;
+    }
+    return false;
+}
+
 // GIF: the logical screen's sides follow the signature, then blocks. The walk mirrors
 // SDL_image's: extension blocks are stepped over, any other byte is skipped, the trailer ends
 // it. SDL_image passes over a frame whose LZW code size exceeds 12 bits, or whose width or
 // height is 0, right after its code size byte and takes the next one it finds, so every
 // image descriptor is judged, not only the first: its sides and its place on the canvas
-// against the size cap, and its pixels against the bytes after it. Little-endian 16-bit throughout. A frame larger than those bytes could
+// against the size cap, its pixels against the bytes after it, and its codes against the
+// decoder's stack. Little-endian 16-bit throughout. A frame larger than those bytes could
 // ever hold is damaged: LZW codes take at least 3 bits and none stands for more than 4096
 // pixels, and SDL_image would allocate the whole frame for a few bytes.
 HeaderSize ProbeGif(const ReadAtFn& Read, std::uint64_t Size)
@@ -189,11 +297,23 @@ HeaderSize ProbeGif(const ReadAtFn& Read, std::uint64_t Size)
     std::uint64_t Offset = sizeof Head;
     if (Head[10] & 0x80)
         Offset += 3u << ((Head[10] & 0x07) + 1); // global colour table
-    // Steps over sub-blocks up to an empty one; false at the end of the data.
-    const auto SkipSubBlocks = [&] {
-        for (std::uint8_t Length = 1; Length != 0; Offset += Length)
+    // Chains walked in frames whose codes name entries not made yet, for the whole file.
+    std::uint64_t WalkBudget = std::uint64_t(1) << 26;
+    // Steps over sub-blocks up to an empty one, keeping their bytes in Kept when given;
+    // false at the end of the data. A block cut short is not kept: SDL_image drops it too.
+    const auto SkipSubBlocks = [&](std::vector<std::uint8_t>* Kept = nullptr) {
+        for (std::uint8_t Length = 1; Length != 0; Offset += Length) {
             if (!Read(Offset++, &Length, 1))
                 return false;
+            if (Kept && Length != 0) {
+                const std::size_t At = Kept->size();
+                Kept->resize(At + Length);
+                if (!Read(Offset, Kept->data() + At, Length)) {
+                    Kept->resize(At);
+                    return false;
+                }
+            }
+        }
         return true;
     };
     // Every read moves on, so the walk ends at the end of the data.
@@ -229,7 +349,15 @@ HeaderSize ProbeGif(const ReadAtFn& Read, std::uint64_t Size)
             // A frame SDL_image passes over (its code size is invalid, or it has no pixels, so
             // no surface is made) is left right there: its search goes on byte by byte.
             const bool PassedOver = CodeSize > kMaxLzwCodeSize || FrameWidth == 0 || FrameHeight == 0;
-            if (!PassedOver && !SkipSubBlocks())
+            if (PassedOver)
+                continue;
+            std::vector<std::uint8_t> Codes;
+            const bool Whole = SkipSubBlocks(&Codes);
+            if (GifCodesOverrunDecoder(Codes, CodeSize, FrameWidth * FrameHeight, WalkBudget)) {
+                Result.Damaged = true;
+                return Result;
+            }
+            if (!Whole)
                 return Result;
         }
     }
@@ -706,174 +834,89 @@ HeaderSize ProbeWebp(const ReadAtFn& Read)
     return Result;
 }
 
-// SVG handed to SDL_image as bytes (any file name but ".svg" and ".svgz", and every memory
-// image): it takes data for SVG when "<svg" comes before the first NUL of the first 4095
-// bytes, and nanosvg sizes the picture by the width and height of the svg elements, else
-// their viewBox, else the drawing's bounds. Every svg element is read the way nanosvg reads
-// it (tags end at the first ">", names at white space, attribute values quoted), and a later
-// element's attributes replace an earlier one's.
-bool LooksLikeSvg(const std::uint8_t* Bytes, std::size_t Count)
+// ----
+// [SVG by content]
+// ----
+// SDL_image takes data for SVG when "<svg" comes before the first NUL of its first 4095
+// bytes, and rasterises it at whatever size it declares (leaking a little on the way). No
+// SVG reaches it: in memory it is refused, and a file holding one takes the librsvg route
+// whatever its name. Besides SDL_image's own rule, XML text (after a byte order mark and
+// white space, in UTF-8 or UTF-16) with an svg element further on counts as SVG, and so
+// does gzip data (SVGZ) whose text does, so that every SVG gets the same clear answer.
+
+constexpr std::size_t kSvgSniffBytes = 8192;
+
+bool MentionsSvgElement(const std::uint8_t* Bytes, std::size_t Count)
 {
-    const std::size_t Head = std::min<std::size_t>(Count, 4095);
-    const std::size_t End = std::find(Bytes, Bytes + Head, std::uint8_t(0)) - Bytes;
+    const std::size_t End = std::find(Bytes, Bytes + Count, std::uint8_t(0)) - Bytes;
     static constexpr char kMark[] = "<svg";
     return std::search(Bytes, Bytes + End, kMark, kMark + 4) != Bytes + End;
 }
 
-bool IsSvgSpace(char Byte)
+// Text in one byte per character: UTF-8 as it is, UTF-16 (told by its mark, or by a "<"
+// beside a NUL) with every other byte kept.
+std::string NarrowText(const std::uint8_t* Bytes, std::size_t Count)
 {
-    return Byte == ' ' || Byte == '\t' || Byte == '\n' || Byte == '\v' || Byte == '\f' || Byte == '\r';
+    const bool Little = Count >= 2 && ((Bytes[0] == 0xFF && Bytes[1] == 0xFE) || (Bytes[0] == '<' && Bytes[1] == 0));
+    const bool Big = Count >= 2 && ((Bytes[0] == 0xFE && Bytes[1] == 0xFF) || (Bytes[0] == 0 && Bytes[1] == '<'));
+    if (!Little && !Big)
+        return std::string(reinterpret_cast<const char*>(Bytes), Count);
+    const bool Marked = Bytes[0] == 0xFF || Bytes[0] == 0xFE;
+    const std::size_t Low = Little ? 0 : 1;
+    std::string Text;
+    for (std::size_t At = Marked ? 2 : 0; At + 1 < Count; At += 2)
+        Text.push_back(Bytes[At + 1 - Low] == 0 ? char(Bytes[At + Low]) : '?');
+    return Text;
 }
 
-// A number as nanosvg's parser takes it: sign, digits, fraction, exponent; At moves past it.
-double ParseSvgNumber(const std::string& Text, std::size_t& At)
+bool TextIsSvg(const std::string& Text)
 {
-    const std::size_t Start = At;
-    const auto Digits = [&] {
-        while (At < Text.size() && IsDigit(static_cast<std::uint8_t>(Text[At])))
-            ++At;
-    };
-    if (At < Text.size() && (Text[At] == '+' || Text[At] == '-'))
+    std::size_t At = Text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    while (At < Text.size() && IsSpace(static_cast<std::uint8_t>(Text[At])))
         ++At;
-    Digits();
-    if (At < Text.size() && Text[At] == '.') {
-        ++At;
-        Digits();
-    }
-    if (At < Text.size() && (Text[At] == 'e' || Text[At] == 'E')) {
-        const std::size_t Mark = At++;
-        if (At < Text.size() && (Text[At] == '+' || Text[At] == '-'))
-            ++At;
-        const std::size_t Before = At;
-        Digits();
-        if (At == Before)
-            At = Mark;
-    }
-    return std::strtod(Text.substr(Start, At - Start).c_str(), nullptr);
+    return At < Text.size() && Text[At] == '<' &&
+           MentionsSvgElement(reinterpret_cast<const std::uint8_t*>(Text.data()) + At, Text.size() - At);
 }
 
-// A width or height in pixels at nanosvg's 96 dots per inch. Percentages come out 0 there
-// (they are taken of nothing), so the viewBox decides; em and ex depend on fonts and are
-// not judged here (NaN), like a document without size.
-double SvgLength(const std::string& Text)
+// The first Wanted bytes that gzip data inflates to (fewer when it ends or is damaged).
+std::string InflatedHead(const std::uint8_t* Bytes, std::size_t Count, std::size_t Wanted)
 {
-    std::size_t At = 0;
-    while (At < Text.size() && IsSvgSpace(Text[At]))
-        ++At;
-    const double Value = ParseSvgNumber(Text, At);
-    const std::string Unit = Text.substr(At, 2);
-    if (Unit == "pt")
-        return Value / 72.0 * 96.0;
-    if (Unit == "pc")
-        return Value / 6.0 * 96.0;
-    if (Unit == "mm")
-        return Value / 25.4 * 96.0;
-    if (Unit == "cm")
-        return Value / 2.54 * 96.0;
-    if (Unit == "in")
-        return Value * 96.0;
-    if (Unit == "em" || Unit == "ex")
-        return std::nan("");
-    if (!Unit.empty() && Unit[0] == '%')
-        return 0.0;
-    return Value;
-}
-
-struct SvgDeclared
-{
-    double Width = 0.0, Height = 0.0;         // 0: not given
-    double ViewWidth = 0.0, ViewHeight = 0.0; // 0: no viewBox
-};
-
-void ApplySvgAttribute(const std::string& Name, const std::string& Value, SvgDeclared& Declared)
-{
-    if (Name == "width") {
-        Declared.Width = SvgLength(Value);
-    } else if (Name == "height") {
-        Declared.Height = SvgLength(Value);
-    } else if (Name == "viewBox") {
-        // min-x, min-y, width, height; a list that stops early keeps the earlier values.
-        double* const Fields[4] = {nullptr, nullptr, &Declared.ViewWidth, &Declared.ViewHeight};
-        std::size_t At = 0;
-        for (double* Field : Fields) {
-            const double Number = ParseSvgNumber(Value, At);
-            if (Field)
-                *Field = Number;
-            while (At < Value.size() && (IsSvgSpace(Value[At]) || Value[At] == '%' || Value[At] == ','))
-                ++At;
-            if (At >= Value.size())
-                return;
-        }
-    }
-}
-
-// The attributes of one tag's text (between "<" and ">") when it is an svg element.
-void ReadSvgTag(const std::string& Tag, SvgDeclared& Declared)
-{
-    std::size_t At = 0;
-    while (At < Tag.size() && IsSvgSpace(Tag[At]))
-        ++At;
-    std::size_t NameEnd = At;
-    while (NameEnd < Tag.size() && !IsSvgSpace(Tag[NameEnd]))
-        ++NameEnd;
-    if (Tag.compare(At, NameEnd - At, "svg") != 0)
-        return;
-    At = NameEnd;
-    for (int Pairs = 0; Pairs < 126 && At < Tag.size(); ++Pairs) {
-        while (At < Tag.size() && IsSvgSpace(Tag[At]))
-            ++At;
-        if (At >= Tag.size() || Tag[At] == '/')
-            return;
-        const std::size_t NameStart = At;
-        while (At < Tag.size() && !IsSvgSpace(Tag[At]) && Tag[At] != '=')
-            ++At;
-        const std::string Name = Tag.substr(NameStart, At - NameStart);
-        if (At < Tag.size())
-            ++At;
-        while (At < Tag.size() && Tag[At] != '"' && Tag[At] != '\'')
-            ++At;
-        if (At >= Tag.size())
-            return;
-        const char Quote = Tag[At++];
-        const std::size_t ValueStart = At;
-        while (At < Tag.size() && Tag[At] != Quote)
-            ++At;
-        const std::string Value = Tag.substr(ValueStart, At - ValueStart);
-        if (At < Tag.size())
-            ++At;
-        ApplySvgAttribute(Name, Value, Declared);
-    }
-}
-
-// Too large when a side that the svg elements settle (their width or height, else their
-// viewBox) would exceed the pixel cap once rounded up, or is no finite number. A side left
-// to the drawing's bounds (or to fonts) is judged once decoded.
-bool SvgTooLarge(const std::uint8_t* Bytes, std::size_t Count)
-{
-    if (!LooksLikeSvg(Bytes, Count))
-        return false;
-    const std::size_t End = std::find(Bytes, Bytes + Count, std::uint8_t(0)) - Bytes;
-    const char* const Text = reinterpret_cast<const char*>(Bytes);
-    SvgDeclared Declared;
-    for (std::size_t At = 0; At < End;) {
-        const char* Open = static_cast<const char*>(std::memchr(Text + At, '<', End - At));
-        if (!Open)
+    GZlibDecompressor* Inflater = g_zlib_decompressor_new(G_ZLIB_COMPRESSOR_FORMAT_GZIP);
+    std::string Out(Wanted, '\0');
+    std::size_t InAt = 0, OutAt = 0;
+    while (OutAt < Wanted) {
+        gsize Read = 0, Written = 0;
+        GError* Error = nullptr;
+        const GConverterResult Result =
+            g_converter_convert(G_CONVERTER(Inflater), Bytes + InAt, Count - InAt, Out.data() + OutAt, Wanted - OutAt,
+                                G_CONVERTER_INPUT_AT_END, &Read, &Written, &Error);
+        g_clear_error(&Error);
+        InAt += Read;
+        OutAt += Written;
+        if (Result != G_CONVERTER_CONVERTED || (Read == 0 && Written == 0))
             break;
-        const std::size_t TagStart = std::size_t(Open - Text) + 1;
-        const char* Close = static_cast<const char*>(std::memchr(Text + TagStart, '>', End - TagStart));
-        if (!Close)
-            break; // an unfinished tag is never handled
-        ReadSvgTag(std::string(Text + TagStart, Close), Declared);
-        At = std::size_t(Close - Text) + 1;
     }
-    const auto SideTooLargeSvg = [](double Given, double View) {
-        if (std::isnan(Given))
-            return false; // sized by fonts
-        const double Side = Given != 0.0 ? Given : View;
-        return Side > 0.0 && (std::isinf(Side) || std::ceil(Side) > double(kMaxImageSide));
-    };
-    return SideTooLargeSvg(Declared.Width, Declared.ViewWidth) ||
-           SideTooLargeSvg(Declared.Height, Declared.ViewHeight);
+    g_object_unref(Inflater);
+    Out.resize(OutAt);
+    return Out;
+}
+
+// Count bytes from the start of an image (a file's first kSvgSniffBytes will do).
+bool IsSvgContent(const std::uint8_t* Bytes, std::size_t Count)
+{
+    // SDL_image reads a PNM before it looks for SVG (its other text formats come after).
+    if (Count >= 3 && Bytes[0] == 'P' && Bytes[1] >= '1' && Bytes[1] <= '6' && IsSpace(Bytes[2]))
+        return false;
+    if (MentionsSvgElement(Bytes, std::min<std::size_t>(Count, 4095)))
+        return true;
+    const std::size_t Head = std::min(Count, kSvgSniffBytes);
+    if (Head >= 3 && Bytes[0] == 0x1F && Bytes[1] == 0x8B && Bytes[2] == 8) {
+        const std::string Inflated = InflatedHead(Bytes, Count, kSvgSniffBytes);
+        const auto* Text = reinterpret_cast<const std::uint8_t*>(Inflated.data());
+        return MentionsSvgElement(Text, std::min<std::size_t>(Inflated.size(), 4095)) ||
+               TextIsSvg(NarrowText(Text, Inflated.size()));
+    }
+    return TextIsSvg(NarrowText(Bytes, Head));
 }
 
 // Each reader checks its own magic, and no two magics overlap, so the order is free; a file
@@ -914,9 +957,7 @@ const char* HeaderVerdict(const HeaderSize& Size)
 const char* JudgeBeforeDecoding(const std::uint8_t* Bytes, std::size_t ByteCount)
 {
     const HeaderSize Size = ProbeHeaderSize(MemoryReader(Bytes, ByteCount), ByteCount, false);
-    if (const char* Error = HeaderVerdict(Size))
-        return Error;
-    return SvgTooLarge(Bytes, ByteCount) ? kErrorTooLarge : nullptr;
+    return HeaderVerdict(Size);
 }
 
 // SDL_image hands IMG_Load the text after the path's last dot as the type, compared without
@@ -933,8 +974,7 @@ bool NamedTga(const std::string& Path)
 }
 
 // A file that cannot be opened is not judged here; SDL_image reports it. The stream's buffer
-// serves the byte-by-byte reads of the text headers. A file SDL_image would take for SVG is
-// read whole, as SDL_image itself reads it.
+// serves the byte-by-byte reads of the text headers.
 const char* JudgeBeforeDecoding(const std::string& Path)
 {
     std::FILE* File = std::fopen(Path.c_str(), "rb");
@@ -951,13 +991,10 @@ const char* JudgeBeforeDecoding(const std::string& Path)
         Size = End > 0 ? static_cast<std::uint64_t>(End) : 0;
     }
     const char* Error = HeaderVerdict(ProbeHeaderSize(Read, Size, NamedTga(Path)));
-    if (!Error && !NamedTga(Path)) {
-        std::vector<std::uint8_t> Head(static_cast<std::size_t>(std::min<std::uint64_t>(Size, 4095)));
-        if (Read(0, Head.data(), Head.size()) && LooksLikeSvg(Head.data(), Head.size()) && Size < kMaxImageBytes) {
-            std::vector<std::uint8_t> Whole(static_cast<std::size_t>(Size));
-            if (Read(0, Whole.data(), Whole.size()) && SvgTooLarge(Whole.data(), Whole.size()))
-                Error = kErrorTooLarge;
-        }
+    if (!Error) {
+        std::vector<std::uint8_t> Head(static_cast<std::size_t>(std::min<std::uint64_t>(Size, kSvgSniffBytes)));
+        if (Read(0, Head.data(), Head.size()) && IsSvgContent(Head.data(), Head.size()))
+            Error = kErrorSvgUnnamed;
     }
     std::fclose(File);
     return Error;
@@ -1118,20 +1155,6 @@ bool LoadSvg(const std::string& Path, std::vector<std::uint8_t>& outPixels, int&
     return true;
 }
 
-bool StartsWith(const std::uint8_t* Bytes, std::size_t ByteCount, std::size_t Offset, const char* Mark,
-                std::size_t MarkSize)
-{
-    return ByteCount >= Offset + MarkSize && std::memcmp(Bytes + Offset, Mark, MarkSize) == 0;
-}
-
-// PNG, JPEG or WebP by their signatures, as SDL_image itself tells them apart.
-bool IsModelImageFormat(const std::uint8_t* Bytes, std::size_t ByteCount)
-{
-    return StartsWith(Bytes, ByteCount, 0, "\x89PNG\r\n\x1a\n", 8) ||
-           StartsWith(Bytes, ByteCount, 0, "\xff\xd8\xff", 3) ||
-           (StartsWith(Bytes, ByteCount, 0, "RIFF", 4) && StartsWith(Bytes, ByteCount, 8, "WEBP", 4));
-}
-
 } // namespace
 
 // ----
@@ -1169,6 +1192,10 @@ bool LoadImageRGBAFromMemory(const void* Bytes, std::size_t ByteCount, std::vect
         SetError(outError, kErrorBufferTooLarge);
         return false;
     }
+    if (IsSvgContent(static_cast<const std::uint8_t*>(Bytes), ByteCount)) {
+        SetError(outError, kErrorSvgUnnamed);
+        return false;
+    }
     if (const char* Error = JudgeBeforeDecoding(static_cast<const std::uint8_t*>(Bytes), ByteCount)) {
         SetError(outError, Error);
         return false;
@@ -1181,16 +1208,4 @@ bool LoadImageRGBAFromMemory(const void* Bytes, std::size_t ByteCount, std::vect
     const bool Ok = SurfaceToRGBA(Decoded, outPixels, outWidth, outHeight, outError);
     sdl_compat::DestroySurface(Decoded);
     return Ok;
-}
-
-bool LoadModelImageRGBAFromMemory(const void* Bytes, std::size_t ByteCount, std::vector<std::uint8_t>& outPixels,
-                                  int& outWidth, int& outHeight, std::string* outError)
-{
-    // Nothing but glTF's formats reaches SDL_image, whose other loaders (SVG among them)
-    // have no business with a model's textures.
-    if (Bytes && ByteCount != 0 && !IsModelImageFormat(static_cast<const std::uint8_t*>(Bytes), ByteCount)) {
-        SetError(outError, kErrorNotModelImage);
-        return false;
-    }
-    return LoadImageRGBAFromMemory(Bytes, ByteCount, outPixels, outWidth, outHeight, outError);
 }

@@ -18,9 +18,7 @@
 // Decoded images wider or taller than this are refused with "image too large" (256
 // megapixels at most). Every raster format SDL_image allocates from its header (PNG, JPEG,
 // BMP, GIF, PCX, PNM, QOI, TGA, TIFF, XCF, ILBM, XPM, XV, ICO/CUR, WebP) is refused from
-// that header before decoding, and so are SVG bytes handed to SDL_image whose svg elements
-// declare a larger width, height or viewBox; an SVG sized only by its drawing (or in em)
-// is judged once decoded. An XCF file whose structure leads outside the file, and an XPM
+// that header before decoding. An XCF file whose structure leads outside the file, and an XPM
 // file whose colour lines or pixels SDL_image would read unsafely, are refused with
 // "image damaged".
 inline constexpr int kMaxImageSide = 16384;
@@ -30,23 +28,20 @@ inline constexpr int kMaxImageSide = 16384;
 inline constexpr int kMaxSvgSide = 2048;
 
 // Decodes the file at Path. A path whose extension is ".svg" or ".svgz" (any case) is
-// rasterised; anything else goes to SDL_image, which recognises the format itself.
+// rasterised; anything else goes to SDL_image, which recognises the format itself, except
+// that SVG or SVGZ bytes under another name are refused with "SVG images are decoded only
+// from .svg and .svgz files".
 // A failing SVG empties the buffer and sets the sizes to 0. A raster image that fails before
 // decoding (unreadable, unknown format, header too large) leaves the outputs as they were;
 // one refused once decoded (too large, not convertible) empties them.
 bool LoadImageRGBAFromFile(const std::string& Path, std::vector<std::uint8_t>& outPixels, int& outWidth,
                            int& outHeight, std::string* outError = nullptr);
 
-// Decodes an encoded image held in memory (any SDL_image format, no SVG rasteriser), e.g.
-// textures embedded in model files. Null or empty bytes, 2^31 bytes or more, undecodable
-// bytes and a header too large leave the outputs as they were; an image refused once
-// decoded empties them.
+// Decodes an encoded image held in memory, e.g. textures embedded in model files: any raster
+// format SDL_image decodes. SVG or SVGZ bytes (also behind white space or a byte order mark,
+// or in UTF-16) are refused with "SVG images are decoded only from .svg and .svgz files"
+// before any decoder sees them. Null or empty bytes, 2^31 bytes or more, SVG,
+// undecodable bytes and a header too large leave the outputs as they were; an image refused
+// once decoded empties them.
 bool LoadImageRGBAFromMemory(const void* Bytes, std::size_t ByteCount, std::vector<std::uint8_t>& outPixels,
                              int& outWidth, int& outHeight, std::string* outError = nullptr);
-
-// Decodes an image embedded in a glTF model: PNG or JPEG (the formats glTF allows) or WebP
-// (EXT_texture_webp), told by their leading bytes. Bytes of any other format (an SVG among
-// them) are refused with "unsupported embedded image format" before any decoder sees them;
-// otherwise as LoadImageRGBAFromMemory.
-bool LoadModelImageRGBAFromMemory(const void* Bytes, std::size_t ByteCount, std::vector<std::uint8_t>& outPixels,
-                                  int& outWidth, int& outHeight, std::string* outError = nullptr);

@@ -507,8 +507,8 @@ bool Loader::LoadImageAsTexture(std::int64_t ImageIndex, std::int64_t TextureInd
 
     GLBImporter::PendingTextureUpload Decoded;
     std::string DecodeError;
-    if (!LoadModelImageRGBAFromMemory(BinChunk.data() + Offset, static_cast<std::size_t>(Length), Decoded.Pixels,
-                                      Decoded.Width, Decoded.Height, &DecodeError)) {
+    if (!LoadImageRGBAFromMemory(BinChunk.data() + Offset, static_cast<std::size_t>(Length), Decoded.Pixels,
+                                 Decoded.Width, Decoded.Height, &DecodeError)) {
         Err = DecodeError.empty() ? "Failed to decode embedded image" : DecodeError;
         return false;
     }

@@ -228,6 +228,65 @@ TEST(app, SearchFieldTakesTextAndEditsWholeCharacters)
 // While the search field or the typed path has the keys, every click target acts on its
 // first press, and the press takes the keys from the field: keys act again, later text goes
 // nowhere, and what was typed stays. A press in the field itself keeps them there.
+// Ctrl+A selects the whole text of the search field and of the typed path, and the next
+// BackSpace, Delete or typed text replaces it; modifiers held on the way keep the selection,
+// any other key drops it, and without it BackSpace takes one character and Delete none.
+TEST(app, CtrlAThenAnEditReplacesTheWholeFieldText)
+{
+    using Step = std::function<void(AssetLibraryApp&)>;
+    const auto key = [](sdl_compat::SDL_Keycode code, sdl_compat::SDL_Keymod mod = 0) {
+        return Step([=](AssetLibraryApp& app) { Key(app, code, mod); });
+    };
+    const auto text = [](const char* typed) { return Step([=](AssetLibraryApp& app) { Text(app, typed); }); };
+    const Step selectAll = key(sdl_compat::SDLK_A, sdl_compat::SDL_KMOD_LCTRL);
+    const Step backSpace = key(sdl_compat::SDLK_BACKSPACE);
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+        std::string left;
+    };
+    const Case cases[] = {
+        {"Ctrl+A then BackSpace", {selectAll, backSpace}, ""},
+        {"Ctrl+A then Delete", {selectAll, key(sdl_compat::SDLK_DELETE)}, ""},
+        {"Ctrl+A then typing", {selectAll, text("x")}, "x"},
+        {"Ctrl+A, Shift held, then typing",
+         {key(sdl_compat::SDLK_LCTRL, sdl_compat::SDL_KMOD_LCTRL), selectAll, key(sdl_compat::SDLK_LSHIFT), text("Q")},
+         "Q"},
+        {"Ctrl+A twice then BackSpace", {selectAll, selectAll, backSpace}, ""},
+        {"BackSpace alone", {backSpace}, "m\xC3\xA9t"},
+        {"Delete alone", {key(sdl_compat::SDLK_DELETE)}, "m\xC3\xA9ta"},
+        {"Ctrl+A, then an arrow, then BackSpace", {selectAll, key(sdl_compat::SDLK_LEFT), backSpace}, "m\xC3\xA9t"},
+        {"Ctrl+A, BackSpace, then typing", {selectAll, backSpace, text("qq")}, "qq"},
+    };
+    for (const bool typedPath : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (typedPath ? ", typed path" : ", search"));
+            auto app = MakeApp();
+            for (const char* name : {"meta", "other"}) {
+                AssetRecord record;
+                record.name = name;
+                record.path = fs::path("/nonexistent/models") / (std::string(name) + ".glb");
+                Access::Records(*app).push_back(record);
+            }
+            Access::RebuildFilter(*app, false, false);
+            if (typedPath)
+                Access::PathEntryActive(*app) = true;
+            else
+                Key(*app, sdl_compat::SDLK_F, sdl_compat::SDL_KMOD_LCTRL);
+            Text(*app, "m\xC3\xA9ta");
+            for (const Step& step : c.steps)
+                step(*app);
+            EXPECT_EQ(typedPath ? Access::AssetPathInput(*app) : Access::Search(*app), c.left);
+            EXPECT_EQ(typedPath ? Access::Search(*app) : Access::AssetPathInput(*app), "");
+            EXPECT_TRUE(typedPath ? Access::PathEntryActive(*app) : Access::SearchActive(*app));
+            if (!typedPath) { // the filter follows the field
+                EXPECT_EQ(Access::FilteredIndices(*app).size(), c.left.empty() ? 2u : 0u);
+            }
+        }
+    }
+}
+
 TEST(app, ClicksActWhileATextFieldHasTheKeys)
 {
     const float w = 1440.0f;

@@ -18,6 +18,7 @@
 
 #include "build_paths.h"
 #include "child_process.h"
+#include "glb_builder.h"
 #include "temp_dir.h"
 
 namespace {
@@ -258,6 +259,23 @@ TEST_F(batch_e2e, BrokenModelsAreCountedFailures)
     Result = Run({"--generate-lod", (X / "gone.glb").string()});
     EXPECT_EQ(Result.status, 1) << Show(Result);
     EXPECT_EQ(LinesStartingWith(Result.err, "LOD generation failed for " + Q(X / "gone.glb")).size(), 1u) << Result.err;
+}
+
+// A one-triangle model whose base colour is an embedded image of each raster format the image
+// library reads: LOD generation loads it (its texture with it) and succeeds.
+TEST_F(batch_e2e, ModelsWithTexturesOfEveryRasterFormatGenerate)
+{
+    for (const auto& [Format, Encoded] : tarvik_test::EncodeEveryWrittenFormat(2, 2, tarvik_test::kCheckerRGBA)) {
+        SCOPED_TRACE(Format);
+        const fs::path Model = Base / ("Textured_" + Format + ".glb");
+        WriteFile(Model.string(), tarvik_test::BuildTexturedTriangleGLB(Encoded, "image/" + Format));
+
+        const ChildResult Result = Run({"--generate-lod", Model.string()});
+        EXPECT_EQ(Result.status, 0) << Show(Result);
+        EXPECT_TRUE(LinesStartingWith(Result.err, "LOD generation failed for ").empty()) << Result.err;
+        EXPECT_EQ(LinesStartingWith(Result.out, "Generated LOD cache " + Q(Model) + " (").size(), 1u) << Show(Result);
+        EXPECT_TRUE(Contains(Lines(Result.out), Summary(1, 0, 1, 0))) << Show(Result);
+    }
 }
 
 TEST_F(batch_e2e, UnwritableCacheAndDamagedSettings)

@@ -1,8 +1,10 @@
 // The asset library's interface pass on a headless context, read back by pixels: the
 // inspector without a selection, the key help only from 900 pixels up, a huge catalogue with
-// names that are not UTF-8, and the scan panel's bar.
+// names that are not UTF-8, the scan panel's bar, and the search field's text selected
+// whole.
 #include <gtest/gtest.h>
 
+#include "app_events.h"
 #include "app_test_access.h"
 #include "gl_fixture.h"
 #include "platform/sdl_compat_window.h"
@@ -89,6 +91,30 @@ TEST_F(ui_gl, WithoutSelectionTheInspectorAsksForOne)
     // At 1000 wide the search field is at its narrowest, 364 to 366, before the header band.
     EXPECT_TRUE(Near(365, 30, FrameRgb{41, 64, 92})) << "search outline";
     EXPECT_TRUE(Near(368, 30, kStatusBar)) << "header band";
+}
+
+// Ctrl+A marks the search text selected, as what BackSpace or typing will replace; the mark
+// goes with the text.
+TEST_F(ui_gl, SelectedSearchTextIsMarked)
+{
+    Open(1440, 900);
+    constexpr FrameRgb kActiveField{26, 26, 38};
+    constexpr FrameRgb kSelection{51, 107, 184};
+    using asset_library_test::Key;
+    using asset_library_test::Text;
+    Key(app, sdl_compat::SDLK_F, sdl_compat::SDL_KMOD_LCTRL);
+    Text(app, "meta");
+    Draw();
+    EXPECT_TRUE(Near(372, 22, kActiveField));
+    Key(app, sdl_compat::SDLK_A, sdl_compat::SDL_KMOD_LCTRL);
+    Draw();
+    EXPECT_TRUE(Near(372, 22, kSelection)) << "before the text";
+    EXPECT_TRUE(Near(380, 38, kSelection)) << "under the text";
+    EXPECT_TRUE(Near(600, 22, kActiveField)) << "past the text";
+    Key(app, sdl_compat::SDLK_BACKSPACE);
+    Draw();
+    EXPECT_EQ(Access::Search(app), "");
+    EXPECT_TRUE(Near(372, 22, kActiveField));
 }
 
 TEST_F(ui_gl, NarrowWindowHasNoKeyHelp)

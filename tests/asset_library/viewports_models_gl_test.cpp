@@ -4,7 +4,9 @@
 // failed pre-load.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "app_test_access.h"
 #include "gl_fixture.h"
@@ -125,6 +127,70 @@ TEST_F(viewports_models, CountChangesKeepTheLoadedModels)
     PresentRebuild();
     EXPECT_EQ(Access::AdditionalViewportRecords(app), (std::vector<std::size_t>{1, 2, 3}));
     EXPECT_EQ(Models(), first);
+    Access::Model(app).Clear();
+}
+
+// A count change fills the extra tiles with the records after the selection whatever became
+// of the selection's own model (loaded, failed, still loading, its file gone meanwhile), and
+// the status says loading only while the tiles load.
+TEST_F(viewports_models, ACountChangeFillsTheTilesWhateverBecameOfTheSelection)
+{
+    // Updates as the main loop runs them, every overlay counted as shown, until Done.
+    const auto updateUntil = [&](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        std::uint64_t now = 1000;
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            Access::MarkOverlaysPresented(app);
+            app.Update(now += 16);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    };
+    const auto loading = [&] { return Access::StatusText(app).rfind("Loading", 0) == 0; };
+    const struct
+    {
+        const char* name;
+        std::vector<int> broken;
+        bool countDuringLoad; // the count changes before the selection's load ran
+        bool removeSelected;  // the selection's file goes before the tiles load
+        std::string status;   // the status once settled (a prefix; the LOD worker may speak after a good load)
+    } cases[] = {
+        {"the selection failed", {0}, false, false, "Tiled 6 viewports: selected preview + next 5 tabs"},
+        {"every model fails", {0, 1, 2, 3, 4, 5, 6}, false, false, "Tiled 6 viewports: no further model could be loaded"},
+        {"the count changes while the failing load waits", {0}, true, false, "Load failed: m0.glb"},
+        {"the selection's file goes while the tiles load", {}, false, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Access::ClearAdditionalViewportModels(app);
+        Access::Model(app).Clear();
+        Access::Records(app).clear();
+        Access::SetViewportCountNow(app, 1);
+        Catalogue(7, c.broken);
+        Access::StartModelPreloadWorkers(app);
+        Access::SelectFiltered(app, 0);
+        if (c.countDuringLoad)
+            Access::SetViewportCountNow(app, 6);
+        ASSERT_TRUE(updateUntil([&] { return !Access::ModelLoadingRequested(app); }));
+        EXPECT_EQ(Access::Model(app).IsLoaded(), c.broken.empty());
+        if (!c.countDuringLoad) {
+            Access::SetViewportCountNow(app, 6);
+            EXPECT_EQ(Access::StatusText(app), "Loading 6 new viewports...");
+        }
+        if (c.removeSelected)
+            fs::remove(directory / "m0.glb");
+        EXPECT_TRUE(updateUntil([&] { return !loading() && !Access::ModelLoadingRequested(app); }))
+            << Access::StatusText(app);
+        EXPECT_EQ(Access::StatusText(app).rfind(c.status, 0), 0u) << Access::StatusText(app);
+        EXPECT_EQ(Access::AdditionalViewportRecords(app), (std::vector<std::size_t>{1, 2, 3, 4, 5}));
+        for (const auto& entry : Access::AdditionalViewports(app)) {
+            SCOPED_TRACE(entry.recordIndex);
+            const bool bad = std::find(c.broken.begin(), c.broken.end(), entry.recordIndex) != c.broken.end();
+            EXPECT_EQ(entry.model != nullptr && entry.model->IsLoaded(), !bad);
+            EXPECT_EQ(entry.failure.empty(), !bad);
+        }
+        Access::StopModelPreloadWorkers(app);
+    }
     Access::Model(app).Clear();
 }
 

@@ -70,7 +70,8 @@ TEST_F(viewports, SliderPassesOnlyTheEightCountsAndThePanelSwallowsOtherPresses)
     }
     Button(app, false, 1, track.x2 + 40.0f, y);
     EXPECT_EQ(passed, (std::vector<std::uint32_t>{1, 2, 4, 6, 8, 9, 12, 16}));
-    EXPECT_EQ(Access::StatusText(app), "Loading 16 new viewports...");
+    // Nothing is selected, so nothing loads.
+    EXPECT_EQ(Access::StatusText(app), "Tiled 16 viewports: no model selected");
 
     // The knob sits at the count's step.
     Access::SetViewportCountNow(app, 6);

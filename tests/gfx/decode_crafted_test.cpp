@@ -1,13 +1,15 @@
 // Crafted images that would lead SDL_image to allocate what no header declares: XCF files
-// whose offsets, counts or lists point outside the file or at garbage, and SVG bytes that
-// declare a huge picture. Each is decoded in a child process under a 512 MB address-space
+// whose offsets, counts or lists point outside the file or at garbage, and SVG bytes outside
+// an SVG file. Each is decoded in a child process under a 512 MB address-space
 // limit, so a regression shows as a failure (or a crash) instead of passing on a machine
 // with memory to spare. Valid XCF files, written here from the format's documented
 // structure, still decode.
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <sys/resource.h>
@@ -19,6 +21,7 @@
 #include "decode_bytes.h"
 #include "gfx/image_decode.h"
 #include "image_bytes.h"
+#include "peak_slack.h"
 #include "temp_dir.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -183,6 +186,7 @@ struct ChildResult
     bool Ok = false;
     std::string Error;
     int Width = 0, Height = 0;
+    long GrowthKb = 0; // the child's peak resident size over its size before decoding
 };
 
 // Decodes in a forked child whose address space is capped at 512 MB; the child reports its
@@ -204,9 +208,13 @@ ChildResult DecodeInChild(const std::function<bool(std::vector<std::uint8_t>&, i
         std::vector<std::uint8_t> Pixels;
         int Width = 0, Height = 0;
         std::string Error;
+        rusage Before{}, After{};
+        ::getrusage(RUSAGE_SELF, &Before);
         const bool Ok = Decode(Pixels, Width, Height, &Error);
+        ::getrusage(RUSAGE_SELF, &After);
         const std::string Report = std::string(Ok ? "1 " : "0 ") + std::to_string(Width) + " " +
-                                   std::to_string(Height) + " " + Error;
+                                   std::to_string(Height) + " " + std::to_string(After.ru_maxrss - Before.ru_maxrss) +
+                                   " " + Error;
         if (::write(Pipe[1], Report.data(), Report.size()) < 0)
             ::_exit(3);
         ::_exit(0);
@@ -222,7 +230,8 @@ ChildResult DecodeInChild(const std::function<bool(std::vector<std::uint8_t>&, i
     ::waitpid(Child, &Status, 0);
     Result.Exited = WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
     int Used = 0, OkFlag = 0;
-    if (std::sscanf(Report.c_str(), "%d %d %d %n", &OkFlag, &Result.Width, &Result.Height, &Used) >= 3) {
+    if (std::sscanf(Report.c_str(), "%d %d %d %ld %n", &OkFlag, &Result.Width, &Result.Height, &Result.GrowthKb,
+                    &Used) >= 4) {
         Result.Ok = OkFlag == 1;
         Result.Error = Report.substr(static_cast<std::size_t>(Used));
     }
@@ -241,6 +250,13 @@ ChildResult FileInChild(const std::string& Path)
     return DecodeInChild([&](std::vector<std::uint8_t>& Pixels, int& Width, int& Height, std::string* Error) {
         return LoadImageRGBAFromFile(Path, Pixels, Width, Height, Error);
     });
+}
+
+// Bytes decoded from memory and from the file Path they are written to, each in a child.
+std::vector<ChildResult> InChildBothWays(const std::string& Bytes, const std::string& Path)
+{
+    WriteFile(Path, Bytes);
+    return {MemoryInChild(Bytes), FileInChild(Path)};
 }
 
 // ---- tests -----------------------------------------------------------------------------
@@ -264,8 +280,7 @@ TEST(decode, ValidXcfFilesStillDecode)
     TempDir Dir;
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.What);
-        WriteFile(Dir / "image.xcf", C.File.Bytes);
-        for (const ChildResult& R : {MemoryInChild(C.File.Bytes), FileInChild(Dir / "image.xcf")}) {
+        for (const ChildResult& R : InChildBothWays(C.File.Bytes, Dir / "image.xcf")) {
             ASSERT_TRUE(R.Exited);
             EXPECT_TRUE(R.Ok) << R.Error;
             EXPECT_EQ(R.Width, C.Width);
@@ -328,8 +343,7 @@ TEST(decode, CraftedXcfIsRefusedBeforeSdlImageAllocates)
         SCOPED_TRACE(C.What);
         Xcf File = BuildXcf(0, 70, 3, {Red}, false, false);
         C.Craft(File);
-        WriteFile(Dir / "crafted.xcf", File.Bytes);
-        for (const ChildResult& R : {MemoryInChild(File.Bytes), FileInChild(Dir / "crafted.xcf")}) {
+        for (const ChildResult& R : InChildBothWays(File.Bytes, Dir / "crafted.xcf")) {
             ASSERT_TRUE(R.Exited) << "the decoding child crashed";
             EXPECT_FALSE(R.Ok);
             EXPECT_EQ(R.Error, C.Error);
@@ -370,8 +384,7 @@ TEST(decode, XpmPixelsOfUndefinedColoursAreRefused)
     TempDir Dir;
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.What);
-        WriteFile(Dir / "image.xpm", C.Bytes);
-        for (const ChildResult& R : {MemoryInChild(C.Bytes), FileInChild(Dir / "image.xpm")}) {
+        for (const ChildResult& R : InChildBothWays(C.Bytes, Dir / "image.xpm")) {
             ASSERT_TRUE(R.Exited) << "the decoding child crashed";
             EXPECT_EQ(R.Ok, C.Ok) << R.Error;
             if (!C.Ok && std::string(C.What) != "last row cut short") {
@@ -381,57 +394,264 @@ TEST(decode, XpmPixelsOfUndefinedColoursAreRefused)
     }
 }
 
-TEST(decode, SvgBytesDeclaringAHugePictureAreRefusedBeforeDecoding)
+// ---- GIF codes --------------------------------------------------------------------------
+
+// LZW codes of CodeSize + 1 bits growing as a GIF decoder grows them, packed least
+// significant bit first into sub-blocks, with an end code when End.
+class GifCodeWriter
 {
-    const std::string Rect = "<rect width=\"10\" height=\"10\" fill=\"red\"/>";
-    const auto Svg = [&](const std::string& Attributes) {
-        return "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" " + Attributes + ">" + Rect +
-               "</svg>";
+public:
+    explicit GifCodeWriter(int MinCodeSize) : Min(MinCodeSize) { Reset(); }
+    void Reset()
+    {
+        Bits = Min + 1;
+        Next = (1 << Min) + 2;
+    }
+    void Put(int Code)
+    {
+        for (int Index = 0; Index < Bits; ++Index, ++Used) {
+            if (Used % 8 == 0)
+                Packed.push_back('\0');
+            Packed.back() = char(Packed.back() | (((Code >> Index) & 1) << (Used % 8)));
+        }
+    }
+    // After each code but the first, a decoder adds one entry; it widens its codes when the
+    // next entry needs one more bit.
+    void Grow()
+    {
+        if (++Next >= (1 << Bits) && Bits < 12)
+            ++Bits;
+    }
+    std::string Blocks(bool End)
+    {
+        if (End)
+            Put((1 << Min) + 1);
+        std::string Out;
+        for (std::size_t At = 0; At < Packed.size(); At += 255) {
+            const std::size_t Length = std::min<std::size_t>(255, Packed.size() - At);
+            Out += char(Length);
+            Out += Packed.substr(At, Length);
+        }
+        return Out + '\0';
+    }
+    int Bits = 0, Next = 0;
+
+private:
+    int Min;
+    std::string Packed;
+    std::uint64_t Used = 0;
+};
+
+// Standard LZW of colour indices below 1 << MinCodeSize, with a clear code whenever the
+// table is full, as GIF writers do. The writer's codes widen with the decoder's table, which
+// gets its entry for a string one code after the encoder.
+std::string GifLzw(const std::vector<int>& Indices, int MinCodeSize)
+{
+    GifCodeWriter Writer(MinCodeSize);
+    const int Clear = 1 << MinCodeSize;
+    std::map<std::pair<int, int>, int> Table;
+    int Next = Clear + 2;
+    bool First = true;
+    const auto Emit = [&](int Code) {
+        Writer.Put(Code);
+        if (!First)
+            Writer.Grow();
+        First = false;
     };
-    const std::string TooLarge[] = {
-        Svg("width=\"30000\" height=\"30000\""),
-        Svg("width='20000' height='2'"),
-        Svg("viewBox=\"0 0 100000 10\""),
-        Svg("viewBox=\"0,0,10,1e6\""),
-        Svg("width=\"200in\" height=\"1in\""),
-        Svg("width=\"5000mm\" height=\"10mm\""),
-        Svg("width=\"100%\" height=\"100%\" viewBox=\"0 0 40000 40000\""),
-        Svg("width=\"1e39\" height=\"10\""),
-        // A later svg element's size replaces the first one's.
-        Svg("width=\"10\" height=\"10\"") + "<svg width=\"90000\" height=\"10\"></svg>",
-    };
+    Writer.Put(Clear);
+    int Current = Indices[0];
+    for (std::size_t At = 1; At < Indices.size(); ++At) {
+        const auto Found = Table.find({Current, Indices[At]});
+        if (Found != Table.end()) {
+            Current = Found->second;
+            continue;
+        }
+        Emit(Current);
+        if (Next >= 4095) {
+            Writer.Put(Clear);
+            Writer.Reset();
+            Table.clear();
+            Next = Clear + 2;
+            First = true;
+        } else {
+            Table[{Current, Indices[At]}] = Next++;
+        }
+        Current = Indices[At];
+    }
+    Emit(Current);
+    return Writer.Blocks(true);
+}
+
+// A GIF89a of Width x Height with a global table of four colours and one frame of Data.
+std::string GifWithFrame(int Width, int Height, const std::string& Data, int MinCodeSize)
+{
+    std::string Out = "GIF89a";
+    for (const int Side : {Width, Height})
+        Out += {char(Side & 0xFF), char(Side >> 8)};
+    Out += std::string("\x81\x00\x00", 3);
+    Out += std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\xFF", 12);
+    Out += std::string(",\0\0\0\0", 5);
+    for (const int Side : {Width, Height})
+        Out += {char(Side & 0xFF), char(Side >> 8)};
+    Out += '\0';
+    Out += char(MinCodeSize);
+    return Out + Data + ';';
+}
+
+// Codes that name entries the table does not hold yet build a chain that loops; SDL_image's
+// decoder would follow it past its stack (a wild free, or worse). Such a frame is damaged,
+// while well-formed streams of long runs (each code's chain as long as the table allows,
+// and codes naming the entry being made) decode pixel for pixel.
+TEST(decode, GifCodesThatLoopAreDamagedAndLongChainsDecode)
+{
+    GifCodeWriter Loop(3);
+    // After the first code 12 (not yet in the table), 10 and 11 make 10 -> 12 and 11 -> 10,
+    // and the next 12 makes 12 -> 11: every later 12 goes round for ever.
+    Loop.Put(12);
+    for (const int Code : {10, 11, 12}) {
+        Loop.Put(Code);
+        Loop.Grow();
+    }
+    for (int Index = 0; Index < 200; ++Index) {
+        Loop.Put(12);
+        Loop.Grow();
+    }
+    const std::string Looping = GifWithFrame(64, 64, Loop.Blocks(true), 3);
+    // The loop made and the data ended: the decoder takes one more code from its buffer,
+    // which may be any.
+    GifCodeWriter Made(3);
+    Made.Put(12);
+    for (const int Code : {10, 11, 12}) {
+        Made.Put(Code);
+        Made.Grow();
+    }
+    const std::string MadeThenEnded = GifWithFrame(64, 64, Made.Blocks(false), 3);
+    // A code naming an entry not made yet, then the end code: garbage, but no loop is ever
+    // followed, so the picture decodes as the library draws it.
+    GifCodeWriter Named(3);
+    Named.Put(12);
+    Named.Put(10);
+    Named.Grow();
+    const std::string NamedThenEnd = GifWithFrame(64, 64, Named.Blocks(true), 3);
+
     TempDir Dir;
-    for (const std::string& Bytes : TooLarge) {
-        SCOPED_TRACE(Bytes);
-        // A name other than .svg sends a file to SDL_image as well.
-        WriteFile(Dir / "picture.img", Bytes);
-        for (const ChildResult& R : {MemoryInChild(Bytes), FileInChild(Dir / "picture.img")}) {
+    for (const auto& [Name, Bytes, Ok] : {std::tuple{"loop.gif", Looping, false},
+                                          std::tuple{"made.gif", MadeThenEnded, false},
+                                          std::tuple{"named.gif", NamedThenEnd, true}}) {
+        SCOPED_TRACE(Name);
+        for (const ChildResult& R : InChildBothWays(Bytes, Dir / Name)) {
             ASSERT_TRUE(R.Exited) << "the decoding child crashed";
-            EXPECT_FALSE(R.Ok);
-            EXPECT_EQ(R.Error, "image too large");
+            EXPECT_EQ(R.Ok, Ok) << R.Error;
+            EXPECT_EQ(R.Error, Ok ? "" : "image damaged");
         }
     }
 
     struct Valid
     {
-        std::string Bytes;
+        const char* What;
         int Width, Height;
+        std::function<int(int, int)> Index;
     };
-    const Valid Fits[] = {
-        {Svg("width=\"30\" height=\"20\""), 30, 20},
-        {Svg("viewBox=\"0 0 40 25\""), 40, 25},
-        {Svg("width=\"100%\" height=\"100%\" viewBox=\"0 0 16 8\""), 16, 8},
-        {Svg("width=\"10mm\" height=\"1in\""), 38, 96},
-        {Svg("width=\"16384\" height=\"1\""), 16384, 1},
+    const Valid Cases[] = {
+        {"one colour", 300, 200, [](int, int) { return 2; }},
+        {"stripes", 256, 64, [](int X, int) { return (X / 7) % 4; }},
+        {"noise, the table full and cleared", 256, 200, [](int X, int Y) { return (X * 7 + Y * 13 + X * Y / 3) % 4; }},
+        {"one pixel", 1, 1, [](int, int) { return 1; }},
     };
-    for (const Valid& V : Fits) {
-        SCOPED_TRACE(V.Bytes);
-        const ChildResult R = MemoryInChild(V.Bytes);
-        ASSERT_TRUE(R.Exited);
-        EXPECT_TRUE(R.Ok) << R.Error;
-        EXPECT_EQ(R.Width, V.Width);
-        EXPECT_EQ(R.Height, V.Height);
+    const std::uint8_t Palette[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+    for (const Valid& V : Cases) {
+        SCOPED_TRACE(V.What);
+        std::vector<int> Indices;
+        for (int Y = 0; Y < V.Height; ++Y)
+            for (int X = 0; X < V.Width; ++X)
+                Indices.push_back(V.Index(X, Y));
+        const std::string Bytes = GifWithFrame(V.Width, V.Height, GifLzw(Indices, 2), 2);
+        std::vector<std::uint8_t> Pixels;
+        int Width = 0, Height = 0;
+        std::string Error;
+        ASSERT_TRUE(LoadImageRGBAFromMemory(Bytes.data(), Bytes.size(), Pixels, Width, Height, &Error)) << Error;
+        ASSERT_EQ(Width, V.Width);
+        ASSERT_EQ(Height, V.Height);
+        for (std::size_t At = 0; At < Indices.size(); ++At) {
+            const std::uint8_t* Colour = Palette[Indices[At]];
+            ASSERT_EQ(std::vector<std::uint8_t>(Pixels.begin() + At * 4, Pixels.begin() + At * 4 + 3),
+                      std::vector<std::uint8_t>(Colour, Colour + 3))
+                << "pixel " << At;
+        }
     }
+}
+
+// SVG reaches no decoder but librsvg's, from a file named for it: SVG bytes in memory or
+// in a file of another name are refused by their content before SDL_image sees them, in
+// whatever disguise, so a few bytes claiming a huge picture cost nothing.
+TEST(decode, SvgBytesOutsideAnSvgFileAreRefusedBeforeDecoding)
+{
+    const std::string Refused = "SVG images are decoded only from .svg and .svgz files";
+    const std::string Rect = "<rect width=\"10\" height=\"10\" fill=\"red\"/>";
+    const auto Svg = [&](const std::string& Attributes) {
+        return "<svg xmlns=\"http://www.w3.org/2000/svg\" " + Attributes + ">" + Rect + "</svg>";
+    };
+    // UTF-16 with its byte order mark; Big puts the high byte first.
+    const auto Utf16 = [](const std::string& Text, bool Big) {
+        std::string Out = Big ? std::string("\xFE\xFF", 2) : std::string("\xFF\xFE", 2);
+        for (const char Char : Text)
+            Out += Big ? std::string(1, '\0') + Char : std::string(1, Char) + '\0';
+        return Out;
+    };
+    // 103 bytes that ask SDL_image for a 16384 x 16384 picture.
+    const std::string Huge = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16384\" height=\"16384\">"
+                             "<rect width=\"1\" height=\"1\"/></svg>";
+    ASSERT_EQ(Huge.size(), 103u);
+    const std::string Small = Svg("width=\"10\" height=\"10\"");
+    struct Case
+    {
+        const char* What;
+        std::string Bytes;
+    };
+    const Case Cases[] = {
+        {"16384 x 16384 in 103 bytes", Huge},
+        {"small", Small},
+        {"without a size", "<svg xmlns=\"http://www.w3.org/2000/svg\"></svg>"},
+        {"sized by its drawing", Svg("")},
+        {"30000 x 30000", Svg("width=\"30000\" height=\"30000\"")},
+        {"huge viewBox", Svg("viewBox=\"0,0,10,1e6\"")},
+        {"after an XML declaration", "<?xml version=\"1.0\"?>\n" + Huge},
+        {"after white space", " \t\r\n\n" + Huge},
+        {"after a UTF-8 byte order mark", "\xEF\xBB\xBF" + Huge},
+        {"after a comment past SDL_image's 4095 bytes", "<!--" + std::string(5000, '-') + "-->" + Huge},
+        {"UTF-16 little-endian", Utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + Huge, false)},
+        {"UTF-16 big-endian", Utf16(Huge, true)},
+        {"gzip (SVGZ)", tarvik_test::Gzip(Huge)},
+        {"gzip after a long comment", tarvik_test::Gzip("<!--" + std::string(5000, ' ') + "-->" + Small)},
+    };
+    TempDir Dir;
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        for (const ChildResult& R : InChildBothWays(C.Bytes, Dir / "picture.img")) {
+            ASSERT_TRUE(R.Exited) << "the decoding child crashed";
+            EXPECT_FALSE(R.Ok);
+            EXPECT_EQ(R.Error, Refused);
+            EXPECT_EQ(R.Width, 0);
+            EXPECT_LT(R.GrowthKb, 64L * 1024 + tarvik_test::kSanitizedPeakSlackKb);
+        }
+    }
+
+    // Named for it, the same bytes are drawn through librsvg within its cap.
+    WriteFile(Dir / "picture.svg", Huge);
+    const ChildResult Drawn = FileInChild(Dir / "picture.svg");
+    ASSERT_TRUE(Drawn.Exited);
+    EXPECT_TRUE(Drawn.Ok) << Drawn.Error;
+    EXPECT_EQ(Drawn.Width, kMaxSvgSide);
+    EXPECT_EQ(Drawn.Height, kMaxSvgSide);
+
+    // SDL_image reads a PNM before it looks for SVG, so a comment that mentions an svg
+    // element leaves the picture a PNM.
+    const std::string Pnm = "P1\n# <svg width=\"16384\" height=\"16384\">\n2 1\n0 1\n";
+    const ChildResult Raster = MemoryInChild(Pnm);
+    ASSERT_TRUE(Raster.Exited);
+    EXPECT_TRUE(Raster.Ok) << Raster.Error;
+    EXPECT_EQ(Raster.Width, 2);
+    EXPECT_EQ(Raster.Height, 1);
 }
 
 } // namespace

@@ -47,33 +47,13 @@ std::string Png(int Width, int Height, Rgba Fill)
 template <typename PixelFn>
 std::string Bmp24(int Width, int Height, PixelFn Pixel)
 {
-    const std::uint32_t RowBytes = (static_cast<std::uint32_t>(Width) * 3 + 3) & ~3u;
-    const std::uint32_t ImageBytes = RowBytes * static_cast<std::uint32_t>(Height);
-    std::string Out = "BM";
-    PutLittle(Out, 54 + ImageBytes, 4);
-    PutLittle(Out, 0, 4);
-    PutLittle(Out, 54, 4);
-    PutLittle(Out, 40, 4);
-    PutLittle(Out, static_cast<std::uint32_t>(Width), 4);
-    PutLittle(Out, static_cast<std::uint32_t>(Height), 4); // positive: bottom-up rows
-    PutLittle(Out, 1, 2);
-    PutLittle(Out, 24, 2);
-    PutLittle(Out, 0, 4);
-    PutLittle(Out, ImageBytes, 4);
-    PutLittle(Out, 2835, 4);
-    PutLittle(Out, 2835, 4);
-    PutLittle(Out, 0, 4);
-    PutLittle(Out, 0, 4);
-    for (int Y = Height - 1; Y >= 0; --Y) {
-        std::string Row;
+    std::vector<std::uint8_t> Pixels;
+    for (int Y = 0; Y < Height; ++Y)
         for (int X = 0; X < Width; ++X) {
             const Rgba P = Pixel(X, Y);
-            Row += {char(P.B), char(P.G), char(P.R)};
+            Pixels.insert(Pixels.end(), {P.R, P.G, P.B, P.A});
         }
-        Row.resize(RowBytes, '\0');
-        Out += Row;
-    }
-    return Out;
+    return tarvik_test::EncodeBMP(Width, Height, Pixels);
 }
 
 std::string Svg(const std::string& RootAttributes, const std::string& Body)
@@ -449,11 +429,6 @@ TEST(decode, SizeLimitRefusesTooLargeImages)
     HugeGifFrame.replace(0x20, 4, "\x92\x92\x92\x92");          // frame 37522 x 37522
     // SDL_image skips stray bytes between blocks, so the header walk must too.
     const std::string StrayBytesGif = HugeGifFrame.substr(0, 0x13) + std::string(3, '\0') + HugeGifFrame.substr(0x13);
-    // SVG bytes go to SDL_image, which sizes them from the whole document: the decoded
-    // surface is refused.
-    const std::string WideSvg = Svg("width=\"20000\" height=\"1\"", "");
-    // Without width, height or viewBox SDL_image sizes the picture by its drawing.
-    const std::string WideDrawing = Svg("", "<rect width=\"20000\" height=\"1\" fill=\"red\"/>");
     TempDir Dir;
     WriteFile(Dir / "wide.png", Wide);
     WriteFile(Dir / "header.png", HeaderOnly);
@@ -477,8 +452,6 @@ TEST(decode, SizeLimitRefusesTooLargeImages)
         {"20000 x 1 GIF screen bytes", FromMemory(WideGifScreen), true},
         {"37522 x 37522 GIF frame bytes", FromMemory(HugeGifFrame), true},
         {"GIF frame after stray bytes", FromMemory(StrayBytesGif), true},
-        {"20000 x 1 SVG bytes", FromMemory(WideSvg), true},
-        {"SVG bytes drawing 20000 x 1", FromMemory(WideDrawing), false},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.What);

@@ -1,6 +1,6 @@
 // GLB textures on a headless 3.3 context: the immediate load, the CPU load handed over with
-// AdoptLoadedData and UploadPendingTextures, Clear deleting what the importer owns, and the
-// hand-over's refusals.
+// AdoptLoadedData and UploadPendingTextures, Clear deleting what the importer owns, the
+// hand-over's refusals, and images of every raster format uploaded as they are.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -217,4 +217,28 @@ TEST_F(glb_material, HandOverRefusals)
     Owner.Clear();
     for (const GLuint Name : Owned)
         EXPECT_FALSE(glIsTexture(Name));
+}
+
+// A base colour image of each raster format the image library reads reaches GL pixel for
+// pixel: read back from the uploaded texture.
+TEST_F(glb_material, EveryRasterFormatIsUploadedPixelForPixel)
+{
+    const std::vector<std::uint8_t>& Checker = tarvik_test::kCheckerRGBA;
+    for (const auto& [Format, Encoded] : tarvik_test::EncodeEveryWrittenFormat(2, 2, Checker)) {
+        SCOPED_TRACE(Format);
+        const std::string Model = Dir / (Format + ".glb");
+        tarvik_test::WriteFile(Model, tarvik_test::BuildTexturedTriangleGLB(Encoded));
+
+        GLBImporter Importer;
+        ASSERT_TRUE(Importer.LoadFile(Model)) << Importer.GetLastError();
+        ASSERT_EQ(Importer.GetUploadedTextureIDs().size(), 1u);
+        glBindTexture(GL_TEXTURE_2D, Importer.GetPrimitives().at(0).Material.BaseColorTextureID);
+        std::vector<std::uint8_t> Read(Checker.size(), 7);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, Read.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        EXPECT_EQ(Read, Checker);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        Importer.Clear();
+    }
 }

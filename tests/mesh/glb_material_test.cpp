@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "build_paths.h"
+#include "gfx/image_decode.h"
 #include "glb_builder.h"
 #include "mesh/glbimporter.h"
 #include "temp_dir.h"
@@ -247,10 +248,10 @@ TEST(glb_material, EdgeCases)
     }
 }
 
-// An embedded image decodes only as a format glTF allows (PNG, JPEG, or WebP of its
-// extension), told by its bytes whatever its mimeType says; anything else (an SVG above all,
-// which SDL_image would rasterise and leak a little of each time) fails the slot like bytes
-// that are no image.
+// An embedded image decodes as any raster format the image library reads from memory, told
+// by its bytes whatever its mimeType says, and the texture holds its pixels. SVG in any
+// disguise is refused before the library sees it (its SVG loader leaks, and rasterises what
+// a few bytes claim); bytes the library does not know fail with its own reason.
 TEST(glb_material, EmbeddedImageFormats)
 {
     const std::string Jpeg = tarvik_test::ReadFile(std::string(tarvik_test::SourcePath("tests/gfx/data")) + "/tiny.jpg");
@@ -258,27 +259,41 @@ TEST(glb_material, EmbeddedImageFormats)
     // 2 x 2 red, lossless.
     const std::string Webp("RIFF\x1c\0\0\0WEBPVP8L\x0f\0\0\0\x2f\x01\x40\0\0\x07\x10\xfd\x8f\xfe\x07\x22\xa2\xff\x01\0",
                            36);
+    std::string Pnm = "P6\n2 2\n255\n";
+    for (std::size_t At = 0; At < kChecker.size(); At += 4)
+        Pnm += {char(kChecker[At]), char(kChecker[At + 1]), char(kChecker[At + 2])};
     const std::string Svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2\" height=\"2\">"
                             "<rect width=\"2\" height=\"2\" fill=\"#ff0000\"/></svg>";
-    const std::string Refused = "Failed loading base-color texture: unsupported embedded image format";
+    const std::string SvgRefused = "Failed loading base-color texture: SVG images are decoded only from .svg and .svgz files";
+    const std::vector<std::uint8_t> Red(16, 0);
     struct Case
     {
         const char* Name;
         std::string Bytes;
         std::string MimeType;
-        std::string Error; // empty: decodes
+        std::string Error;                 // empty: decodes
+        std::vector<std::uint8_t> Pixels;  // what the texture holds; empty: the image decoded alone
     };
     const Case Cases[] = {
-        {"PNG", tarvik_test::EncodePNG(2, 2, kChecker), "image/png", ""},
-        {"JPEG", Jpeg, "image/jpeg", ""},
-        {"WebP", Webp, "image/webp", ""},
-        {"SVG", Svg, "image/svg+xml", Refused},
-        {"SVG claiming to be PNG", Svg, "image/png", Refused},
-        // SDL_image's SVG loader loses nanosvg's image of a document without a usable size.
-        {"SVG without a size", "<svg xmlns=\"http://www.w3.org/2000/svg\"></svg>", "image/png", Refused},
-        {"SVG after an XML declaration", "<?xml version=\"1.0\"?>\n" + Svg, "image/png", Refused},
-        {"KTX2", std::string("\xabKTX 20\xbb\r\n\x1a\n", 12) + std::string(68, '\0'), "image/ktx2", Refused},
-        {"BMP", "BM" + std::string(60, '\0'), "image/bmp", Refused},
+        {"PNG", tarvik_test::EncodePNG(2, 2, kChecker), "image/png", "", kChecker},
+        {"JPEG", Jpeg, "image/jpeg", "", {}},
+        {"WebP", Webp, "image/webp", "", {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255}},
+        {"BMP", tarvik_test::EncodeBMP(2, 2, kChecker), "image/bmp", "", kChecker},
+        {"GIF", tarvik_test::EncodeGIF(2, 2, kChecker), "image/gif", "", kChecker},
+        {"BMP claiming to be PNG", tarvik_test::EncodeBMP(2, 2, kChecker), "image/png", "", kChecker},
+        {"PNM", Pnm, "image/x-portable-pixmap", "", kChecker},
+        {"SVG", Svg, "image/svg+xml", SvgRefused, {}},
+        {"SVG claiming to be PNG", Svg, "image/png", SvgRefused, {}},
+        {"SVG without a size", "<svg xmlns=\"http://www.w3.org/2000/svg\"></svg>", "image/png", SvgRefused, {}},
+        {"SVG after an XML declaration", "<?xml version=\"1.0\"?>\n" + Svg, "image/png", SvgRefused, {}},
+        {"SVG after white space and a byte order mark", "\xEF\xBB\xBF \n\t" + Svg, "image/png", SvgRefused, {}},
+        {"SVGZ", tarvik_test::Gzip(Svg), "image/svg+xml", SvgRefused, {}},
+        {"KTX2", std::string("\xabKTX 20\xbb\r\n\x1a\n", 12) + std::string(68, '\0'), "image/ktx2",
+         "Failed loading base-color texture: ", {}},
+        {"BMP cut short", tarvik_test::EncodeBMP(2, 2, kChecker).substr(0, 30), "image/bmp",
+         "Failed loading base-color texture: ", {}},
+        {"GIF with a wrong signature", "GIF00a" + tarvik_test::EncodeGIF(2, 2, kChecker).substr(6), "image/gif",
+         "Failed loading base-color texture: ", {}},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -289,7 +304,11 @@ TEST(glb_material, EmbeddedImageFormats)
         const bool bLoaded = M.Load(B.Build());
         if (!C.Error.empty()) {
             EXPECT_FALSE(bLoaded);
-            EXPECT_EQ(M.Importer.GetLastError(), C.Error);
+            // The library's own text follows a prefix that ends in ": ".
+            if (C.Error.back() == ' ') {
+                EXPECT_GT(M.Importer.GetLastError().size(), C.Error.size());
+            }
+            EXPECT_EQ(M.Importer.GetLastError().rfind(C.Error, 0), 0u) << M.Importer.GetLastError();
             continue;
         }
         ASSERT_TRUE(bLoaded) << M.Importer.GetLastError();
@@ -297,6 +316,17 @@ TEST(glb_material, EmbeddedImageFormats)
         const GLBImporter::PendingTextureUpload& Upload = M.Importer.GetPendingTextureUploads()[0];
         EXPECT_GT(Upload.Width, 0);
         EXPECT_EQ(Upload.Pixels.size(), static_cast<std::size_t>(Upload.Width) * Upload.Height * 4);
+        if (!C.Pixels.empty()) {
+            EXPECT_EQ(Upload.Width, 2);
+            EXPECT_EQ(Upload.Height, 2);
+            EXPECT_EQ(Upload.Pixels, C.Pixels);
+        } else {
+            std::vector<std::uint8_t> Alone;
+            int Width = 0, Height = 0;
+            ASSERT_TRUE(LoadImageRGBAFromMemory(C.Bytes.data(), C.Bytes.size(), Alone, Width, Height));
+            EXPECT_EQ(Upload.Width, Width);
+            EXPECT_EQ(Upload.Pixels, Alone);
+        }
     }
 }
 

@@ -330,4 +330,18 @@ bool PackGLTF(const std::string& GltfPath, std::string& OutGLB, std::string& Err
     return true;
 }
 
+std::string BuildTexturedTriangleGLB(const std::string& Encoded, const std::string& MimeType)
+{
+    GLTFBuilder B;
+    nlohmann::json Primitive = B.TrianglePrimitive();
+    Primitive["attributes"]["TEXCOORD_0"] = B.AddFloats({0, 0, 1, 0, 0, 1}, "VEC2");
+    Primitive["material"] = 0;
+    B.AddMesh(nlohmann::json::array({Primitive}));
+    B.SetScene({B.AddNode({{"mesh", 0}})});
+    B.AddTexture(B.AddImage(Encoded, MimeType));
+    B.Doc["materials"] =
+        nlohmann::json::array({{{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 0}}}}}}});
+    return B.Build();
+}
+
 } // namespace tarvik_test

@@ -90,6 +90,14 @@ public:
 // tangents and 32-bit indices, on one node.
 std::string BuildGridGLB(int CellsX, int CellsY);
 
+// One textured triangle: material 0's base colour is texture 0 over the embedded image
+// Encoded (its bytes as they are, whatever the format).
+std::string BuildTexturedTriangleGLB(const std::string& Encoded, const std::string& MimeType = "image/png");
+
+// Four distinct opaque colours, 2 x 2 RGBA8, for images of every format.
+inline const std::vector<std::uint8_t> kCheckerRGBA = {255, 0, 0, 255, 0, 255, 0, 255,
+                                                       0, 0, 255, 255, 255, 255, 255, 255};
+
 // Turns the .gltf at GltfPath into GLB bytes: every buffer (a file beside it or a base64
 // data: URI) is appended to one BIN chunk and the views are rebased onto it; images given
 // by URI are embedded as buffer views. False with Err set when something cannot be read.

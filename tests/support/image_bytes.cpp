@@ -1,6 +1,7 @@
 #include "image_bytes.h"
 
 #include <algorithm>
+#include <array>
 
 namespace tarvik_test {
 
@@ -104,6 +105,98 @@ std::string SolidPNG(int Width, int Height, std::uint8_t R, std::uint8_t G, std:
         Pixels[Index + 3] = A;
     }
     return EncodePNG(Width, Height, Pixels);
+}
+
+std::string EncodeBMP(int Width, int Height, const std::vector<std::uint8_t>& Pixels)
+{
+    const std::uint32_t RowBytes = (static_cast<std::uint32_t>(Width) * 3 + 3) & ~3u;
+    const std::uint32_t ImageBytes = RowBytes * static_cast<std::uint32_t>(Height);
+    std::string Out = "BM";
+    PutLittle(Out, 54 + ImageBytes, 4);
+    PutLittle(Out, 0, 4);
+    PutLittle(Out, 54, 4);
+    PutLittle(Out, 40, 4);
+    PutLittle(Out, static_cast<std::uint32_t>(Width), 4);
+    PutLittle(Out, static_cast<std::uint32_t>(Height), 4); // positive: bottom-up rows
+    PutLittle(Out, 1, 2);
+    PutLittle(Out, 24, 2);
+    PutLittle(Out, 0, 4);
+    PutLittle(Out, ImageBytes, 4);
+    PutLittle(Out, 2835, 4);
+    PutLittle(Out, 2835, 4);
+    PutLittle(Out, 0, 4);
+    PutLittle(Out, 0, 4);
+    for (int Y = Height - 1; Y >= 0; --Y) {
+        std::string Row;
+        for (int X = 0; X < Width; ++X) {
+            const std::uint8_t* P = Pixels.data() + (static_cast<std::size_t>(Y) * Width + X) * 4;
+            Row += {char(P[2]), char(P[1]), char(P[0])};
+        }
+        Row.resize(RowBytes, '\0');
+        Out += Row;
+    }
+    return Out;
+}
+
+// LZW with a code size of 2 (3-bit codes): a clear code before every two pixels keeps the
+// table from growing, so each pixel is its own colour index.
+std::string EncodeGIF(int Width, int Height, const std::vector<std::uint8_t>& Pixels)
+{
+    std::vector<std::array<std::uint8_t, 3>> Palette;
+    std::vector<std::uint32_t> Indices;
+    for (std::size_t At = 0; At + 3 < Pixels.size(); At += 4) {
+        const std::array<std::uint8_t, 3> Colour{Pixels[At], Pixels[At + 1], Pixels[At + 2]};
+        auto Found = std::find(Palette.begin(), Palette.end(), Colour);
+        if (Found == Palette.end() && Palette.size() < 4) {
+            Palette.push_back(Colour);
+            Found = Palette.end() - 1;
+        }
+        Indices.push_back(static_cast<std::uint32_t>(std::min<std::ptrdiff_t>(Found - Palette.begin(), 3)));
+    }
+    Palette.resize(4, {0, 0, 0});
+
+    std::string Out = "GIF89a";
+    PutLittle(Out, static_cast<std::uint32_t>(Width), 2);
+    PutLittle(Out, static_cast<std::uint32_t>(Height), 2);
+    Out += {char(0x81), 0, 0}; // global table of 4 colours
+    for (const auto& Colour : Palette)
+        Out += {char(Colour[0]), char(Colour[1]), char(Colour[2])};
+    Out += ',';
+    PutLittle(Out, 0, 4);
+    PutLittle(Out, static_cast<std::uint32_t>(Width), 2);
+    PutLittle(Out, static_cast<std::uint32_t>(Height), 2);
+    Out += {0, 2};
+
+    constexpr std::uint32_t kClear = 4, kEnd = 5;
+    std::string Codes;
+    std::uint32_t Bits = 0, Count = 0;
+    const auto Put = [&](std::uint32_t Code) {
+        Bits |= Code << Count;
+        for (Count += 3; Count >= 8; Count -= 8, Bits >>= 8)
+            Codes.push_back(static_cast<char>(Bits & 0xFF));
+    };
+    for (std::size_t At = 0; At < Indices.size(); ++At) {
+        if (At % 2 == 0)
+            Put(kClear);
+        Put(Indices[At]);
+    }
+    Put(kEnd);
+    if (Count > 0)
+        Codes.push_back(static_cast<char>(Bits & 0xFF));
+    for (std::size_t At = 0; At < Codes.size(); At += 255) {
+        const std::size_t Length = std::min<std::size_t>(255, Codes.size() - At);
+        Out.push_back(static_cast<char>(Length));
+        Out.append(Codes, At, Length);
+    }
+    Out += {0, ';'};
+    return Out;
+}
+
+std::vector<EncodedImage> EncodeEveryWrittenFormat(int Width, int Height, const std::vector<std::uint8_t>& Pixels)
+{
+    return {{"png", EncodePNG(Width, Height, Pixels)},
+            {"bmp", EncodeBMP(Width, Height, Pixels)},
+            {"gif", EncodeGIF(Width, Height, Pixels)}};
 }
 
 } // namespace tarvik_test

@@ -295,6 +295,8 @@ private:
     UiRect SearchFieldRect() const;
     // A press outside the text field that has the keys takes them from it, typed text kept.
     void LeaveTextFieldOnPress(float x, float y);
+    // Ctrl+A, BackSpace and Delete in the active field's text; false for any other key.
+    bool EditTextField(sdl_compat::SDL_Keycode key, bool control, std::string& text);
     void OpenUserAssetFolder();
     void ReapFolderOpeners();
     bool ModalDialogVisible() const;
@@ -437,6 +439,8 @@ private:
 
     // ---- Viewports (asset_library_app_viewports.cpp) -------------------------------------
     void SetViewportCount(std::uint32_t count);
+    // What the tiles show once rebuilt, for the status line.
+    std::string TiledStatus() const;
     std::vector<asset_library::PreviewRect> ViewportTiles() const;
     UiRect ViewportPanelRect() const;
     UiRect ViewportSliderRect() const;
@@ -607,6 +611,9 @@ private:
     std::string search;
     std::string category = "All";
     bool searchActive = false;
+    // Ctrl+A selected the whole text of the active field (search or typed path): the next
+    // BackSpace, Delete or typed text replaces it.
+    bool textFieldAllSelected = false;
     // Set when the first scan adopted the saved selection; until then the session keeps the
     // selection it was loaded with.
     bool sessionSelectionAdopted = false;

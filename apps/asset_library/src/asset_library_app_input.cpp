@@ -99,6 +99,7 @@ void AssetLibraryApp::StartSearchInput()
 {
     pathEntryActive = false;
     searchActive = true;
+    textFieldAllSelected = false;
     StartTextInput(window);
     textInputStarted = true;
 }
@@ -114,10 +115,31 @@ void AssetLibraryApp::LeaveTextFieldOnPress(float x, float y)
         return;
     // The filter already follows every edit: leaving the field keeps the selection as it is.
     searchActive = false;
+    textFieldAllSelected = false;
     if (pathEntryActive)
         EndPathEntry();
     else
         StopTextInputIfStarted();
+}
+
+bool AssetLibraryApp::EditTextField(SDL_Keycode key, bool control, std::string& text)
+{
+    if (control && key == SDLK_A) {
+        textFieldAllSelected = !text.empty();
+        return true;
+    }
+    const bool selected = textFieldAllSelected;
+    // Holding a modifier on the way to the next key keeps the selection.
+    if (key < SDLK_LCTRL || key > SDLK_RGUI)
+        textFieldAllSelected = false;
+    if (key != SDLK_BACKSPACE && key != SDLK_DELETE)
+        return false;
+    // The text ends at the caret, so Delete alone has nothing after it to remove.
+    if (selected)
+        text.clear();
+    else if (key == SDLK_BACKSPACE)
+        RemoveLastUtf8Character(text);
+    return true;
 }
 
 void AssetLibraryApp::ApplyLODKey(AssetLODLevel level)
@@ -167,9 +189,9 @@ void AssetLibraryApp::HandleKey(SDL_Keycode key, SDL_Keymod modifiers)
     if (pathEntryActive) {
         // Typed characters arrive as text input; keys only edit, apply or cancel the entry. A
         // path that does not apply stays for correction.
-        if (key == SDLK_BACKSPACE) {
-            RemoveLastUtf8Character(assetPathInput);
-        } else if (IsEnterKey(key)) {
+        if (EditTextField(key, control, assetPathInput))
+            return;
+        if (IsEnterKey(key)) {
             ApplyAssetPath();
         } else if (key == SDLK_ESCAPE) {
             assetPathInput.clear();
@@ -181,9 +203,7 @@ void AssetLibraryApp::HandleKey(SDL_Keycode key, SDL_Keymod modifiers)
         // Typed characters arrive as text input; keys only edit and end the field. A key that
         // leaves the text as it was leaves the filter, and so the chosen viewport, alone.
         const std::size_t length = search.size();
-        if (key == SDLK_BACKSPACE) {
-            RemoveLastUtf8Character(search);
-        } else if (IsEnterKey(key) || key == SDLK_ESCAPE) {
+        if (!EditTextField(key, control, search) && (IsEnterKey(key) || key == SDLK_ESCAPE)) {
             searchActive = false;
             StopTextInputIfStarted();
         }
@@ -258,12 +278,15 @@ void AssetLibraryApp::HandleText(const char* text)
 {
     if (!text || ModalDialogVisible() || DeleteProcessingActive())
         return;
-    if (pathEntryActive) {
-        assetPathInput += text;
-    } else if (searchActive) {
-        search += text;
+    if (!pathEntryActive && !searchActive)
+        return;
+    std::string& field = pathEntryActive ? assetPathInput : search;
+    if (textFieldAllSelected)
+        field.clear();
+    textFieldAllSelected = false;
+    field += text;
+    if (searchActive)
         RebuildFilter(true, true);
-    }
 }
 
 void AssetLibraryApp::WindowToRenderCoordinates(float& x, float& y) const

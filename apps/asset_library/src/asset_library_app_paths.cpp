@@ -41,6 +41,7 @@ void AssetLibraryApp::ShowAssetFolderDialog()
         // No chooser program: the path is typed in the search field's place.
         searchActive = false;
         pathEntryActive = true;
+        textFieldAllSelected = false;
         sdl_compat::StartTextInput(window);
         textInputStarted = true;
         return;

@@ -241,6 +241,9 @@ void AssetLibraryApp::RenderUI()
     const std::string& fieldText = pathEntryActive ? assetPathInput : search;
     ui.PushClip(searchRect);
     if (!fieldText.empty()) {
+        if (textFieldAllSelected && (searchActive || pathEntryActive))
+            ui.Rect(UiRect{searchRect.x1 + 7.0f, 20.0f, searchRect.x1 + 11.0f + ui.TextWidth(fieldText, 13), 40.0f},
+                    0.2f, 0.42f, 0.72f, 1.0f);
         ui.Text(fieldText, searchRect.x1 + 9.0f, 22.0f, 13, 0.88f, 0.92f, 0.98f, 1.0f, Ui::TextRole::Field);
     } else if (pathEntryActive) {
         // The keys' hint is left out where the field is too narrow for it.

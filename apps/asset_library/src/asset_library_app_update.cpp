@@ -32,8 +32,7 @@ bool AssetLibraryApp::Update(std::uint64_t now)
             RebuildAdditionalViewportModels();
             PrepareVisibleModelGpuMeshes();
             glFinish();
-            status = "Tiled " + std::to_string(viewportCount) + " viewports: selected preview + next " +
-                     std::to_string(viewportCount - 1) + " tabs";
+            status = TiledStatus();
         } else {
             LoadSelectedModel();
             if (restoreSessionViewAfterModelLoad) {

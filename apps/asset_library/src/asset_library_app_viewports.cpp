@@ -46,18 +46,32 @@ void AssetLibraryApp::SetViewportCount(std::uint32_t count)
         return;
     selectedViewportPath.clear();
     viewportCount = n;
-    if (model.IsLoaded()) {
+    if (model.IsLoaded())
         FrameModel(); // frames the benchmark formation while the benchmark runs
-        // A load already on its way rebuilds the tiles itself; turning it into a bare
-        // rebuild would drop the new selection's model.
-        if (!modelLoadingPresentation.Visible() ||
-            modelLoadingPresentation.Stage() == AssetModelLoadingStage::RebuildViewports)
-            modelLoadingPresentation.Request(AssetModelLoadingStage::RebuildViewports);
-    } else {
+    // A load already on its way rebuilds the tiles itself; turning it into a bare rebuild
+    // would drop the new selection's model.
+    const bool loadOnItsWay = modelLoadingPresentation.Visible() &&
+                              modelLoadingPresentation.Stage() != AssetModelLoadingStage::RebuildViewports;
+    // The tiles follow the selection whether its own model loaded or failed.
+    const bool rebuild = !loadOnItsWay && SelectedAsset() != nullptr;
+    if (rebuild)
+        modelLoadingPresentation.Request(AssetModelLoadingStage::RebuildViewports);
+    else if (!loadOnItsWay)
         ClearAdditionalViewportModels();
-    }
     PersistSession();
-    status = "Loading " + std::to_string(n) + " new viewports...";
+    status = loadOnItsWay || rebuild ? "Loading " + std::to_string(n) + " new viewports..." : TiledStatus();
+}
+
+std::string AssetLibraryApp::TiledStatus() const
+{
+    const std::string tiled = "Tiled " + std::to_string(viewportCount) + " viewports: ";
+    if (!SelectedAsset())
+        return tiled + "no model selected";
+    const bool anyShown = std::any_of(additionalViewportModels.begin(), additionalViewportModels.end(),
+                                      [](const AdditionalViewportModel& entry) { return entry.model != nullptr; });
+    if (viewportCount > 1 && !anyShown)
+        return tiled + "no further model could be loaded";
+    return tiled + "selected preview + next " + std::to_string(viewportCount - 1) + " tabs";
 }
 
 UiRect AssetLibraryApp::ViewportPanelRect() const
