@@ -476,7 +476,9 @@ TEST_F(media_bin_actions, ProjectAndWidgetStatesRestoreDifferently)
         std::vector<std::string> WidgetPaths;
         int WidgetRow;
     } Cases[] = {
-        {"row past the end", {{"assets", {Clip, Third}}, {"selected_row", 7}}, {Clip, Third}, -1, {Clip, Third}, 7},
+        // A saved row that names no entry selects nothing in either state: no action may fall
+        // on a row the user cannot see selected.
+        {"row past the end", {{"assets", {Clip, Third}}, {"selected_row", 7}}, {Clip, Third}, -1, {Clip, Third}, -1},
         {"row in range", {{"assets", {Clip, Third}}, {"selected_row", 1u}}, {Clip, Third}, 1, {Clip, Third}, 1},
         {"no assets key", {{"pending_path", "typed.mkv"}}, {}, -1, {Other}, -1},
         {"not an object", json::array({Clip, Third}), {}, -1, {Other}, -1},
@@ -487,7 +489,7 @@ TEST_F(media_bin_actions, ProjectAndWidgetStatesRestoreDifferently)
          -1,
          {Clip, Third},
          -1},
-        {"empty list", {{"assets", json::array()}, {"selected_row", 0}}, {}, -1, {}, 0},
+        {"empty list", {{"assets", json::array()}, {"selected_row", 0}}, {}, -1, {}, -1},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.What);
