@@ -535,6 +535,87 @@ TEST_F(media_bin_actions, WidgetStateRoundTrip)
     EXPECT_EQ(Access::Input(*Again)->Text, File("clip.mp4"));
 }
 
+// Drawn after a restart: a panel made anew from the saved state draws the saved row
+// selected, Remove removes that entry and draws the next one selected, and a second Remove
+// removes that one. A saved row that names no entry (below, past the end, of another type)
+// draws nothing selected and leaves Remove and Load nothing to act on.
+TEST_F(media_bin_actions, RestartDrawsTheSavedSelectionAndRemoveActsOnIt)
+{
+    for (const char* Name : {"clip.mp4", "other.mp4", "third.mp4"})
+        Add(File(Name));
+    Select(1);
+    json Saved;
+    Bin->SerializeState(Saved, [](const GLChildWindow*) { return json(); });
+    ASSERT_EQ(Saved["selected_row"], 1);
+    Bin->bVisible = false;
+
+    GLMediaBinPanel* Again = Host.Window->EmplaceChild<GLMediaBinPanel>(3, 8101);
+    Again->SX1 = 0.0, Again->SY1 = 0.0, Again->SX2 = 1.0, Again->SY2 = 1.0;
+    std::vector<std::string> Said;
+    Again->SignalStatusChanged.connect([&](const std::string& Text) { Said.push_back(Text); });
+    GLTable* Table = Access::Table(*Again);
+    // The rows whose first cell is mostly in the selection colour.
+    const auto DrawnRows = [&](const std::string& Name) {
+        Host.Draw(Name + "_layout");
+        const video_test::Shot Shot = Host.Draw(Name);
+        std::vector<int> Rows;
+        for (int Row = 0; Row < Table->RowCount(); ++Row) {
+            double X1 = 0, Top = 0, X2 = 0, Bottom = 0;
+            if (!Table->GetCellRect(Row, 0, X1, Top, X2, Bottom))
+                continue;
+            int Hits = 0, All = 0;
+            for (double Y = Bottom + 0.1 * (Top - Bottom); Y < Top - 0.1 * (Top - Bottom); Y += 2.0 / Shot.H)
+                for (double X = X1 + 0.05 * (X2 - X1); X < X2 - 0.05 * (X2 - X1); X += 2.0 / Shot.W, ++All)
+                    Hits += bool(video_test::Near(Shot.At(X, Y), *Table->pCellSelectedColor));
+            if (Hits * 2 > All)
+                Rows.push_back(Row);
+        }
+        return Rows;
+    };
+    const auto Names = [&] {
+        std::vector<std::string> Out;
+        for (const auto& Asset : Again->GetAssets())
+            Out.push_back(Asset.Name);
+        return Out;
+    };
+
+    Again->ApplyState(json::parse(Saved.dump()), [](GLChildWindow*, const json&) {});
+    EXPECT_EQ(DrawnRows("media_bin_restored_selection"), std::vector<int>{1});
+    EXPECT_EQ(Access::Input(*Again)->Text, File("other.mp4"));
+
+    Access::Remove(*Again);
+    EXPECT_EQ(Said.back(), "Removed other.mp4 from the media bin.");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"clip.mp4", "third.mp4"}));
+    EXPECT_EQ(DrawnRows("media_bin_removed_restored"), std::vector<int>{1}) << "the next entry, drawn";
+    Access::Remove(*Again);
+    EXPECT_EQ(Said.back(), "Removed third.mp4 from the media bin.");
+    EXPECT_EQ(DrawnRows("media_bin_removed_twice"), std::vector<int>{0});
+
+    for (const json& Row : {json(-1), json(-5), json(3), json(7), json(std::uint64_t(1) << 40), json("1"), json(1.0),
+                            json(nullptr), json::array({1})}) {
+        SCOPED_TRACE(Row.dump());
+        for (const bool bProject : {true, false}) {
+            SCOPED_TRACE(bProject ? "project state" : "widget state");
+            json Bad = Saved;
+            Bad["selected_row"] = Row;
+            Again->ClearProjectState();
+            if (bProject)
+                Again->ApplyProjectState(Bad);
+            else
+                Again->ApplyState(Bad, [](GLChildWindow*, const json&) {});
+            ASSERT_EQ(Again->GetAssets().size(), 3u);
+            EXPECT_TRUE(DrawnRows("media_bin_bad_row").empty());
+            EXPECT_EQ(Table->SelectedRow, -1);
+            EXPECT_EQ(Table->ActiveRow, -1);
+            Access::Remove(*Again);
+            EXPECT_EQ(Said.back(), "Select a media asset to remove it.");
+            Access::Load(*Again);
+            EXPECT_EQ(Said.back(), "Select a media asset to load it.");
+            EXPECT_EQ(Again->GetAssets().size(), 3u);
+        }
+    }
+}
+
 // The "Media Bin" window around the panel: its status bar follows the panel, "Open..." shows
 // a file dialog in a window of its own at the seed path, a file chosen there lands in the
 // path input, and the bin travels in the window's state. Neither window holds the other.
