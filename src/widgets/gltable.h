@@ -253,8 +253,9 @@ private:
     void ClearEdit();
     void DeletePalette();
     // Brings the drawn range and SelectedRow/ActiveRow together after a write of one side
-    // (Seen holds both as last agreed): written rows select that row alone, a written range
-    // moves the rows to its active corner; a row outside the content selects nothing.
+    // (Seen holds both as last agreed): written rows select that row alone (a range ending on
+    // it stays), a range written alone moves the rows to its corner; a row outside the content
+    // selects nothing. bRowsDecide: a restore, whose rows win over a range that disagrees.
     void ReconcileSelection(bool bRowsDecide = false);
     void ClearSelection();
     void NoteSelection();

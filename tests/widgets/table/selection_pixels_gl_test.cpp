@@ -19,6 +19,7 @@
 #include "shell/desktop_tarvik.h"
 #include "shell/gl_rend.h"
 #include "text/gltheme.h"
+#include "table_fixture.h"
 #include "text_env.h"
 #include "widgets/gltable.h"
 
@@ -32,11 +33,7 @@ constexpr int kSelRows = 6, kSelCols = 3, kSelRowPx = 20, kSelColPx = 100;
 
 GLTableModel::RowList SelGrid(int Rows)
 {
-    GLTableModel::RowList Out(static_cast<size_t>(Rows));
-    for (int r = 0; r < Rows; ++r)
-        for (int c = 0; c < kSelCols; ++c)
-            Out[size_t(r)].push_back("r" + std::to_string(r) + "c" + std::to_string(c));
-    return Out;
+    return table_test::Grid(Rows, kSelCols);
 }
 
 class selection_pixels : public testing::Test
