@@ -554,23 +554,10 @@ TEST_F(media_bin_actions, RestartDrawsTheSavedSelectionAndRemoveActsOnIt)
     std::vector<std::string> Said;
     Again->SignalStatusChanged.connect([&](const std::string& Text) { Said.push_back(Text); });
     GLTable* Table = Access::Table(*Again);
-    // The rows whose first cell is mostly in the selection colour.
+    // The picture of a second frame: the first lays the panel out.
     const auto DrawnRows = [&](const std::string& Name) {
         Host.Draw(Name + "_layout");
-        const video_test::Shot Shot = Host.Draw(Name);
-        std::vector<int> Rows;
-        for (int Row = 0; Row < Table->RowCount(); ++Row) {
-            double X1 = 0, Top = 0, X2 = 0, Bottom = 0;
-            if (!Table->GetCellRect(Row, 0, X1, Top, X2, Bottom))
-                continue;
-            int Hits = 0, All = 0;
-            for (double Y = Bottom + 0.1 * (Top - Bottom); Y < Top - 0.1 * (Top - Bottom); Y += 2.0 / Shot.H)
-                for (double X = X1 + 0.05 * (X2 - X1); X < X2 - 0.05 * (X2 - X1); X += 2.0 / Shot.W, ++All)
-                    Hits += bool(video_test::Near(Shot.At(X, Y), *Table->pCellSelectedColor));
-            if (Hits * 2 > All)
-                Rows.push_back(Row);
-        }
-        return Rows;
+        return video_test::DrawnSelectedRows(Host.Draw(Name), *Table);
     };
     const auto Names = [&] {
         std::vector<std::string> Out;
