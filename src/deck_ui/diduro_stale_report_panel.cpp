@@ -274,10 +274,8 @@ void DIDuroStaleReportPanel::RebuildTable()
     for (const Entry& E : ReportEntries)
         Rows.push_back({E.PlaylistName, E.FilePath}); // the table shows the path as it is
     pTableModel->SetRows(Rows);
-    if (pTable) {
-        pTable->SelectedRow = -1;
-        pTable->ActiveRow = -1;
-    }
+    if (pTable)
+        pTable->SelectRow(-1);
 }
 
 void DIDuroStaleReportPanel::CloseAndNotify()

@@ -265,11 +265,8 @@ void GLFileDialogPanel::SetSelectionMode(SelectionMode Mode)
     }
     CurrentSelectionMode = Mode;
     SelectedPath.clear();
-    if (pTable) {
-        pTable->SelectedRow = -1;
-        pTable->ActiveRow = -1;
-        pTable->bHasCellSelection = false;
-    }
+    if (pTable)
+        pTable->SelectRow(-1);
     SyncSelectionModeLabels();
 }
 

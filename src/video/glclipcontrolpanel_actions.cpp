@@ -226,10 +226,8 @@ const GLClipControlPanel::SavedClip* GLClipControlPanel::SelectedClip() const
 
 void GLClipControlPanel::SelectRow(int Row)
 {
-    if (!pTable)
-        return;
-    pTable->SelectedRow = Row;
-    pTable->ActiveRow = Row;
+    if (pTable)
+        pTable->SelectRow(Row);
 }
 
 void GLClipControlPanel::SyncNameInputFromSelection()

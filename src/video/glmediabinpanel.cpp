@@ -340,10 +340,8 @@ bool GLMediaBinPanel::GetSelectedAssetInfo(MediaAsset& OutAsset) const
 
 void GLMediaBinPanel::SelectRow(int Row)
 {
-    if (!pTable)
-        return;
-    pTable->SelectedRow = Row;
-    pTable->ActiveRow = Row;
+    if (pTable)
+        pTable->SelectRow(Row);
 }
 
 void GLMediaBinPanel::SyncPathInputFromSelection()
@@ -553,10 +551,8 @@ void GLMediaBinPanel::ApplyProjectState(const json& j)
     if (pPathInput)
         pPathInput->SetText(MediaBinPendingPath(j), false);
     RefreshAssetMetadata();
-    if (pTable) {
-        const int Row = MediaBinSavedRow(j);
-        SelectRow(Row >= 0 && std::size_t(Row) < Assets.size() ? Row : -1);
-    }
+    // A row that is not one of the entries selects nothing (the table's SelectRow).
+    SelectRow(MediaBinSavedRow(j));
     ShowRestoredSelection();
     UpdateCurrentLabel();
 }
@@ -581,8 +577,9 @@ void GLMediaBinPanel::SerializeState(json& j, const StateSerializer& SerializeCh
 void GLMediaBinPanel::ApplyState(const json& j, const StateApplier& ApplyChild)
 {
     GLPanel::ApplyState(j, ApplyChild);
-    // Unlike the project state: without "assets" the list stays, each entry is probed once,
-    // and the row is stored as saved.
+    // Unlike the project state: without "assets" the list stays and each entry is probed once.
+    // A saved row outside the list selects nothing here too: Remove and Load act only on a
+    // row that is drawn selected.
     if (const json* Saved = MediaBinSavedAssets(j)) {
         Assets.clear();
         for (const json& Element : *Saved)

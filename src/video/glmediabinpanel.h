@@ -55,7 +55,7 @@ public:
                 double DeltaY) override;
     void MouseProcessing() override;
     // "pending_path", "selected_row" and "assets" beside the panel's own keys. Restoring keeps
-    // the list when "assets" is absent and stores "selected_row" as it is.
+    // the list when "assets" is absent; a "selected_row" that names no entry selects nothing.
     void SerializeState(json& j, const StateSerializer& SerializeChild) const override;
     void ApplyState(const json& j, const StateApplier& ApplyChild) override;
     const char* GetStateType() const override { return "media_bin_panel"; }

@@ -127,6 +127,7 @@ void GLTable::ClearRows()
     ClearEdit();
     ScrollIndex = 0;
     ScrollXPx = 0.0;
+    NoteSelection();
     SyncBoth();
 }
 
@@ -239,7 +240,7 @@ void GLTable::ApplyExtraState(const json& j)
 
     // Repair against the content the owner has set by now.
     EnsureColumnFractions();
-    ClampView();
+    ClampViewBounds();
     const int Rows = RowCount();
     if (Rows > 0)
     {
@@ -257,6 +258,8 @@ void GLTable::ApplyExtraState(const json& j)
         SelectedRow = ActiveRow = ActiveCol = -1;
         SelStartRow = SelStartCol = SelEndRow = SelEndCol = -1;
     }
+    // The saved rows name what the owner acts on: a range that disagrees gives way to them.
+    ReconcileSelection(true);
     ClearEdit();
     SyncBoth();
 }

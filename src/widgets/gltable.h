@@ -131,10 +131,16 @@ public:
     void EnsureColumnFractions();
 
     // ---- Selection (no signals) ----------------------------------------------------------
+    // What is drawn selected and SelectedRow/ActiveRow are one state: an owner that writes
+    // the rows (or the range) directly has the other side follow at the next ClampView, so a
+    // row it acts on is always the row drawn.
     void NormalizeSelection(int& R1, int& C1, int& R2, int& C2) const;
     bool HasSelection() const;
     void SetSelectionSingle(int Row, int Col);
     void SetSelectionRange(int R1, int C1, int R2, int C2);
+    // The owner's way to select: Row alone, drawn as a click on it (in the active column) and
+    // scrolled into view; a row outside the content selects nothing.
+    void SelectRow(int Row);
 
     // ---- Layout and scrolling (normalised units unless named Px) -------------------------
     int ResolvedFontPx() const;
@@ -246,6 +252,13 @@ private:
 
     void ClearEdit();
     void DeletePalette();
+    // Brings the drawn range and SelectedRow/ActiveRow together after a write of one side
+    // (Seen holds both as last agreed): written rows select that row alone (a range ending on
+    // it stays), a range written alone moves the rows to its corner; a row outside the content
+    // selects nothing. bRowsDecide: a restore, whose rows win over a range that disagrees.
+    void ReconcileSelection(bool bRowsDecide = false);
+    void ClearSelection();
+    void NoteSelection();
     // Collects a finished clipboard read and pastes it (focused tables only).
     void ApplyClipboardRequest();
     // Ctrl+V: applies an earlier read, then starts one.
@@ -261,6 +274,8 @@ private:
     // Damage for the table's rectangle.
     void InvalidateSelf(int Reason) const;
     void SyncBoth();
+    // ClampView less the selection's reconciling.
+    void ClampViewBounds();
     // Once a frame: a text in sight wider than the model's measure has it measured again.
     void NoticeTextsInSight() const;
     // One frame's drawing steps.
@@ -287,5 +302,17 @@ private:
     bool bPasteInFlight = false;
     // Caret blink phase last drawn (-1: not editing).
     int CaretPhase = -1;
+    // The selection as last agreed: rows and range.
+    struct SelectionMark
+    {
+        int Selected = -1, Active = -1;
+        bool bRange = false;
+        int R0 = -1, C0 = -1, R1 = -1, C1 = -1;
+        bool operator==(const SelectionMark&) const = default;
+    };
+    SelectionMark SeenSelection;
+    // SelectRow before the table had a rectangle: scrolled into view at the first frame.
+    bool bScrollSelectionPending = false;
+    SelectionMark CurrentSelectionMark() const;
     DesktopClipboard::TextRequest ClipboardRequest;
 };

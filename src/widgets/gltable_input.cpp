@@ -442,6 +442,22 @@ void GLTable::ScrollActiveRowIntoView()
     SyncHScrollBarFromView();
 }
 
+void GLTable::SelectRow(int Row)
+{
+    if (Row >= 0 && Row < RowCount())
+    {
+        SetSelectionSingle(Row, std::max(ActiveCol, 0));
+        if (ValidRect(*this))
+            ScrollActiveRowIntoView();
+        else
+            bScrollSelectionPending = true;
+    }
+    else
+        ClearSelection();
+    NoteSelection();
+    InvalidateSelf(int(RenderDamageReason::Input));
+}
+
 void GLTable::MoveActiveCell(int Row, int Col, bool bShift)
 {
     const int N = std::max(ColumnCount(), 1);

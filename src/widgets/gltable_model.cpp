@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/rend.h"
 #include "platform/sdl_compat_keys.h"
 #include "services/desktop_clipboard.h"
 #include "ui/glutf8.h"
@@ -197,9 +198,8 @@ void GLTable::SetSelectionSingle(int Row, int Col)
     const int Rows = RowCount();
     if (Rows <= 0)
     {
-        bHasCellSelection = false;
-        SelectedRow = ActiveRow = ActiveCol = -1;
-        SelStartRow = SelStartCol = SelEndRow = SelEndCol = -1;
+        ClearSelection();
+        NoteSelection();
         return;
     }
     Row = std::clamp(Row, 0, Rows - 1);
@@ -207,6 +207,7 @@ void GLTable::SetSelectionSingle(int Row, int Col)
     SelectedRow = ActiveRow = SelStartRow = SelEndRow = Row;
     ActiveCol = SelStartCol = SelEndCol = Col;
     bHasCellSelection = true;
+    NoteSelection();
 }
 
 void GLTable::SetSelectionRange(int R1, int C1, int R2, int C2)
@@ -224,6 +225,69 @@ void GLTable::SetSelectionRange(int R1, int C1, int R2, int C2)
     bHasCellSelection = true;
     SelectedRow = ActiveRow = R2;
     ActiveCol = C2;
+    NoteSelection();
+}
+
+GLTable::SelectionMark GLTable::CurrentSelectionMark() const
+{
+    return {SelectedRow, ActiveRow, bHasCellSelection, SelStartRow, SelStartCol, SelEndRow, SelEndCol};
+}
+
+void GLTable::NoteSelection()
+{
+    SeenSelection = CurrentSelectionMark();
+}
+
+void GLTable::ClearSelection()
+{
+    bHasCellSelection = false;
+    SelectedRow = ActiveRow = ActiveCol = -1;
+    SelStartRow = SelStartCol = SelEndRow = SelEndCol = -1;
+}
+
+void GLTable::ReconcileSelection(bool bRowsDecide)
+{
+    const SelectionMark Before = CurrentSelectionMark();
+    const int Rows = RowCount();
+    int R0 = SelStartRow, C0 = SelStartCol, R1 = SelEndRow, C1 = SelEndCol;
+    if (HasSelection())
+        NormalizeSelection(R0, C0, R1, C1);
+    // The table's own selecting keeps both sides so: nothing at all, or a range inside the
+    // content whose bottom-right corner holds both rows.
+    const bool bNothing = !HasSelection() && SelectedRow == -1 && ActiveRow == -1;
+    const bool bRange = Rows > 0 && HasSelection() && R0 == SelStartRow && C0 == SelStartCol && R1 == SelEndRow &&
+                        C1 == SelEndCol && SelEndRow < Rows && SelectedRow == SelEndRow && ActiveRow == SelEndRow;
+    if (bNothing || bRange)
+    {
+        NoteSelection();
+        return;
+    }
+    const bool bSelectedWritten = SelectedRow != SeenSelection.Selected;
+    const bool bActiveWritten = ActiveRow != SeenSelection.Active;
+    // A range written alone (the rows as last agreed) moves the rows to its corner; a range
+    // dropped leaves the rows standing, as what owners act on.
+    const bool bRows = bRowsDecide || bSelectedWritten || bActiveWritten || !HasSelection();
+    if (Rows <= 0)
+        ClearSelection();
+    else if (bRows)
+    {
+        // The field written names the row; both written (or neither), what owners act on: the
+        // active row, else the selected one.
+        const int Row = bActiveWritten != bSelectedWritten ? (bActiveWritten ? ActiveRow : SelectedRow)
+                        : ActiveRow >= 0                   ? ActiveRow
+                                                           : SelectedRow;
+        if (Row < 0 || Row >= Rows)
+            ClearSelection();
+        else if (HasSelection() && R1 == Row)
+            SetSelectionRange(R0, C0, R1, C1);
+        else
+            SetSelectionSingle(Row, std::max(ActiveCol, 0));
+    }
+    else
+        SetSelectionRange(R0, C0, R1, C1);
+    NoteSelection();
+    if (!(SeenSelection == Before))
+        InvalidateSelf(int(RenderDamageReason::Input));
 }
 
 // ----

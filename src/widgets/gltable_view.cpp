@@ -136,6 +136,12 @@ int GLTable::MaxScrollIndex() const
 
 void GLTable::ClampView()
 {
+    ClampViewBounds();
+    ReconcileSelection();
+}
+
+void GLTable::ClampViewBounds()
+{
     MouseWheelRows = std::max(MouseWheelRows, 1);
     if (!(ResizeHandlePx >= 2.0))
         ResizeHandlePx = 2.0;
@@ -423,6 +429,11 @@ void GLTable::Render(double OffsetX1, double OffsetY1, double OffsetX2, double O
     LY2 = OffsetY2;
     ClampView();
     EnsureColumnFractions();
+    if (bScrollSelectionPending && ValidLayoutRect(*this))
+    {
+        bScrollSelectionPending = false;
+        ScrollActiveRowIntoView();
+    }
     SyncViewFromScrollBar();
     SyncScrollBarFromView();
     NoticeTextsInSight();

@@ -2,15 +2,18 @@
 // private Xvfb. A folder typed into the path input seeds "Open...", whose file dialog lists
 // the folder; the file chosen there comes back into the path input, "Add Path" lists it, and
 // a double click on its row opens it in the video window, which then shows its magenta
-// picture. SIGTERM ends the desktop with status 0 and a restart brings the bin back.
+// picture. SIGTERM ends the desktop with status 0 and a restart brings the bin back, its
+// selection drawn where it was left and acted on by Remove.
 // Screenshots are kept under build/test-artifacts (media_bin.png shows the listed row).
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -347,4 +350,111 @@ TEST_F(media_bin, DoubleClickOpensTheClosedVideoWindowInFrontWithTheKeys)
     ASSERT_TRUE(Again);
     EXPECT_GT(Covered(*Again, IsBinMagenta), 5000) << "in front again";
     EXPECT_EQ(Run.Stop(SIGTERM), 0) << Run.Output();
+}
+
+// The selection survives a restart drawn: three files added, the second clicked, the desktop
+// stopped and started again. The second row is drawn selected; Remove removes that file and
+// draws the next one selected, and a second Remove removes that one.
+TEST_F(media_bin, SelectionSurvivesARestartDrawnAndRemoveActsOnIt)
+{
+    const std::string Folder = Sandbox.Dir / "sounds";
+    std::filesystem::create_directories(Folder);
+    const std::vector<std::string> Names = {"alpha.wav", "bravo.wav", "charlie.wav"};
+    for (const std::string& Name : Names)
+        ASSERT_EQ(RunShell("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=1 '" + Folder + "/" +
+                           Name + "'"),
+                  0);
+    SavedWindow Bin;
+    Bin.Name = "Media Bin";
+    Bin.X1 = -0.98, Bin.Y1 = 0.88, Bin.X2 = 0.16, Bin.Y2 = -0.92;
+    const std::string StateFile = Sandbox.Dir / "runtime/state/window-state-session-media-bin.json";
+    ASSERT_TRUE(SaveWindowStateFile(StateFile, {Bin}));
+    const auto StartBin = [&] {
+        return tarvik_test::DesktopRun(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
+                                       tarvik_test::WindowsArgs("Media Bin", kBinScreenW, kBinScreenH));
+    };
+    // Rows of the bin's table are 28 pixels from kBinRowTop; a row is drawn selected when its
+    // first cell is mostly in the table's selection colour.
+    constexpr int kRowPx = 28;
+    const auto IsSelected = [](const unsigned char* Px) {
+        return std::abs(Px[0] - 77) <= 12 && std::abs(Px[1] - 117) <= 12 && std::abs(Px[2] - 199) <= 12;
+    };
+    const auto SelectedRows = [&](const Image& S) {
+        std::vector<int> Rows;
+        for (int Row = 0; Row < 4; ++Row) {
+            const int Top = kBinRowTop + Row * kRowPx + 3;
+            if (CountBinPixels(S, kBinLeft + 4, Top, kBinLeft + 150, Top + kRowPx - 7, IsSelected) > 1200)
+                Rows.push_back(Row);
+        }
+        return Rows;
+    };
+    const auto RowsAre = [&](std::vector<int> Want) {
+        return [&SelectedRows, Want](const Image& S) { return SelectedRows(S) == Want; };
+    };
+    // A second click on the spot the pointer rests on: xdotool's synced move waits for a
+    // motion, so the pointer leaves the spot first.
+    const auto ClickAgainAt = [&](BinSpot At) {
+        ASSERT_TRUE(Window.MoveTo(At.X + 30, At.Y + 20));
+        ClickAt(At);
+    };
+
+    {
+        tarvik_test::DesktopRun Run = StartBin();
+        Window = tarvik_test::DesktopWindow(Run.WaitForFirstWindow(), Sandbox.Dir, true);
+        ASSERT_TRUE(Window.Ok()) << Run.Output();
+        ASSERT_TRUE(ShotUntil("media_bin_three_start", [](const Image& S) {
+            return CountBinPixels(S, kBinLeft, 60, kBinRight, 120, IsBinText) > 200;
+        }));
+        const std::string Added = "Media Bin: Added media asset to the project.";
+        for (std::size_t i = 0; i < Names.size(); ++i) {
+            ClickAgainAt(kPathInput);
+            ASSERT_TRUE(Window.Key("ctrl+a"));
+            Type(Folder + "/" + Names[i]);
+            ASSERT_TRUE(Window.Key("Return"));
+            ASSERT_TRUE(Run.WaitForMore(Added, i)) << Run.Output();
+        }
+        ClickAt({kBinFirstRow.X, kBinFirstRow.Y + kRowPx});
+        ASSERT_TRUE(Run.WaitFor("Media Bin: " + Folder + "/bravo.wav", 20s)) << Run.Output();
+        const std::optional<Image> Clicked = ShotUntil("media_bin_three_clicked", RowsAre({1}));
+        ASSERT_TRUE(Clicked);
+        ASSERT_EQ(SelectedRows(*Clicked), std::vector<int>{1}) << "the clicked row";
+        EXPECT_EQ(Run.Stop(SIGTERM), 0) << Run.Output();
+    }
+    bool bSaved = false;
+    for (const SavedWindow& Entry : LoadWindowStateFile(StateFile).Windows)
+        if (Entry.Name == "Media Bin" && Entry.Extra->is_object())
+            bSaved = Entry.Extra->value("/media_bin/selected_row"_json_pointer, nlohmann::json()) == 1;
+    ASSERT_TRUE(bSaved) << tarvik_test::ReadFile(StateFile);
+
+    tarvik_test::DesktopRun Again = StartBin();
+    Window = tarvik_test::DesktopWindow(Again.WaitForFirstWindow(), Sandbox.Dir, true);
+    ASSERT_TRUE(Window.Ok()) << Again.Output();
+    ASSERT_TRUE(Again.WaitFor("Media Bin: " + Folder + "/bravo.wav", 20s)) << Again.Output();
+    const std::optional<Image> Restored = ShotUntil("media_bin_three_restored", RowsAre({1}));
+    ASSERT_TRUE(Restored);
+    EXPECT_EQ(SelectedRows(*Restored), std::vector<int>{1}) << "the saved row, drawn selected";
+
+    // "Remove", the action row's fourth button, removes the row drawn and draws the next one.
+    constexpr BinSpot kRemoveButton{418, 189};
+    ClickAt(kRemoveButton);
+    ASSERT_TRUE(Again.WaitFor("Media Bin: Removed bravo.wav from the media bin.", 20s)) << Again.Output();
+    const std::optional<Image> Removed = ShotUntil("media_bin_three_removed", [&](const Image& S) {
+        return SelectedRows(S) == std::vector<int>{1} &&
+               CountBinPixels(S, kBinLeft, kBinRowTop + 2 * kRowPx + 3, kBinRight, kBinRowTop + 3 * kRowPx - 3,
+                              IsBinText) < 10;
+    });
+    ASSERT_TRUE(Removed);
+    EXPECT_EQ(SelectedRows(*Removed), std::vector<int>{1}) << "charlie.wav, now the second row";
+    EXPECT_LT(CountBinPixels(*Removed, kBinLeft, kBinRowTop + 2 * kRowPx + 3, kBinRight, kBinRowTop + 3 * kRowPx - 3,
+                             IsBinText),
+              10)
+        << "two rows left";
+
+    ClickAgainAt(kRemoveButton);
+    ASSERT_TRUE(Again.WaitFor("Media Bin: Removed charlie.wav from the media bin.", 20s)) << Again.Output();
+    const std::optional<Image> Last = ShotUntil("media_bin_three_last", RowsAre({0}));
+    ASSERT_TRUE(Last);
+    EXPECT_EQ(SelectedRows(*Last), std::vector<int>{0}) << "alpha.wav, the one row left";
+    EXPECT_EQ(Again.Output().find("Removed alpha.wav"), std::string::npos);
+    EXPECT_EQ(Again.Stop(SIGTERM), 0) << Again.Output();
 }

@@ -258,6 +258,49 @@ TEST_F(clip_panel_actions, DeletingMovesTheSelectionToTheNextOrTheNewLastRow)
     }
 }
 
+// The row the panel acts on is the row drawn selected: after a restore, after saving a clip
+// (the new last row) and after deleting one (the next, or the new last row). A restored row
+// that names no clip draws nothing and leaves nothing to delete.
+TEST_F(clip_panel_actions, TheRowActedOnIsTheRowDrawn)
+{
+    GLVideoWindow* Video = OpenVideo(GLVideoWindow::kMainWindowId, A());
+    ASSERT_NE(TimeOf(*Video), nullptr);
+    TimeOf(*Video)->SetRangeSelection(12.0, 4.5, false);
+    const json List = json::array({{{"name", "A"}, {"start_sec", 0}, {"end_sec", 1}},
+                                   {{"name", "B"}, {"start_sec", 1}, {"end_sec", 2}},
+                                   {{"name", "C"}, {"start_sec", 2}, {"end_sec", 3}}});
+    const auto Drawn = [&](const std::string& Name) {
+        Host.Draw(Name + "_layout");
+        const std::vector<int> Rows = video_test::DrawnSelectedRows(Host.Draw(Name), *Clip->pTable);
+        // What the panel reads is what is drawn.
+        EXPECT_EQ(Clip->pTable->ActiveRow, Rows.empty() ? -1 : Rows.front()) << Name;
+        EXPECT_EQ(Clip->pTable->SelectedRow, Rows.empty() ? -1 : Rows.front()) << Name;
+        return Rows;
+    };
+
+    LoadClips(List, 1);
+    EXPECT_EQ(Drawn("clip_selection_restored"), std::vector<int>{1});
+    SaveAs("Added");
+    EXPECT_EQ(TakeReport(), "Saved Added from a.mp4");
+    EXPECT_EQ(Drawn("clip_selection_saved"), std::vector<int>{3});
+    Clip->DeleteSelectedClip();
+    EXPECT_EQ(TakeReport(), "Deleted Added");
+    EXPECT_EQ(Drawn("clip_selection_deleted_last"), std::vector<int>{2});
+    Select(0);
+    Clip->DeleteSelectedClip();
+    EXPECT_EQ(TakeReport(), "Deleted A");
+    EXPECT_EQ(Drawn("clip_selection_deleted_first"), std::vector<int>{0});
+
+    for (const int Row : {-1, 3, 9}) {
+        LoadClips(List, Row);
+        EXPECT_TRUE(Drawn("clip_selection_bad_row").empty()) << Row;
+        Reports.clear();
+        Clip->DeleteSelectedClip();
+        EXPECT_EQ(Names(), (std::vector<std::string>{"A", "B", "C"})) << Row;
+        Reports.clear();
+    }
+}
+
 TEST_F(clip_panel_actions, SelectingARowFillsTheInputAndReturnRenames)
 {
     LoadClips(json::array({{{"name", "First"}, {"start_sec", 0}, {"end_sec", 1}},

@@ -476,7 +476,9 @@ TEST_F(media_bin_actions, ProjectAndWidgetStatesRestoreDifferently)
         std::vector<std::string> WidgetPaths;
         int WidgetRow;
     } Cases[] = {
-        {"row past the end", {{"assets", {Clip, Third}}, {"selected_row", 7}}, {Clip, Third}, -1, {Clip, Third}, 7},
+        // A saved row that names no entry selects nothing in either state: no action may fall
+        // on a row the user cannot see selected.
+        {"row past the end", {{"assets", {Clip, Third}}, {"selected_row", 7}}, {Clip, Third}, -1, {Clip, Third}, -1},
         {"row in range", {{"assets", {Clip, Third}}, {"selected_row", 1u}}, {Clip, Third}, 1, {Clip, Third}, 1},
         {"no assets key", {{"pending_path", "typed.mkv"}}, {}, -1, {Other}, -1},
         {"not an object", json::array({Clip, Third}), {}, -1, {Other}, -1},
@@ -487,7 +489,7 @@ TEST_F(media_bin_actions, ProjectAndWidgetStatesRestoreDifferently)
          -1,
          {Clip, Third},
          -1},
-        {"empty list", {{"assets", json::array()}, {"selected_row", 0}}, {}, -1, {}, 0},
+        {"empty list", {{"assets", json::array()}, {"selected_row", 0}}, {}, -1, {}, -1},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.What);
@@ -531,6 +533,74 @@ TEST_F(media_bin_actions, WidgetStateRoundTrip)
     EXPECT_EQ(Again->GetAssets()[1].VideoLabel, "160x120 @25");
     EXPECT_EQ(Access::Table(*Again)->SelectedRow, 0);
     EXPECT_EQ(Access::Input(*Again)->Text, File("clip.mp4"));
+}
+
+// Drawn after a restart: a panel made anew from the saved state draws the saved row
+// selected, Remove removes that entry and draws the next one selected, and a second Remove
+// removes that one. A saved row that names no entry (below, past the end, of another type)
+// draws nothing selected and leaves Remove and Load nothing to act on.
+TEST_F(media_bin_actions, RestartDrawsTheSavedSelectionAndRemoveActsOnIt)
+{
+    for (const char* Name : {"clip.mp4", "other.mp4", "third.mp4"})
+        Add(File(Name));
+    Select(1);
+    json Saved;
+    Bin->SerializeState(Saved, [](const GLChildWindow*) { return json(); });
+    ASSERT_EQ(Saved["selected_row"], 1);
+    Bin->bVisible = false;
+
+    GLMediaBinPanel* Again = Host.Window->EmplaceChild<GLMediaBinPanel>(3, 8101);
+    Again->SX1 = 0.0, Again->SY1 = 0.0, Again->SX2 = 1.0, Again->SY2 = 1.0;
+    std::vector<std::string> Said;
+    Again->SignalStatusChanged.connect([&](const std::string& Text) { Said.push_back(Text); });
+    GLTable* Table = Access::Table(*Again);
+    // The picture of a second frame: the first lays the panel out.
+    const auto DrawnRows = [&](const std::string& Name) {
+        Host.Draw(Name + "_layout");
+        return video_test::DrawnSelectedRows(Host.Draw(Name), *Table);
+    };
+    const auto Names = [&] {
+        std::vector<std::string> Out;
+        for (const auto& Asset : Again->GetAssets())
+            Out.push_back(Asset.Name);
+        return Out;
+    };
+
+    Again->ApplyState(json::parse(Saved.dump()), [](GLChildWindow*, const json&) {});
+    EXPECT_EQ(DrawnRows("media_bin_restored_selection"), std::vector<int>{1});
+    EXPECT_EQ(Access::Input(*Again)->Text, File("other.mp4"));
+
+    Access::Remove(*Again);
+    EXPECT_EQ(Said.back(), "Removed other.mp4 from the media bin.");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"clip.mp4", "third.mp4"}));
+    EXPECT_EQ(DrawnRows("media_bin_removed_restored"), std::vector<int>{1}) << "the next entry, drawn";
+    Access::Remove(*Again);
+    EXPECT_EQ(Said.back(), "Removed third.mp4 from the media bin.");
+    EXPECT_EQ(DrawnRows("media_bin_removed_twice"), std::vector<int>{0});
+
+    for (const json& Row : {json(-1), json(-5), json(3), json(7), json(std::uint64_t(1) << 40), json("1"), json(1.0),
+                            json(nullptr), json::array({1})}) {
+        SCOPED_TRACE(Row.dump());
+        for (const bool bProject : {true, false}) {
+            SCOPED_TRACE(bProject ? "project state" : "widget state");
+            json Bad = Saved;
+            Bad["selected_row"] = Row;
+            Again->ClearProjectState();
+            if (bProject)
+                Again->ApplyProjectState(Bad);
+            else
+                Again->ApplyState(Bad, [](GLChildWindow*, const json&) {});
+            ASSERT_EQ(Again->GetAssets().size(), 3u);
+            EXPECT_TRUE(DrawnRows("media_bin_bad_row").empty());
+            EXPECT_EQ(Table->SelectedRow, -1);
+            EXPECT_EQ(Table->ActiveRow, -1);
+            Access::Remove(*Again);
+            EXPECT_EQ(Said.back(), "Select a media asset to remove it.");
+            Access::Load(*Again);
+            EXPECT_EQ(Said.back(), "Select a media asset to load it.");
+            EXPECT_EQ(Again->GetAssets().size(), 3u);
+        }
+    }
 }
 
 // The "Media Bin" window around the panel: its status bar follows the panel, "Open..." shows

@@ -23,6 +23,7 @@
 #include "text_env.h"
 #include "ui/glpanel.h"
 #include "ui/glwindow.h"
+#include "widgets/gltable.h"
 
 namespace video_test {
 
@@ -49,6 +50,24 @@ inline ::testing::AssertionResult Near(const RGBA8& Got, const GLColor& Want)
     if (std::abs(Got.R - R) <= 3 && std::abs(Got.G - G) <= 3 && std::abs(Got.B - B) <= 3)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "got " << Got << ", want (" << R << ", " << G << ", " << B << ")";
+}
+
+// The rows of Table whose cell in column Col is drawn mostly in its selection colour.
+inline std::vector<int> DrawnSelectedRows(const Shot& Picture, const GLTable& Table, int Col = 0)
+{
+    std::vector<int> Rows;
+    for (int Row = 0; Row < Table.RowCount(); ++Row) {
+        double X1 = 0, Top = 0, X2 = 0, Bottom = 0;
+        if (!Table.pCellSelectedColor || !Table.GetCellRect(Row, Col, X1, Top, X2, Bottom))
+            continue;
+        int Hits = 0, All = 0;
+        for (double Y = Bottom + 0.1 * (Top - Bottom); Y < Top - 0.1 * (Top - Bottom); Y += 2.0 / Picture.H)
+            for (double X = X1 + 0.05 * (X2 - X1); X < X2 - 0.05 * (X2 - X1); X += 2.0 / Picture.W, ++All)
+                Hits += bool(Near(Picture.At(X, Y), *Table.pCellSelectedColor));
+        if (Hits * 2 > All)
+            Rows.push_back(Row);
+    }
+    return Rows;
 }
 
 // Top blended over an opaque Under, as the renderer blends.

@@ -112,23 +112,25 @@ TEST_F(state, OlderVersionsAreMigrated)
         std::vector<int> Expected; // Fields()
         bool bCustom;
     };
+    // The restored row is drawn as a click on it draws: a saved range that does not end on
+    // it gives way to it.
     const std::vector<Case> Cases = {
         {"v1 active cell from selected_row and sel_end_col",
          {{"state_version", 1}, {"selected_row", 7}, {"sel_start_col", 2}, {"sel_end_col", 4}},
-         {7, 7, 4, -1, -1, -1, -1}, false},
+         {7, 7, 4, 7, 4, 7, 4}, false},
         {"v1 active column from sel_start_col",
          {{"state_version", 1}, {"selected_row", 3}, {"sel_start_col", 2}},
-         {3, 3, 2, -1, -1, -1, -1}, false},
+         {3, 3, 2, 3, 2, 3, 2}, false},
         {"v1 with three of the four range keys has no selection",
          {{"state_version", 1}, {"selected_row", 2}, {"sel_start_row", 1}, {"sel_start_col", 1}, {"sel_end_row", 2}},
-         {2, 2, 1, -1, -1, -1, -1}, false},
+         {2, 2, 1, 2, 1, 2, 1}, false},
         {"v1 with all four range keys",
          {{"state_version", 1}, {"selected_row", 2}, {"sel_start_row", 3}, {"sel_start_col", 4}, {"sel_end_row", 1},
           {"sel_end_col", 0}},
-         {2, 2, 0, 1, 0, 3, 4}, false},
+         {2, 2, 0, 2, 0, 2, 0}, false},
         {"no version is version 1",
          {{"selected_row", 5}, {"sel_end_col", 1}},
-         {5, 5, 1, -1, -1, -1, -1}, false},
+         {5, 5, 1, 5, 1, 5, 1}, false},
         {"v2 column_fractions",
          {{"state_version", 2}, {"column_fractions", {0.5, 0.3, 0.2, 0.0, 0.0}}},
          {-1, -1, -1, -1, -1, -1, -1}, true},
@@ -198,18 +200,17 @@ TEST_F(state, RepairClampsInSixtyFourBitsAndNeverEdits)
     T->ApplyState(j, nullptr);
     // 2^63 and 2^33 read as the top and are clamped to the last row or column; -2^40 reads
     // as the bottom, never wrapped into a small positive value.
-    EXPECT_EQ(Fields(*T), (std::vector<int>{9, -1, 2, 0, 0, 9, 2}));
+    EXPECT_EQ(Fields(*T), (std::vector<int>{9, 9, 2, 0, 0, 9, 2}));
     EXPECT_EQ(T->ScrollIndex, T->MaxScrollIndex());
     EXPECT_FALSE(T->bCellEditMode);
     EXPECT_EQ(T->EditRow, -1);
     EXPECT_EQ(T->EditBuffer, "");
 
-    // Not an object: flags fall, values stay, the edit still ends.
+    // Not an object: flags fall, values stay, the edit still ends; the row kept is drawn.
     T->BeginEditCell(3, 0);
     T->ApplyExtraState(json::array({1, 2}));
     EXPECT_FALSE(T->bCellEditMode);
-    EXPECT_FALSE(T->bHasCellSelection);
-    EXPECT_EQ(T->SelectedRow, 3);
+    EXPECT_EQ(Fields(*T), (std::vector<int>{3, 3, 0, 3, 0, 3, 0}));
 }
 
 TEST_F(state, RestoringIntoAnEmptyTableKeepsNoSelection)
