@@ -291,7 +291,7 @@ TEST_F(sftp_connect_e2e, NamesThatNeedEncodingTravelAsThemselves)
     KnowKeyAndHost();
     fs::remove(Login + "/r.bin");
     // In the order the pane sorts them.
-    std::vector<std::string> Names = {"hash#1.txt", "lit%20name.txt", "pct 100%.txt", "q?.txt",
+    std::vector<std::string> Names = {" lead", "end space ", "hash#1.txt", "lit%20name.txt", "pct 100%.txt", "q?.txt",
                                       "remote file \xC3\x9Cn\xC3\xAF \xE2\x9C\x93.txt"};
     for (std::size_t i = 0; i < Names.size(); ++i)
         std::ofstream(Login + "/" + Names[i], std::ios::binary) << Bytes(int(i) + 3, 4000 + int(i) * 777);
@@ -365,6 +365,13 @@ TEST_F(sftp_connect_e2e, NamesThatNeedEncodingTravelAsThemselves)
     ASSERT_TRUE(Status("Created directory: " + Place + "/dir%20lit")) << Log();
     EXPECT_TRUE(fs::is_directory(Login + "/dir%20lit"));
     EXPECT_FALSE(fs::exists(Login + "/dir lit"));
+    // And a name's own trailing spaces.
+    ASSERT_TRUE(Keys(Window, {"F7"}));
+    ASSERT_TRUE(Window.Type("made  "));
+    ASSERT_TRUE(Keys(Window, {"Return"}));
+    ASSERT_TRUE(Status("Created directory: " + Place + "/made  ")) << Log();
+    EXPECT_TRUE(fs::is_directory(Login + "/made  "));
+    EXPECT_FALSE(fs::exists(Login + "/made"));
     if (Window.TryShot("names_after"))
         Window.KeepPng("names_after", "commander_sftp_names_after");
 
