@@ -78,14 +78,11 @@ std::string DIVazaduvudTrimText(const std::string& Text)
 
 std::string DIVazaduvudReadTargetText(const std::string& Text)
 {
-    std::size_t Begin = 0;
-    while (Begin < Text.size() && IsCWhitespace(Text[Begin]))
-        ++Begin;
-    if (Begin == Text.size())
+    const std::size_t Begin = Text.find_first_not_of(" \t\n\v\f\r");
+    if (Begin == std::string::npos)
         return {};
-    std::size_t End = Text.size();
-    while (Text[End - 1] != ' ' && IsCWhitespace(Text[End - 1]))
-        --End;
+    // Tabs and line breaks at the end go, spaces stay: Text[Begin] is none of them.
+    const std::size_t End = Text.find_last_not_of("\t\n\v\f\r") + 1;
     const std::string Rest = Text.substr(Begin, End - Begin);
     // Spaces alone before a relative name are that name's own.
     const bool bSpacesOnly = Text.find_first_not_of(' ') == Begin;

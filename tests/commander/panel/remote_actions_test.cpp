@@ -242,13 +242,6 @@ TEST_F(remote_actions, NamesWithTheirOwnSpacesTravelBothWaysAsThemselves)
         }
         return !Panel->ActiveTransferJob;
     };
-    const auto Listed = [](const fs::path& Where) {
-        std::vector<std::string> Found;
-        for (const auto& E : fs::directory_iterator(Where))
-            Found.push_back(E.path().filename().string() + (E.is_directory() ? "/" : ""));
-        std::sort(Found.begin(), Found.end());
-        return Found;
-    };
     for (const std::string& Name : Names) {
         SCOPED_TRACE("F6 down [" + Name + "]");
         Select(Name);
@@ -260,7 +253,7 @@ TEST_F(remote_actions, NamesWithTheirOwnSpacesTravelBothWaysAsThemselves)
         EXPECT_EQ(tarvik_test::ReadFile(Down / Name), "bytes of [" + Name + "]");
         EXPECT_FALSE(fs::exists(Login + "/" + Name));
     }
-    EXPECT_EQ(Listed(Down), Names);
+    EXPECT_EQ(ListedNames(Down), Names);
 
     Panel->SetActivePane(Right, true);
     for (const std::string& Name : Names) {
@@ -277,7 +270,7 @@ TEST_F(remote_actions, NamesWithTheirOwnSpacesTravelBothWaysAsThemselves)
     std::vector<std::string> OnServer = Names;
     OnServer.insert(OnServer.end(), {"remote file.txt", "tree/"});
     std::sort(OnServer.begin(), OnServer.end());
-    EXPECT_EQ(Listed(Login), OnServer);
+    EXPECT_EQ(ListedNames(Login), OnServer);
 }
 
 // The path field shows the server's folder as prompts show one, its path as it reads, and

@@ -212,13 +212,6 @@ TEST_F(transfer, NamesWithTheirOwnSpacesKeepThemLocally)
     for (const std::string& Name : Names)
         WriteFile(fs::path(Dir / "src") / Name, "bytes of [" + Name + "]");
     MakeOverTrees();
-    const auto Listing = [](const fs::path& Where) {
-        std::vector<std::string> Found;
-        for (const auto& E : fs::directory_iterator(Where))
-            Found.push_back(E.path().filename().string() + (E.is_directory() ? "/" : ""));
-        std::sort(Found.begin(), Found.end());
-        return Found;
-    };
     const std::string Right = Panel->RightPane.CurrentDirectory;
     for (const bool bMove : {false, true}) {
         for (const std::string& Name : Names) {
@@ -235,12 +228,12 @@ TEST_F(transfer, NamesWithTheirOwnSpacesKeepThemLocally)
         }
         std::vector<std::string> Expected = Names;
         std::sort(Expected.begin(), Expected.end());
-        EXPECT_EQ(Listing(Dir / "dst"), Expected);
+        EXPECT_EQ(ListedNames(Dir / "dst"), Expected);
         if (!bMove)
             for (const std::string& Name : Names)
                 fs::remove(fs::path(Dir / "dst") / Name);
     }
-    EXPECT_TRUE(Listing(Dir / "src").empty());
+    EXPECT_TRUE(ListedNames(Dir / "src").empty());
 
     // F2 on the right pane: the name typed, spaces and all; the suggestion kept is no rename.
     Panel->SetActivePane(Pane::PaneRight, true);
@@ -272,7 +265,7 @@ TEST_F(transfer, NamesWithTheirOwnSpacesKeepThemLocally)
         EXPECT_EQ(Statuses.back(), "Created directory: " + Right + "/" + Made);
         EXPECT_TRUE(fs::is_directory(fs::path(Dir / "dst") / Made));
     }
-    EXPECT_EQ(Listing(Dir / "dst"), (std::vector<std::string>{"  ", "   /", " lead", " made/", "b.txt  ",
+    EXPECT_EQ(ListedNames(Dir / "dst"), (std::vector<std::string>{"  ", "   /", " lead", " made/", "b.txt  ",
                                                                "c  .txt ", "made /"}));
     // A folder named with spaces opens as itself, and the path field that shows it goes there.
     Panel->NavigateToPath(Pane::PaneRight, Right + "/made ", false, Pane::DirectoryNavigation::Default);
