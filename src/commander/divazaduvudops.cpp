@@ -32,6 +32,12 @@ namespace fs = std::filesystem;
 // ----
 // Weakly canonical form with its lexical fallback.
 
+// "~", "~/..." and "~\..." only; "~alice" names a file, no user database is asked.
+bool StartsAtHome(const std::string& Text)
+{
+    return !Text.empty() && Text[0] == '~' && (Text.size() == 1 || Text[1] == '/' || Text[1] == '\\');
+}
+
 bool IsCWhitespace(char Byte)
 {
     return Byte == ' ' || Byte == '\t' || Byte == '\n' || Byte == '\v' || Byte == '\f' || Byte == '\r';
@@ -68,6 +74,21 @@ std::string DIVazaduvudTrimText(const std::string& Text)
     while (IsCWhitespace(Text[End - 1]))
         --End;
     return Text.substr(Begin, End - Begin);
+}
+
+std::string DIVazaduvudReadTargetText(const std::string& Text)
+{
+    const std::size_t Begin = Text.find_first_not_of(" \t\n\v\f\r");
+    if (Begin == std::string::npos)
+        return {};
+    // Tabs and line breaks at the end go, spaces stay: Text[Begin] is none of them.
+    const std::size_t End = Text.find_last_not_of("\t\n\v\f\r") + 1;
+    const std::string Rest = Text.substr(Begin, End - Begin);
+    // Spaces alone before a relative name are that name's own.
+    const bool bSpacesOnly = Text.find_first_not_of(' ') == Begin;
+    if (bSpacesOnly && Rest[0] != '/' && !StartsAtHome(Rest) && !DIVazaduvudHasUriScheme(Rest))
+        return Text.substr(0, End);
+    return Rest;
 }
 
 bool DIVazaduvudEndsWithPathSeparator(const std::string& Text)
@@ -129,16 +150,6 @@ bool DIVazaduvudPathIsInside(const fs::path& Parent, const fs::path& Child)
     // The root, or a missing path written with its trailing "/", already ends at a boundary.
     return P.back() == '/' || C[P.size()] == '/';
 }
-
-namespace {
-
-// "~", "~/..." and "~\..." only; "~alice" names a file, no user database is asked.
-bool StartsAtHome(const std::string& Text)
-{
-    return !Text.empty() && Text[0] == '~' && (Text.size() == 1 || Text[1] == '/' || Text[1] == '\\');
-}
-
-} // namespace
 
 bool DIVazaduvudTypedPathJoinsBase(const std::string& Text)
 {
@@ -453,15 +464,15 @@ bool DIVazaduvudRenameEntry(const DIVazaduvudOperationEntry& Entry, const std::s
         ErrorMessage = "Audio CD tracks cannot be renamed. Copy them to disk first.";
         return false;
     }
-    const std::string Trimmed = DIVazaduvudTrimText(TargetText);
-    if (Trimmed.empty()) {
+    const std::string Typed = DIVazaduvudReadTargetText(TargetText);
+    if (Typed.empty()) {
         ErrorMessage = "Rename target cannot be empty.";
         return false;
     }
-    if (RefuseLocations({Entry.Path, Trimmed}, ErrorMessage) ||
-        (DIVazaduvudTypedPathJoinsBase(Trimmed) && RefuseLocations({BaseDirectory.native()}, ErrorMessage)))
+    if (RefuseLocations({Entry.Path, Typed}, ErrorMessage) ||
+        (DIVazaduvudTypedPathJoinsBase(Typed) && RefuseLocations({BaseDirectory.native()}, ErrorMessage)))
         return false;
-    fs::path Target = DIVazaduvudResolveUserPath(Trimmed, BaseDirectory);
+    fs::path Target = DIVazaduvudResolveUserPath(Typed, BaseDirectory);
     if (!Target.has_parent_path())
         Target = fs::path(Entry.Path).parent_path() / Target;
     std::error_code Error;
@@ -500,15 +511,15 @@ bool DIVazaduvudCreateDirectory(const std::string& TargetText, const fs::path& B
                                 std::string& OutSelectedPath, std::string& ErrorMessage)
 {
     OutSelectedPath.clear();
-    const std::string Trimmed = DIVazaduvudTrimText(TargetText);
-    if (Trimmed.empty()) {
+    const std::string Typed = DIVazaduvudReadTargetText(TargetText);
+    if (Typed.empty()) {
         ErrorMessage = "Directory path cannot be empty.";
         return false;
     }
-    if (RefuseLocations({Trimmed}, ErrorMessage) ||
-        (DIVazaduvudTypedPathJoinsBase(Trimmed) && RefuseLocations({BaseDirectory.native()}, ErrorMessage)))
+    if (RefuseLocations({Typed}, ErrorMessage) ||
+        (DIVazaduvudTypedPathJoinsBase(Typed) && RefuseLocations({BaseDirectory.native()}, ErrorMessage)))
         return false;
-    const fs::path Target = DIVazaduvudResolveUserPath(Trimmed, BaseDirectory);
+    const fs::path Target = DIVazaduvudResolveUserPath(Typed, BaseDirectory);
     std::error_code Error;
     fs::create_directories(Target, Error);
     if (Error) {

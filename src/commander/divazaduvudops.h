@@ -38,6 +38,13 @@ struct DIVazaduvudTrashEntry
 // Without leading and trailing "C"-locale white space (" \t\n\v\f\r"); a no-break space or
 // any other byte of 128 and above stays.
 std::string DIVazaduvudTrimText(const std::string& Text);
+// A file action's target as typed (copy, move, rename, new directory): a name's own leading
+// and trailing spaces stay, so "/dir/a " and " a" name "a " and " a". Only what cannot be
+// part of the name goes: a text of white space only is empty (nothing typed), tabs and line
+// breaks at the end (of a pasted line) are dropped, and so is white space at the start that
+// is not spaces alone or comes before a path from the root, from home or with a scheme
+// ("  /tmp/x" is "/tmp/x").
+std::string DIVazaduvudReadTargetText(const std::string& Text);
 // Last byte "/" or "\"; false for the empty string.
 bool DIVazaduvudEndsWithPathSeparator(const std::string& Text);
 // Begins with a URI scheme and "://" (a letter, then letters, digits, "+", "-" or "."), as

@@ -74,8 +74,8 @@ bool DIVazaduvudBuildTransferPlan(const std::vector<DIVazaduvudOperationEntry>& 
         ErrorMessage = std::string("Nothing selected to ") + Verb + ".";
         return false;
     }
-    const std::string Trimmed = DIVazaduvudTrimText(TargetText);
-    if (Trimmed.empty()) {
+    const std::string Typed = DIVazaduvudReadTargetText(TargetText);
+    if (Typed.empty()) {
         ErrorMessage = std::string(Operation) + " target cannot be empty.";
         return false;
     }
@@ -87,14 +87,14 @@ bool DIVazaduvudBuildTransferPlan(const std::vector<DIVazaduvudOperationEntry>& 
         }
     }
     const std::string& Place =
-        DIVazaduvudTypedPathJoinsBase(Trimmed) && DIVazaduvudHasUriScheme(BaseDirectory.native())
+        DIVazaduvudTypedPathJoinsBase(Typed) && DIVazaduvudHasUriScheme(BaseDirectory.native())
             ? BaseDirectory.native()
-            : Trimmed;
+            : Typed;
     if (DIVazaduvudHasUriScheme(Place)) {
         ErrorMessage = DIVazaduvudNotLocalPathText(Place);
         return false;
     }
-    const fs::path Target = DIVazaduvudResolveUserPath(Trimmed, BaseDirectory);
+    const fs::path Target = DIVazaduvudResolveUserPath(Typed, BaseDirectory);
     const bool bSeveral = Entries.size() > 1;
     // An unreadable target passes here; its items fail below if it really cannot be used.
     if (bSeveral && IsExistingNonDirectory(Target)) {
@@ -106,7 +106,7 @@ bool DIVazaduvudBuildTransferPlan(const std::vector<DIVazaduvudOperationEntry>& 
     OutPlan.ConflictPolicy = ConflictPolicy;
     OutPlan.SourceLabel = "Commander";
     OutPlan.Items.reserve(Entries.size());
-    const bool bIntoTarget = bSeveral || DIVazaduvudEndsWithPathSeparator(Trimmed);
+    const bool bIntoTarget = bSeveral || DIVazaduvudEndsWithPathSeparator(Typed);
     const bool bTargetIsDirectory = IsExistingDirectory(Target);
     const std::string TargetName = Target.filename().native();
 

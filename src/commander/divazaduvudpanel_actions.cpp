@@ -66,7 +66,7 @@ std::string ConflictParentPath(const std::string& Path)
 
 std::string ConflictRenameDestination(const std::string& DestinationPath, const std::string& EnteredText)
 {
-    const std::string Text = DIVazaduvudTrimText(EnteredText);
+    const std::string Text = DIVazaduvudReadTargetText(EnteredText);
     if (Text.empty())
         return Text;
     if (Text.find("://") != std::string::npos || Text.front() == '/')
@@ -225,9 +225,15 @@ void DIVazaduvudPanel::NavigateToPath(PaneID ID, const std::string& Path, bool b
                                       DirectoryNavigation Navigation)
 {
     PaneState& P = Pane(ID);
-    const std::string Trimmed = DIVazaduvudTrimText(Path);
+    // A local place that exists under the text as given is that place: a folder's name may
+    // begin or end in spaces ("a " is not "a"). Anything else is trimmed, as typed text is.
+    std::string Trimmed = DIVazaduvudTrimText(Path);
     if (Trimmed.empty())
         return;
+    DIVazaduvudPathInfo AsGiven;
+    if (Trimmed != Path && !DIVazaduvudHasUriScheme(Trimmed) &&
+        DIVazaduvudInspectPath(Path, std::filesystem::path(P.CurrentDirectory), AsGiven, nullptr) && AsGiven.bExists)
+        Trimmed = Path;
     if (DIVazaduvudIsRemotePath(Trimmed)) {
         NavigateToRemotePath(ID, Trimmed, bPreserveSelection, Navigation);
         return;
@@ -344,8 +350,22 @@ void DIVazaduvudPanel::ActivateSelectedEntry(PaneID ID)
 
 void DIVazaduvudPanel::ApplyPathInput(PaneID ID)
 {
-    if (GLTextInput* Input = Pane(ID).pPathInput)
-        NavigateToPath(ID, std::string(Input->Text), false, DirectoryNavigation::Default);
+    GLTextInput* Input = Pane(ID).pPathInput;
+    if (!Input)
+        return;
+    const std::string Directory = Pane(ID).CurrentDirectory;
+    // The field as it shows the pane's own folder names that folder, a name's own spaces kept.
+    if (!Directory.empty() && Input->Text == divazaduvudpanel_internal::PathFieldText(Directory)) {
+        NavigateToPath(ID, Directory, false, DirectoryNavigation::Default);
+        return;
+    }
+    // A server's location typed as the field shows one: its path as typed ("%20" names "%20").
+    std::string Typed = DIVazaduvudTrimText(Input->Text), Error;
+    if (!divazaduvudpanel_internal::ReadTypedRemoteTarget(Typed, Error)) {
+        SetStatusTextInternal(Error, true);
+        return;
+    }
+    NavigateToPath(ID, Typed, false, DirectoryNavigation::Default);
 }
 
 void DIVazaduvudPanel::CopyCurrentDirectoryToOtherPane(PaneID SourcePane)
@@ -655,13 +675,13 @@ void DIVazaduvudPanel::ConfirmPrompt()
         ResolveActiveTransferConflict(DIVazaduvudTransferConflictAction::Overwrite, "");
         return;
     case M::TransferConflictRename: {
-        const std::string Trimmed = DIVazaduvudTrimText(Input);
-        if (Trimmed.empty()) {
+        const std::string Typed = DIVazaduvudReadTargetText(Input);
+        if (Typed.empty()) {
             SetStatusTextInternal("Enter a destination name or path.", true);
             return;
         }
         const std::string Path =
-            divazaduvudpanel_internal::ConflictRenameDestination(ActiveTransferConflict.DestinationPath, Trimmed);
+            divazaduvudpanel_internal::ConflictRenameDestination(ActiveTransferConflict.DestinationPath, Typed);
         if (Path.empty()) {
             SetStatusTextInternal("Enter a valid destination name or path.", true);
             return;
@@ -746,17 +766,17 @@ bool DIVazaduvudPanel::PerformRename(const std::vector<DIVazaduvudOperationEntry
     }
     PaneState& P = Pane(ActivePane);
     const bool bRemote = DIVazaduvudIsRemotePath(Entries.front().Path);
-    const std::string Trimmed = DIVazaduvudTrimText(TargetText);
-    if (Trimmed.empty()) {
+    const std::string Typed = DIVazaduvudReadTargetText(TargetText);
+    if (Typed.empty()) {
         SetStatusTextInternal("Rename target cannot be empty.", true);
         return false;
     }
-    if (TypedPlaceIsElsewhere(Trimmed, bRemote ? Entries.front().Path : P.CurrentDirectory)) {
+    if (TypedPlaceIsElsewhere(Typed, bRemote ? Entries.front().Path : P.CurrentDirectory)) {
         SetStatusTextInternal(RenameElsewhereText(bRemote), true);
         return false;
     }
     if (bRemote)
-        return PerformRemoteRename(Entries.front(), Trimmed);
+        return PerformRemoteRename(Entries.front(), Typed);
     std::string Selected, Error;
     if (!DIVazaduvudRenameEntry(Entries.front(), TargetText, std::filesystem::path(P.CurrentDirectory), Selected,
                                 Error)) {
@@ -775,17 +795,17 @@ bool DIVazaduvudPanel::PerformMakeDirectory(const std::string& TargetText)
     CompleteActiveTransferIfReady();
     PaneState& P = Pane(ActivePane);
     const bool bRemote = IsRemotePane(ActivePane);
-    const std::string Trimmed = DIVazaduvudTrimText(TargetText);
-    if (bRemote && Trimmed.empty()) {
+    const std::string Typed = DIVazaduvudReadTargetText(TargetText);
+    if (bRemote && Typed.empty()) {
         SetStatusTextInternal("Directory path cannot be empty.", true);
         return false;
     }
-    if (TypedPlaceIsElsewhere(Trimmed, P.CurrentDirectory) && !DIVazaduvudIsCddaPath(P.CurrentDirectory)) {
+    if (TypedPlaceIsElsewhere(Typed, P.CurrentDirectory) && !DIVazaduvudIsCddaPath(P.CurrentDirectory)) {
         SetStatusTextInternal(MakeDirectoryElsewhereText(bRemote), true);
         return false;
     }
     if (bRemote)
-        return PerformRemoteMakeDirectory(Trimmed);
+        return PerformRemoteMakeDirectory(Typed);
     std::string Selected, Error;
     if (!DIVazaduvudCreateDirectory(TargetText, std::filesystem::path(P.CurrentDirectory), Selected, Error)) {
         SetStatusTextInternal(Error, true);
@@ -871,7 +891,7 @@ bool DIVazaduvudPanel::StartTransfer(const std::vector<DIVazaduvudOperationEntry
         SetStatusTextInternal("A file transfer is already running.", true);
         return false;
     }
-    if (DIVazaduvudIsRemotePath(TargetText) ||
+    if (DIVazaduvudIsRemotePath(DIVazaduvudReadTargetText(TargetText)) ||
         std::any_of(Entries.begin(), Entries.end(),
                     [](const DIVazaduvudOperationEntry& E) { return DIVazaduvudIsRemotePath(E.Path); }))
         return StartRemoteTransfer(Entries, TargetText, ConflictPolicy, bMove);

@@ -337,7 +337,7 @@ bool DIVazaduvudPanel::StartRemoteTransfer(const std::vector<DIVazaduvudOperatio
                                            DIVazaduvudTransferConflictPolicy ConflictPolicy, bool bMove)
 {
     const std::string Base = Pane(ActivePane).CurrentDirectory;
-    std::string Target = DIVazaduvudTrimText(TargetText);
+    std::string Target = DIVazaduvudReadTargetText(TargetText);
     if (Target.empty()) {
         SetStatusTextInternal("Enter a destination folder.", true);
         return false;

@@ -26,12 +26,16 @@ bool IsPathWithinMount(const std::string& CurrentPath, const std::string& MountP
 // An sftp:// location typed into a file action's prompt as its URI (DIVazaduvudReadPromptLocation),
 // in place; any other text stays. False with the parser's sentence.
 bool ReadTypedRemoteTarget(std::string& Target, std::string& ErrorMessage);
+// What a pane's path field shows of its directory: a server's location as prompts show one
+// (DIVazaduvudRemotePromptLocation), a local path as it is.
+std::string PathFieldText(const std::string& Directory);
 
 // The directory part of a local path or URI: trailing "/" ignored, "/c.txt" gives "/", a
 // path of only "/" stays as it is, no "/" gives the empty string.
 std::string ConflictParentPath(const std::string& Path);
 // The typed name of a renamed copy as a destination: a full path or URI unchanged, anything
-// else placed beside DestinationPath. Empty for blank text.
+// else placed beside DestinationPath; read as DIVazaduvudReadTargetText reads it, so a name's
+// own spaces stay. Empty for blank text.
 std::string ConflictRenameDestination(const std::string& DestinationPath, const std::string& EnteredText);
 // "report.txt" gives "report copy.txt", ".profile" gives ".profile copy", an empty name or
 // "/" gives "copy"; from the last component of DestinationPath.

@@ -39,6 +39,11 @@ bool divazaduvudpanel_internal::ReadTypedRemoteTarget(std::string& Target, std::
     return true;
 }
 
+std::string divazaduvudpanel_internal::PathFieldText(const std::string& Directory)
+{
+    return DIVazaduvudIsRemotePath(Directory) ? DIVazaduvudRemotePromptLocation(Directory) : Directory;
+}
+
 // ----
 // [Running]
 // ----
@@ -159,7 +164,7 @@ static bool RunRemoteAction(DIVazaduvudPanel& Panel, DIVazaduvudPanel::PaneID Se
 bool DIVazaduvudPanel::PerformRemoteMakeDirectory(const std::string& TargetText)
 {
     const std::string Base = Pane(ActivePane).CurrentDirectory;
-    std::string Target = DIVazaduvudTrimText(TargetText), Error;
+    std::string Target = DIVazaduvudReadTargetText(TargetText), Error;
     if (!divazaduvudpanel_internal::ReadTypedRemoteTarget(Target, Error)) {
         SetStatusTextInternal(Error, true);
         return false;
@@ -176,7 +181,7 @@ bool DIVazaduvudPanel::PerformRemoteMakeDirectory(const std::string& TargetText)
 bool DIVazaduvudPanel::PerformRemoteRename(const DIVazaduvudOperationEntry& Entry, const std::string& TargetText)
 {
     const std::string Base = Pane(ActivePane).CurrentDirectory;
-    std::string Target = DIVazaduvudTrimText(TargetText), Error;
+    std::string Target = DIVazaduvudReadTargetText(TargetText), Error;
     if (!divazaduvudpanel_internal::ReadTypedRemoteTarget(Target, Error)) {
         SetStatusTextInternal(Error, true);
         return false;

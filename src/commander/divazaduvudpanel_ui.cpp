@@ -357,8 +357,11 @@ void DIVazaduvudPanel::UpdatePane(PaneID ID)
             bActivePane ? GLColor(1.0f, 0.90f, 0.22f, 1.0f) : GLColor(0.48f, 0.78f, 1.0f, 1.0f));
         Set(P.pFreeSpaceLabel->pTextColor, bActivePane ? Text : Idle);
     }
-    if (P.pPathInput && !P.pPathInput->bHasFocus && P.pPathInput->Text != P.CurrentDirectory)
-        P.pPathInput->SetText(P.CurrentDirectory, false);
+    if (P.pPathInput && !P.pPathInput->bHasFocus) {
+        const std::string Shown = divazaduvudpanel_internal::PathFieldText(P.CurrentDirectory);
+        if (P.pPathInput->Text != Shown)
+            P.pPathInput->SetText(Shown, false);
+    }
     if (P.pFilterInput && !P.pFilterInput->bHasFocus && P.pFilterInput->Text != P.FilterText)
         P.pFilterInput->SetText(P.FilterText, false);
     if (P.pViewModeButton)

@@ -119,7 +119,11 @@ TEST_F(rename, CreateDirectory)
 {
     WriteFile(At("file"), "f");
     std::string Selected = "stale", Message;
+    // A name's own spaces stay: " a" and "c " are the names typed.
     EXPECT_TRUE(DIVazaduvudCreateDirectory(" a/b/c ", Root, Selected, Message));
+    EXPECT_EQ(Selected, At(" a/b/c "));
+    EXPECT_TRUE(fs::is_directory(At(" a/b/c ")));
+    EXPECT_TRUE(DIVazaduvudCreateDirectory("a/b/c", Root, Selected, Message));
     EXPECT_EQ(Selected, At("a/b/c"));
     EXPECT_TRUE(fs::is_directory(At("a/b/c")));
     EXPECT_TRUE(DIVazaduvudCreateDirectory("a/b", Root, Selected, Message));

@@ -68,6 +68,44 @@ TEST_F(paths, TrimTextDropsOnlyCLocaleWhitespace)
         EXPECT_EQ(DIVazaduvudTrimText(Text), Expected) << "[" << Text << "]";
 }
 
+// A typed target keeps a name's own spaces at either end ("a " is not "a", "/d/  " names a
+// folder of two spaces); only what cannot be part of a name goes. Trimmed as before, a
+// download of "a " became a folder "a" holding it.
+TEST_F(paths, ATypedTargetKeepsANamesOwnSpaces)
+{
+    const std::vector<std::pair<std::string, std::string>> Cases = {
+        {"a ", "a "},
+        {" a", " a"},
+        {"  a  ", "  a  "},
+        {"/dir/a ", "/dir/a "},
+        {"/dir/  ", "/dir/  "},
+        {"/dir/ lead/end ", "/dir/ lead/end "},
+        {"sub/b.txt  ", "sub/b.txt  "},
+        // Nothing typed.
+        {"", ""},
+        {"   ", ""},
+        {" \t\r\n", ""},
+        // A pasted line's tab or line break goes, with the white space it starts; the spaces
+        // before a trailing one stay a name's.
+        {"a \n", "a "},
+        {"/dir/x\r\n", "/dir/x"},
+        {"\ta", "a"},
+        {"\t a", "a"},
+        // Nothing comes before a path from the root, from home or with a scheme.
+        {"  /tmp/x", "/tmp/x"},
+        {" ~/x ", "~/x "},
+        {" ~", "~"},
+        {"  sftp://u@h:22/a ", "sftp://u@h:22/a "},
+        {" ~alice", " ~alice"},
+        {"\xC2\xA0name\xC2\xA0", "\xC2\xA0name\xC2\xA0"},
+    };
+    for (const auto& [Text, Expected] : Cases) {
+        EXPECT_EQ(DIVazaduvudReadTargetText(Text), Expected) << "[" << Text << "]";
+        // Read once is read: a caller that reads again changes nothing.
+        EXPECT_EQ(DIVazaduvudReadTargetText(Expected), Expected) << "[" << Text << "]";
+    }
+}
+
 TEST_F(paths, EndsWithPathSeparator)
 {
     const std::vector<std::pair<std::string, bool>> Cases = {

@@ -269,7 +269,9 @@ TEST_F(conflict, RenameSuggestionsAndMappings)
         EXPECT_EQ(ConflictRenameSuggestion(Destination), Suggestion) << Destination;
     const std::tuple<const char*, const char*, const char*> Mappings[] = {
         {"/home/u/docs/report.txt", "notes.txt", "/home/u/docs/notes.txt"},
-        {"/home/u/docs/report.txt", " notes.txt ", "/home/u/docs/notes.txt"},
+        {"/home/u/docs/report.txt", " notes.txt ", "/home/u/docs/ notes.txt "}, // a name's own spaces
+        {"/home/u/docs/report.txt", "report copy.txt \n", "/home/u/docs/report copy.txt "},
+        {"/home/u/docs/report.txt", "  /srv/x.txt", "/srv/x.txt"},
         {"/home/u/docs/report.txt", "/srv/x.txt", "/srv/x.txt"},
         {"/home/u/docs/report.txt", "sftp://host/x", "sftp://host/x"},
         {"/report.txt", "a.txt", "/a.txt"},

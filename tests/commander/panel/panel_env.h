@@ -2,6 +2,7 @@
 // Shared set-up of the Commander panel tests: the widget test core on a 1600 x 1000
 // screen, a project root over a small tree (root/alpha, root/beta.txt, root/.hidden) in a
 // temporary directory with HOME inside it, and a panel hosted by the test window.
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -86,6 +87,15 @@ protected:
         return false;
     }
     std::string Canonical(const std::string& Path) const { return std::filesystem::canonical(Path).string(); }
+    // The names in a folder, sorted; a directory's with "/" after it.
+    static std::vector<std::string> ListedNames(const std::filesystem::path& Where)
+    {
+        std::vector<std::string> Found;
+        for (const auto& E : std::filesystem::directory_iterator(Where))
+            Found.push_back(E.path().filename().string() + (E.is_directory() ? "/" : ""));
+        std::sort(Found.begin(), Found.end());
+        return Found;
+    }
 
     tarvik_test::TempDir Dir{"commander-panel"};
     tarvik_test::ScopedEnv Home{"HOME", Dir / "home"};

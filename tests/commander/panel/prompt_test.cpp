@@ -69,7 +69,7 @@ TEST(prompt, BuildersFillModeTextsAndSuggestions)
     // A server's entries hold their names encoded in their locations; every suggestion shows
     // the name as it is, a server's folder as prompts read it back.
     for (const char* Name : {"remote file \xC3\x9Cn\xC3\xAF \xE2\x9C\x93.txt", "hash#1.txt", "lit%20name.txt",
-                             "pct 100%.txt", "q?.txt", "-dash", "   "}) {
+                             "pct 100%.txt", "q?.txt", "-dash", "   ", "trail  ", " lead"}) {
         SCOPED_TRACE(Name);
         const std::string Location = DIVazaduvudRemoteChildLocation("sftp://u@h:2222/srv/dir%20x", Name);
         const Entries Remote = {{Name, Location, false}};

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -56,6 +57,10 @@ protected:
     {
         // Nothing of any action landed below the program's working directory.
         EXPECT_EQ(LocalTree(), WorkBefore);
+        // A transfer's worker thread is joined.
+        if (Panel)
+            Panel->ShutdownTransferWorker();
+        DIVazaduvudShutdownTransferJobs();
         PanelTest::TearDown();
     }
     static std::vector<std::string> LocalTree()
@@ -189,6 +194,123 @@ TEST_F(remote_actions, RenameStaysOnTheServerAndSaysWhyItRefuses)
     Panel->pPromptInput->SetText("-tree", false);
     ASSERT_TRUE(Key(K::SDLK_RETURN));
     EXPECT_TRUE(fs::exists(Login + "/-tree/inner/leaf.bin"));
+}
+
+// A name that begins or ends in spaces is made and renamed on the server as typed; the
+// prompts' texts were trimmed, so F7 and F2 could make neither.
+TEST_F(remote_actions, NamesWithTheirOwnSpacesAreMadeAndRenamedAsTyped)
+{
+    const std::string Server = Sandbox.User() + "@127.0.0.1:";
+    for (const char* Made : {"made  ", " lead", "   "}) {
+        SCOPED_TRACE(std::string("F7 [") + Made + "]");
+        ASSERT_TRUE(Key(K::SDLK_F7));
+        Type(Made); // over the selected "new-directory"
+        ASSERT_TRUE(Key(K::SDLK_RETURN));
+        EXPECT_EQ(Statuses.back(), "Created directory: " + Server + Login + "/" + Made);
+        EXPECT_TRUE(fs::is_directory(Login + "/" + Made));
+    }
+    EXPECT_FALSE(fs::exists(Login + "/made"));
+    EXPECT_FALSE(fs::exists(Login + "/lead"));
+    Select("remote file.txt");
+    ASSERT_TRUE(Key(K::SDLK_F2));
+    Panel->pPromptInput->SetText(" remote file.txt  ", false);
+    ASSERT_TRUE(Key(K::SDLK_RETURN));
+    EXPECT_EQ(Statuses.back(), "Renamed to: " + Server + Login + "/ remote file.txt  ");
+    EXPECT_TRUE(fs::is_regular_file(Login + "/ remote file.txt  "));
+    EXPECT_FALSE(fs::exists(Login + "/remote file.txt"));
+}
+
+// F6 down and F5 up with the suggestions accepted: each name that begins or ends in spaces
+// (or is only spaces) arrives as itself, a file of the same bytes and nothing else. Trimmed, the
+// target "…/end" was taken for a folder, which the job made and filled.
+TEST_F(remote_actions, NamesWithTheirOwnSpacesTravelBothWaysAsThemselves)
+{
+    const std::vector<std::string> Names = {"  ", " lead", "end "};
+    for (const std::string& Name : Names)
+        std::ofstream(Login + "/" + Name) << "bytes of [" << Name << "]";
+    const fs::path Down = Dir / "down";
+    fs::create_directories(Down);
+    constexpr auto Right = DIVazaduvudPanel::PaneRight;
+    Panel->NavigateToPath(Right, Down.string(), false, DIVazaduvudPanel::DirectoryNavigation::Default);
+    Panel->SetActivePane(Left, true);
+    Panel->RefreshAllPanes();
+    const std::string Local = Panel->RightPane.CurrentDirectory;
+    const auto Finish = [&] {
+        for (int i = 0; i < 24000 && Panel->ActiveTransferJob; ++i) {
+            Panel->Render(-1.0, 1.0, 1.0, -1.0, 0.0, 0.0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return !Panel->ActiveTransferJob;
+    };
+    for (const std::string& Name : Names) {
+        SCOPED_TRACE("F6 down [" + Name + "]");
+        Select(Name);
+        ASSERT_TRUE(Key(K::SDLK_F6));
+        ASSERT_EQ(Panel->pPromptInput->Text, Local + "/" + Name);
+        ASSERT_TRUE(Key(K::SDLK_RETURN));
+        ASSERT_TRUE(Finish());
+        EXPECT_EQ(Statuses.back(), "Moved items successfully.");
+        EXPECT_EQ(tarvik_test::ReadFile(Down / Name), "bytes of [" + Name + "]");
+        EXPECT_FALSE(fs::exists(Login + "/" + Name));
+    }
+    EXPECT_EQ(ListedNames(Down), Names);
+
+    Panel->SetActivePane(Right, true);
+    for (const std::string& Name : Names) {
+        SCOPED_TRACE("F5 up [" + Name + "]");
+        Panel->RightPane.MarkedPaths = {Local + "/" + Name};
+        Panel->RebuildPaneTable(Right);
+        ASSERT_TRUE(Key(K::SDLK_F5));
+        ASSERT_EQ(Panel->pPromptInput->Text, DIVazaduvudRemotePromptLocation(Uri(Login)) + "/" + Name);
+        ASSERT_TRUE(Key(K::SDLK_RETURN));
+        ASSERT_TRUE(Finish());
+        EXPECT_EQ(Statuses.back(), "Copied items successfully.");
+        EXPECT_EQ(tarvik_test::ReadFile(fs::path(Login) / Name), "bytes of [" + Name + "]");
+    }
+    std::vector<std::string> OnServer = Names;
+    OnServer.insert(OnServer.end(), {"remote file.txt", "tree/"});
+    std::sort(OnServer.begin(), OnServer.end());
+    EXPECT_EQ(ListedNames(Login), OnServer);
+}
+
+// The path field shows the server's folder as prompts show one, its path as it reads, and
+// reads what is typed there as typed: "%20" names "%20". It showed the location encoded.
+TEST_F(remote_actions, ThePathFieldShowsTheServersFolderAsItReads)
+{
+    for (const char* Folder : {"/dir 100% #1?/sub", "/lit%20x", "/end ", "/end"})
+        fs::create_directories(Login + Folder);
+    const std::string Shown = "sftp://" + Sandbox.User() + "@127.0.0.1:" + std::to_string(Sshd.Port()) + Login;
+    GLTextInput* Field = Panel->LeftPane.pPathInput;
+    const auto Apply = [&](const std::string& Text) {
+        Field->SetText(Text, false);
+        Panel->ApplyPathInput(Left);
+        Panel->UpdatePaneLabels();
+    };
+    Panel->UpdatePaneLabels();
+    EXPECT_EQ(Field->Text, Shown);
+
+    Panel->NavigateToPath(Left, Uri(Login + "/dir 100% #1?"), false, DIVazaduvudPanel::DirectoryNavigation::Default);
+    Panel->UpdatePaneLabels();
+    EXPECT_EQ(Field->Text, Shown + "/dir 100% #1?");
+    // Applied as it shows: the same folder; a name typed after it: the folder below.
+    Apply(Field->Text);
+    EXPECT_EQ(Panel->LeftPane.CurrentDirectory, Uri(Login + "/dir 100% #1?"));
+    Apply(Field->Text + "/sub");
+    EXPECT_EQ(Panel->LeftPane.CurrentDirectory, Uri(Login + "/dir 100% #1?/sub"));
+    EXPECT_EQ(Field->Text, Shown + "/dir 100% #1?/sub");
+    Apply(Shown + "/lit%20x");
+    EXPECT_EQ(Panel->LeftPane.CurrentDirectory, Uri(Login + "/lit%20x"));
+    EXPECT_EQ(Field->Text, Shown + "/lit%20x");
+    // A folder whose name ends in a space stays itself when its field is applied.
+    Panel->NavigateToPath(Left, Uri(Login + "/end "), false, DIVazaduvudPanel::DirectoryNavigation::Default);
+    Panel->UpdatePaneLabels();
+    ASSERT_EQ(Field->Text, Shown + "/end ");
+    Apply(Field->Text);
+    EXPECT_EQ(Panel->LeftPane.CurrentDirectory, Uri(Login + "/end "));
+    // A location that does not read: the reader's sentence, and the pane stays.
+    Apply("sftp://" + Sandbox.User() + "@127.0.0.1:0/x");
+    EXPECT_EQ(Statuses.back(), "Invalid SFTP port.");
+    EXPECT_EQ(Panel->LeftPane.CurrentDirectory, Uri(Login + "/end "));
 }
 
 TEST_F(remote_actions, DeletesAreDoneByTheServerAndF8SaysTheyArePermanent)

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <pwd.h>
@@ -291,7 +292,7 @@ TEST_F(sftp_connect_e2e, NamesThatNeedEncodingTravelAsThemselves)
     KnowKeyAndHost();
     fs::remove(Login + "/r.bin");
     // In the order the pane sorts them.
-    std::vector<std::string> Names = {"hash#1.txt", "lit%20name.txt", "pct 100%.txt", "q?.txt",
+    std::vector<std::string> Names = {" lead", "end space ", "hash#1.txt", "lit%20name.txt", "pct 100%.txt", "q?.txt",
                                       "remote file \xC3\x9Cn\xC3\xAF \xE2\x9C\x93.txt"};
     for (std::size_t i = 0; i < Names.size(); ++i)
         std::ofstream(Login + "/" + Names[i], std::ios::binary) << Bytes(int(i) + 3, 4000 + int(i) * 777);
@@ -358,13 +359,17 @@ TEST_F(sftp_connect_e2e, NamesThatNeedEncodingTravelAsThemselves)
     EXPECT_EQ(Listing(Dir.Path()), Expected);
     EXPECT_TRUE(Listing(Login).empty());
 
-    // F7: what is typed over "new-directory" is the name, "%20" and all.
-    ASSERT_TRUE(Keys(Window, {"F7"}));
-    ASSERT_TRUE(Window.Type("dir%20lit"));
-    ASSERT_TRUE(Keys(Window, {"Return"}));
-    ASSERT_TRUE(Status("Created directory: " + Place + "/dir%20lit")) << Log();
-    EXPECT_TRUE(fs::is_directory(Login + "/dir%20lit"));
-    EXPECT_FALSE(fs::exists(Login + "/dir lit"));
+    // F7: what is typed over "new-directory" is the name, "%20" and a name's own trailing
+    // spaces included.
+    for (const auto& [Typed, NotMade] : {std::pair{"dir%20lit", "dir lit"}, std::pair{"made  ", "made"}}) {
+        SCOPED_TRACE(Typed);
+        ASSERT_TRUE(Keys(Window, {"F7"}));
+        ASSERT_TRUE(Window.Type(Typed));
+        ASSERT_TRUE(Keys(Window, {"Return"}));
+        ASSERT_TRUE(Status("Created directory: " + Place + "/" + Typed)) << Log();
+        EXPECT_TRUE(fs::is_directory(Login + "/" + Typed));
+        EXPECT_FALSE(fs::exists(Login + "/" + NotMade));
+    }
     if (Window.TryShot("names_after"))
         Window.KeepPng("names_after", "commander_sftp_names_after");
 

@@ -203,6 +203,79 @@ TEST_F(transfer, OneTransferAtATime)
     EXPECT_EQ(Statuses.back(), "Nothing selected to move.");
 }
 
+// A name that begins or ends in spaces, or is only spaces, keeps them: F5 and F6 with the
+// suggestion accepted land under the name itself, F2 and F7 make the name typed. The prompts'
+// texts were trimmed: "a " was copied as "a", and a folder "a " could not be made.
+TEST_F(transfer, NamesWithTheirOwnSpacesKeepThemLocally)
+{
+    const std::vector<std::string> Names = {"  ", " lead", "a ", "b.txt  "};
+    for (const std::string& Name : Names)
+        WriteFile(fs::path(Dir / "src") / Name, "bytes of [" + Name + "]");
+    MakeOverTrees();
+    const std::string Right = Panel->RightPane.CurrentDirectory;
+    for (const bool bMove : {false, true}) {
+        for (const std::string& Name : Names) {
+            SCOPED_TRACE(std::string(bMove ? "F6 [" : "F5 [") + Name + "]");
+            Panel->LeftPane.MarkedPaths.clear();
+            Mark(Pane::PaneLeft, {Name.c_str()});
+            bMove ? Panel->BeginMovePrompt() : Panel->BeginCopyPrompt();
+            ASSERT_EQ(Panel->pPromptInput->Text, Right + "/" + Name);
+            Panel->ConfirmPrompt();
+            ASSERT_TRUE(FramesUntil([&] { return !Panel->ActiveTransferJob; }));
+            EXPECT_EQ(Statuses.back(), bMove ? "Moved items successfully." : "Copied items successfully.");
+            EXPECT_EQ(ReadFile(fs::path(Dir / "dst") / Name), "bytes of [" + Name + "]");
+            EXPECT_EQ(fs::exists(fs::path(Dir / "src") / Name), !bMove);
+        }
+        std::vector<std::string> Expected = Names;
+        std::sort(Expected.begin(), Expected.end());
+        EXPECT_EQ(ListedNames(Dir / "dst"), Expected);
+        if (!bMove)
+            for (const std::string& Name : Names)
+                fs::remove(fs::path(Dir / "dst") / Name);
+    }
+    EXPECT_TRUE(ListedNames(Dir / "src").empty());
+
+    // F2 on the right pane: the name typed, spaces and all; the suggestion kept is no rename.
+    Panel->SetActivePane(Pane::PaneRight, true);
+    const struct
+    {
+        const char* From;
+        const char* To;
+    } Renames[] = {{"a ", "a  "}, {"a  ", " a"}, {" a", "c  .txt "}};
+    for (const auto& R : Renames) {
+        SCOPED_TRACE(std::string("F2 [") + R.From + "] to [" + R.To + "]");
+        Panel->RightPane.MarkedPaths.clear();
+        Mark(Pane::PaneRight, {R.From});
+        Panel->BeginRenamePrompt();
+        ASSERT_EQ(Panel->pPromptInput->Text, R.From);
+        Panel->ConfirmPrompt();
+        EXPECT_EQ(Statuses.back(), "Rename target matches the current path.");
+        Panel->pPromptInput->SetText(R.To, false);
+        Panel->ConfirmPrompt();
+        EXPECT_EQ(Statuses.back(), "Renamed to: " + Right + "/" + R.To);
+        EXPECT_FALSE(fs::exists(fs::path(Dir / "dst") / R.From));
+        EXPECT_TRUE(fs::is_regular_file(fs::path(Dir / "dst") / R.To));
+    }
+    // F7: what is typed over "new-directory" is the name.
+    for (const char* Made : {"   ", "made ", " made"}) {
+        SCOPED_TRACE(std::string("F7 [") + Made + "]");
+        Panel->BeginMakeDirectoryPrompt();
+        Panel->pPromptInput->SetText(Right + "/" + Made, false);
+        Panel->ConfirmPrompt();
+        EXPECT_EQ(Statuses.back(), "Created directory: " + Right + "/" + Made);
+        EXPECT_TRUE(fs::is_directory(fs::path(Dir / "dst") / Made));
+    }
+    EXPECT_EQ(ListedNames(Dir / "dst"), (std::vector<std::string>{"  ", "   /", " lead", " made/", "b.txt  ",
+                                                               "c  .txt ", "made /"}));
+    // A folder named with spaces opens as itself, and the path field that shows it goes there.
+    Panel->NavigateToPath(Pane::PaneRight, Right + "/made ", false, Pane::DirectoryNavigation::Default);
+    EXPECT_EQ(Panel->RightPane.CurrentDirectory, Right + "/made ");
+    Frame();
+    ASSERT_EQ(Panel->RightPane.pPathInput->Text, Right + "/made ");
+    Panel->ApplyPathInput(Pane::PaneRight);
+    EXPECT_EQ(Panel->RightPane.CurrentDirectory, Right + "/made ");
+}
+
 TEST_F(transfer, AConflictIsAnsweredWhileFramesKeepRunningWithoutAJobSystem)
 {
     ASSERT_EQ(Root.pJobSystem, nullptr);

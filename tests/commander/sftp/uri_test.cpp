@@ -254,7 +254,7 @@ namespace {
 // Names a pane shows as they are, each of which the location holds encoded.
 const char* const kAwkwardNames[] = {
     "remote file \xC3\x9Cn\xC3\xAF \xE2\x9C\x93.txt", "hash#1.txt", "lit%20name.txt", "pct 100%.txt", "q?.txt",
-    "-leading dash", "it's \"quoted\"", "   ", "a@b:c", "plain.txt",
+    "-leading dash", "it's \"quoted\"", "   ", "a@b:c", "plain.txt", "trail  ", " lead",
 };
 
 } // namespace
@@ -310,6 +310,8 @@ TEST(uri, LocationsTypedIntoAPrompt)
         {"sftp://h:2222/q?.txt", "sftp://me@h:2222/q%3F.txt"},
         {"sftp://u@h:22/hash#1.txt", "sftp://u@h:22/hash%231.txt"},
         {"sftp://u@h", "sftp://u@h:22/"},
+        {"sftp://u@h:22/a/end  ", "sftp://u@h:22/a/end%20%20"},
+        {"sftp://u@h:22/ lead/  ", "sftp://u@h:22/%20lead/%20%20"},
         {"sftp://u@[fe80::1]:2200/x", "sftp://u@[fe80::1]:2200/x"},
     };
     for (const auto& [Typed, Expected] : Cases) {

@@ -25,7 +25,7 @@ protected:
         Root = fs::canonical(Temp.Path()).native();
         for (const char* Directory : {"src/photos", "backup/photos", "p/dir/sub", "music", "home/Music"})
             fs::create_directories(Root + "/" + Directory);
-        for (const char* File : {"src/a.txt", "src/b.txt", "backup/a.txt", "file.txt"})
+        for (const char* File : {"src/a.txt", "src/b.txt", "src/ a  ", "backup/a.txt", "file.txt"})
             tarvik_test::WriteFile(Root + "/" + File, "x");
         fs::create_symlink("loop2", Root + "/loop1");
         fs::create_symlink("loop1", Root + "/loop2");
@@ -109,7 +109,12 @@ TEST_F(plan, DestinationsAndRefusals)
         {"nothing selected, move", {}, "", "", true, "Nothing selected to move.", {}},
         {"existing file is left to the worker", {File("src/a.txt")}, Root + "/backup", "", false, "",
          {"backup/a.txt"}},
-        {"home", {File("src/a.txt")}, "  ~/Music ", "src", false, "", {"home/Music/a.txt"}},
+        {"home", {File("src/a.txt")}, "  ~/Music", "src", false, "", {"home/Music/a.txt"}},
+        {"a name's own spaces stay", {File("src/a.txt")}, "  ~/Music ", "src", false, "", {"home/Music "}},
+        {"a source named with spaces", {File("src/ a  ")}, Root + "/backup/ a  ", "", false, "",
+         {"backup/ a  "}},
+        {"a source named with spaces, moved", {File("src/ a  ")}, "../backup/", "src", true, "",
+         {"backup/ a  "}},
         {"home itself", {File("src/a.txt")}, "~", "src", false, "", {"home/a.txt"}},
         {"relative target", {File("src/a.txt")}, "../backup", "src", false, "", {"backup/a.txt"}},
         {"source written with a trailing separator", {{"photos", Root + "/src/photos/", true}}, Root + "/music",
