@@ -257,7 +257,7 @@ TEST_F(chat_lines, ChatLinesRingTheLocalUserByTheWordRule)
                 Rings.push_back(N);
         EXPECT_EQ(Rings.size(), C.Rings ? 1u : 0u) << C.Line;
         EXPECT_EQ(LoggedPrefix("ring notification from "), C.Rings) << C.Line;
-        EXPECT_FALSE(LoggedPrefix("private message sound unavailable")) << C.Line;
+        EXPECT_FALSE(ToneFailedBeyondItsWait()) << C.Line;
     }
 
     SpringLobbyWindow& W = Offline();

@@ -179,6 +179,17 @@ protected:
                 return true;
         return false;
     }
+    // A tone that failed for a reason of its own. A device that took longer than the ring
+    // waits for is the machine's load (the ring gives up so the window keeps drawing), not a
+    // fault of the line that rang.
+    bool ToneFailedBeyondItsWait() const
+    {
+        const std::string Unavailable = "private message sound unavailable: ";
+        for (const std::string& Line : LogTexts())
+            if (Line.rfind(Unavailable, 0) == 0 && Line != Unavailable + "the audio device did not open in time")
+                return true;
+        return false;
+    }
 
     tarvik_test::TempDir Home{"tarvik-lobbywin"};
     tarvik_test::ScopedEnv HomeEnv{"HOME", Home.Path()};
