@@ -222,9 +222,10 @@ TEST_F(preload, RunsReadAsTheDenseEnvelope)
     Blocks.push_back({Tail + 40.0, Tail + 40.0});        // an empty block: a bucket of its own
     gc::Envelope Runs;
     DenseEnvelope Dense;
+    double BucketWidth = 0.002; // no block takes the envelope near its bound
     for (std::size_t Index = 0; Index < Blocks.size(); ++Index) {
         const float Peak = static_cast<float>((Index * 37) % 101) / 100.0f;
-        ASSERT_TRUE(gc::AccumulateEnvelope(Runs, Blocks[Index].Start, Blocks[Index].End, -Peak / 2, Peak, 0.002));
+        ASSERT_TRUE(gc::AccumulateEnvelope(Runs, Blocks[Index].Start, Blocks[Index].End, -Peak / 2, Peak, BucketWidth));
         Dense.Add(Blocks[Index].Start, Blocks[Index].End, -Peak / 2, Peak);
         if (Index == 2999) {
             EXPECT_EQ(Runs.GetRuns().size(), 1u) << "sound without gaps is one run";
