@@ -128,6 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         DIDuroAudioPlayerInternals::CaptureSpectrumSamples(Player, Block, Frames, OutChannels);
         Samples += static_cast<std::size_t>(Frames) * 2;
         Sink = Sink + Block[0] + Block[static_cast<std::size_t>(Frames) * 2 - 1];
+        return !Hooks.ShouldStop();
     };
     Hooks.OnFrame = [&] { da::ConvertStreamFrame(Swr, Codec, Frame, In, OutRate, OutChannels, Resampled, OnBlock); };
     std::string Failure;

@@ -491,7 +491,7 @@ int ConvertFrame(SwrContext* Swr, AVCodecContext* Codec, AVFrame* Frame, int Out
 {
     if (!Swr || !Codec || !Frame || OutChannels <= 0 || OutRate <= 0 || Frame->nb_samples <= 0)
         return 0;
-    const int InRate = Codec->sample_rate > 0 ? Codec->sample_rate : (Frame->sample_rate > 0 ? Frame->sample_rate : OutRate);
+    const int InRate = Frame->sample_rate > 0 ? Frame->sample_rate : (Codec->sample_rate > 0 ? Codec->sample_rate : OutRate);
     const std::int64_t Capacity =
         av_rescale_rnd(swr_get_delay(Swr, InRate) + Frame->nb_samples, OutRate, InRate, AV_ROUND_UP);
     if (Capacity <= 0)
@@ -513,10 +513,9 @@ int ConvertFrame(SwrContext* Swr, AVCodecContext* Codec, AVFrame* Frame, int Out
         InCount = 0;
         if (Converted <= 0)
             break;
-        if (OnBlock)
-            OnBlock(Buffer.data(), Converted, static_cast<double>(Produced) / OutRate);
+        const bool bGoOn = !OnBlock || OnBlock(Buffer.data(), Converted, static_cast<double>(Produced) / OutRate);
         Produced += Converted;
-        if (Converted < Wanted)
+        if (!bGoOn || Converted < Wanted)
             break;
     }
     return static_cast<int>(std::min<std::int64_t>(Produced, INT32_MAX));
@@ -570,7 +569,7 @@ double FileDecoder::MetadataGain() const
     return MetadataGainLinear(FormatContext, Stream);
 }
 
-void FileDecoder::PassFrame(const BlockFn& OnBlock)
+void FileDecoder::PassFrame(const BlockFn& OnBlock, const std::function<bool()>& ShouldStop)
 {
     const AVStream* S = FormatContext->streams[Stream];
     std::int64_t Timestamp = Frame->best_effort_timestamp;
@@ -589,6 +588,7 @@ void FileDecoder::PassFrame(const BlockFn& OnBlock)
         return;
     ConvertFrame(Swr, Codec, Frame, Rate, Channels, Buffer, [&](float* Samples, int Frames, double Offset) {
         OnBlock(Samples, Frames, FrameTime >= 0 ? FrameTime + Offset : -1);
+        return !(ShouldStop && ShouldStop());
     });
 }
 
@@ -607,7 +607,7 @@ FileDecoder::Step FileDecoder::DecodePacket(const BlockFn& OnBlock, const std::f
     }
     int Result = 0;
     while ((Result = avcodec_receive_frame(Codec, Frame)) >= 0) {
-        PassFrame(OnBlock);
+        PassFrame(OnBlock, ShouldStop);
         av_frame_unref(Frame);
         if (ShouldStop && ShouldStop())
             break;
@@ -624,7 +624,7 @@ void FileDecoder::Drain(const BlockFn& OnBlock, const std::function<bool()>& Sho
 {
     if (avcodec_send_packet(Codec, nullptr) >= 0) {
         while (avcodec_receive_frame(Codec, Frame) >= 0) {
-            PassFrame(OnBlock);
+            PassFrame(OnBlock, ShouldStop);
             av_frame_unref(Frame);
             if (ShouldStop && ShouldStop())
                 return;

@@ -159,10 +159,10 @@ bool ReadR128GainDb(AVDictionary* Metadata, const char* Key, double& OutDb);
 // The stream's duration, else the container's, in seconds; 0 when unknown or not positive.
 double DurationSeconds(AVFormatContext* Format, int StreamIndex);
 // Each converted block: interleaved samples, their frames, and the block's start after the
-// frame's first sample in seconds.
-using ConvertedBlockFn = std::function<void(float* Samples, int Frames, double OffsetSec)>;
+// frame's first sample in seconds; false ends the frame's conversion (a stop or a seek).
+using ConvertedBlockFn = std::function<bool(float* Samples, int Frames, double OffsetSec)>;
 // Converts one decoded frame through Buffer in blocks of at most kMaxConvertBlockFrames,
-// handing each to OnBlock; the frames produced in all, 0 on none.
+// handing each to OnBlock; the frames produced, 0 on none.
 int ConvertFrame(SwrContext* Swr, AVCodecContext* Codec, AVFrame* Frame, int OutRate, int OutChannels,
                  std::vector<float>& Buffer, const ConvertedBlockFn& OnBlock);
 
@@ -213,7 +213,7 @@ public:
 
 private:
     bool Configure(std::string* ErrorMessage);
-    void PassFrame(const BlockFn& OnBlock);
+    void PassFrame(const BlockFn& OnBlock, const std::function<bool()>& ShouldStop);
 
     std::vector<float>& Buffer;
     AVFormatContext* FormatContext = nullptr;

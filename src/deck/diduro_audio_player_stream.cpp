@@ -382,7 +382,7 @@ void DIDuroAudioPlayer::StreamThreadMain(std::string Url, StreamStatusCallback C
             while (!StopRequested.load() && Paused.load())
                 std::this_thread::sleep_for(20ms);
             if (StopRequested.load())
-                return;
+                return false;
             ApplyEqualizer(Samples, Frames, OutChannels, OutRate);
             ApplyGainAndPan(Samples, Frames, OutChannels, MetadataGain);
             CaptureSpectrumSamples(Samples, Frames, OutChannels);
@@ -398,6 +398,7 @@ void DIDuroAudioPlayer::StreamThreadMain(std::string Url, StreamStatusCallback C
                 ReportStreamState(Callback, StreamState::Playing, Info, "");
                 OutputActivated = true;
             }
+            return true;
         };
         auto Pump = [&] {
             da::ConvertStreamFrame(Swr, Codec, Frame, In, OutRate, OutChannels, ResampleBuffer, PumpBlock);
