@@ -251,13 +251,6 @@ TEST_F(file_messages, HeaderClaimsOutsideTheLimitsAreRefused)
     }
 }
 
-long PeakResidentKb()
-{
-    rusage Usage{};
-    ::getrusage(RUSAGE_SELF, &Usage);
-    return Usage.ru_maxrss;
-}
-
 // Opens Bytes from memory and decodes them to the end: the frames, and the largest block
 // handed on; Frames -1 when the decoder refuses them (the reason in Error).
 struct Decoded
@@ -292,7 +285,7 @@ Decoded DecodeAll(const std::string& Bytes)
 // here decodes within 64 MB.
 TEST_F(file_messages, RatesBelowAKilohertzAreRefusedAndAKilohertzPlaysInBoundedMemory)
 {
-    const long PeakBefore = PeakResidentKb();
+    const long PeakBefore = tarvik_test::PeakResidentKb();
     const auto NotSupported = [](int Rate) {
         return "Audio sample rate " + std::to_string(Rate) + " Hz is not supported (1000 Hz to 768 kHz).";
     };
@@ -346,7 +339,7 @@ TEST_F(file_messages, RatesBelowAKilohertzAreRefusedAndAKilohertzPlaysInBoundedM
         EXPECT_GE(Got.LargestBlock, 1);
         EXPECT_LE(Got.LargestBlock, da::kMaxConvertBlockFrames);
     }
-    EXPECT_LT(PeakResidentKb() - PeakBefore, 64L * 1024 + tarvik_test::kSanitizedPeakSlackKb);
+    EXPECT_LT(tarvik_test::PeakResidentKb() - PeakBefore, 64L * 1024 + tarvik_test::kSanitizedPeakSlackKb);
 }
 
 // The format is the one the bytes are, whatever the name says, and only audio containers the
