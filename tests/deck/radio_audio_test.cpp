@@ -28,6 +28,7 @@ extern "C" {
 #include "deck/diduro_audio_player_internal.h"
 #include "icy_server.h"
 #include "peak_slack.h"
+#include "riff_bytes.h"
 #include "pipewire_peer.h"
 #include "wait_until.h"
 #include "temp_dir.h"
@@ -397,24 +398,25 @@ TEST_F(radio, PlaysFromFfmpegsOwnHttpServer)
     EXPECT_GT(Loudest, 0.08);
 }
 
+namespace {
+
 // A WAV stream as a station sends it: a head of unknown length (16-bit PCM claiming Rate and
 // Channels), then Frames frames of a ramp; the station loops the bytes, head and all.
 std::vector<std::uint8_t> WavStream(std::uint32_t Rate, std::uint16_t Channels, std::uint32_t Frames)
 {
-    std::vector<std::uint8_t> B;
-    const auto Put = [&B](std::uint32_t Value, int Bytes) {
-        for (int i = 0; i < Bytes; ++i)
-            B.push_back(static_cast<std::uint8_t>(Value >> (8 * i)));
-    };
-    const auto Text = [&B](const char* Id) { B.insert(B.end(), Id, Id + 4); };
-    const std::uint32_t Align = 2u * Channels, Data = Frames * Align;
-    Text("RIFF"), Put(0xffffffffu, 4), Text("WAVE"), Text("fmt ");
-    Put(16, 4), Put(1, 2), Put(Channels, 2), Put(Rate, 4), Put(Rate * Align, 4), Put(Align, 2), Put(16, 2);
-    Text("data"), Put(0xffffffffu, 4);
-    for (std::uint32_t i = 0; i < Data; ++i)
-        B.push_back(static_cast<std::uint8_t>(i * 7));
-    return B;
+    using tarvik_test::Le32;
+    const std::uint32_t Align = 2u * Channels;
+    const std::string Format = Le32(1u | std::uint32_t(Channels) << 16) + Le32(Rate) + Le32(Rate * Align) +
+                               Le32(Align | 16u << 16); // PCM, channels, rates, frame bytes, 16 bits
+    std::string Samples;
+    for (std::uint32_t i = 0; i < Frames * Align; ++i)
+        Samples.push_back(static_cast<char>(i * 7));
+    const std::string Bytes = "RIFF" + Le32(0xffffffffu) + "WAVE" + tarvik_test::RiffChunk("fmt ", 16, Format) +
+                              tarvik_test::RiffChunk("data", 0xffffffffu, Samples);
+    return std::vector<std::uint8_t>(Bytes.begin(), Bytes.end());
 }
+
+} // namespace
 
 // A station whose stream claims a rate the player does not convert (below 1 kHz or above
 // 768 kHz) or too many channels is refused at each connection with the reason, and never
