@@ -317,6 +317,7 @@ TEST_F(file_messages, RatesBelowAKilohertzAreRefusedAndAKilohertzPlaysInBoundedM
         {"WAV at 6 Hz", ClaimingWav(6, 2, 600), NotSupported(6)},
         {"WAV at 999 Hz", ClaimingWav(999, 1, 4000), NotSupported(999)},
         {"WAV at 768001 Hz", ClaimingWav(768001, 1, 4000), NotSupported(768001)},
+        {"WAV of no channels", ClaimingWav(48000, 0, 4000), "No audio stream found."},
         {"FLAC at 1 Hz", Made("one.flac", 1, 600, {"-c:a", "flac"}), NotSupported(1)},
         {"Ogg Vorbis at 2 Hz", Made("two.ogg", 2, 600, {"-c:a", "libvorbis"}), NotSupported(2)},
         {"MKV PCM at 6 Hz", Made("six.mkv", 6, 600, {"-c:a", "pcm_u8"}), NotSupported(6)},
