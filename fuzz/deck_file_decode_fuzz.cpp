@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     std::vector<float> Buffer;
     da::FileDecoder Decoder(Buffer);
     std::string Error;
-    // The name only steers the format probe.
+    // The bytes choose the format; the name plays no part.
     if (!Decoder.Open("input", &Cache, &Error) || !Decoder.AllocateBuffers())
         return 0;
     const double Gain = Decoder.MetadataGain();
@@ -36,6 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     std::size_t Samples = 0;
     volatile float Sink = 0;
     const da::FileDecoder::BlockFn OnBlock = [&](float* Block, int Frames, double) {
+        // A block is bounded whatever the frame converts to.
+        if (Frames < 1 || Frames > da::kMaxConvertBlockFrames)
+            __builtin_trap();
         Samples += static_cast<std::size_t>(Frames) * 2;
         Sink = Sink + Block[0] + Block[static_cast<std::size_t>(Frames) * 2 - 1];
     };

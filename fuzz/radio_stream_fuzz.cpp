@@ -119,18 +119,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     da::StreamLoopHooks Hooks;
     Hooks.ShouldStop = [&] { return Samples > (1u << 22); };
     Hooks.BeforeRead = [&] { da::FillStreamInfo(Info, Format, Codec); };
-    Hooks.OnFrame = [&] {
-        const int Frames = da::ConvertStreamFrame(Swr, Codec, Frame, In, OutRate, OutChannels, Resampled);
-        if (Frames < 1)
-            return;
-        FUZZ_CHECK(Resampled.size() >= static_cast<std::size_t>(Frames) * 2);
-        float* Block = Resampled.data();
+    const da::ConvertedBlockFn OnBlock = [&](float* Block, int Frames, double) {
+        // A block is bounded whatever the frame converts to.
+        FUZZ_CHECK(Frames >= 1 && Frames <= da::kMaxConvertBlockFrames);
+        FUZZ_CHECK(Block == Resampled.data() && Resampled.size() >= static_cast<std::size_t>(Frames) * 2);
         DIDuroAudioPlayerInternals::ApplyEqualizer(Player, Block, Frames, OutChannels, OutRate);
         DIDuroAudioPlayerInternals::ApplyGainAndPan(Player, Block, Frames, OutChannels, MetadataGain);
         DIDuroAudioPlayerInternals::CaptureSpectrumSamples(Player, Block, Frames, OutChannels);
         Samples += static_cast<std::size_t>(Frames) * 2;
         Sink = Sink + Block[0] + Block[static_cast<std::size_t>(Frames) * 2 - 1];
+        return !Hooks.ShouldStop();
     };
+    Hooks.OnFrame = [&] { da::ConvertStreamFrame(Swr, Codec, Frame, In, OutRate, OutChannels, Resampled, OnBlock); };
     std::string Failure;
     const da::StreamLoopEnd End = da::DecodeStreamPackets(Format, Codec, StreamIndex, Packet, Frame, Hooks, Failure);
     FUZZ_CHECK(End == da::StreamLoopEnd::Stopped ? Hooks.ShouldStop() : !Failure.empty());

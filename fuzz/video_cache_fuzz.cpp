@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     gc::Envelope Buckets;
     const double Width = At<double>(Bytes, 28);
     if (gc::ParseAudioEnvelope(Bytes, PathAt(Bytes, 36), Stamp, Width, Buckets)) {
-        if (Buckets.Span() > gc::kMaxEnvelopeBuckets || Buckets.Held() * 8 > Size)
+        if (Buckets.Span() > gc::kMaxEnvelopeBuckets || Buckets.Held() * 8 > Size ||
+            gc::EnvelopeCost(Buckets) > gc::kMaxEnvelopeCost)
             __builtin_trap();
         // What was read writes back as the same header (the eighth magic byte and the
         // available flag aside) and no more bytes than were read.

@@ -3,6 +3,7 @@
 // and write their cache files. Nothing may crash, leak or hold more than its rules allow: an
 // envelope within the bucket cap that answers its queries, thumbnails of the size asked.
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -40,7 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         FUZZ_CHECK(Video.HasAudioEnvelope());
         const std::size_t Span = Video.AudioEnvelopeBuckets.Span();
         FUZZ_CHECK(Span >= 1 && Span <= gc::kMaxEnvelopeBuckets);
-        const double End = static_cast<double>(Span) * Video.AudioEnvelopeBucketSec;
+        // Bounded whatever the file claims or decodes to: in memory and in its cache file.
+        FUZZ_CHECK(gc::EnvelopeCost(Video.AudioEnvelopeBuckets) <= gc::kMaxEnvelopeCost);
+        FUZZ_CHECK(gc::IsDoubledWidth(Video.AudioEnvelopeHeldBucketSec, Video.AudioEnvelopeBucketSec));
+        std::error_code Missing;
+        const std::uintmax_t CacheBytes =
+            std::filesystem::file_size(gc::AudioEnvelopeCachePathForFile(Path), Missing);
+        FUZZ_CHECK(Missing || CacheBytes <= 1000000);
+        const double End = static_cast<double>(Span) * Video.AudioEnvelopeHeldBucketSec;
         std::vector<GLVideo::AudioEnvelopeBucket> Out;
         double Start = 0, Width = 0;
         Video.CopyAudioEnvelopeLod(0.0, End, 100, Out, Start, Width);
@@ -53,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         GLVideo Again;
         Again.pFilename = Path;
         if (GLVideoLoadAudioEnvelopeCache(&Again))
-            FUZZ_CHECK(Again.AudioEnvelopeBuckets.Span() == Span);
+            FUZZ_CHECK(Again.AudioEnvelopeBuckets.Span() == Span &&
+                       Again.AudioEnvelopeHeldBucketSec == Video.AudioEnvelopeHeldBucketSec);
     }
     if (GLVideoPreloadTimelineThumbnails(&Video)) {
         std::vector<GLVideo::TimelineThumbnail> List;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -228,6 +229,84 @@ bool CheckAudioClaims(int SampleRate, int Channels, int BytesPerSample, double D
     return true;
 }
 
+bool CheckPlayableRate(int SampleRate, std::string* ErrorMessage)
+{
+    if (SampleRate >= kMinPlayableSampleRate && SampleRate <= kMaxInputSampleRate)
+        return true;
+    SetError(ErrorMessage, "Audio sample rate " + std::to_string(SampleRate) + " Hz is not supported (" +
+                               std::to_string(kMinPlayableSampleRate) + " Hz to " +
+                               std::to_string(kMaxInputSampleRate / 1000) + " kHz).");
+    return false;
+}
+
+bool IsDeckAudioFormat(const AVInputFormat* Format)
+{
+    // FFmpeg's demuxers of audio, and of the containers that carry it. Left out: playlists
+    // and references that open the files or addresses they name (hls, concat, dash), and
+    // pictures, subtitles, text and raw formats that only a name would choose.
+    static constexpr const char* kPlayed[] = {
+        "aac",  "ac3",  "aiff", "amr",  "amrnb", "amrwb", "ape", "asf",      "au",    "avi",   "caf",
+        "dsf",  "dts",  "eac3", "flac", "flv",   "iff",   "loas", "matroska", "mlp",  "mov",   "mp3",
+        "mpc",  "mpc8", "mpeg", "mpegts", "nut", "ogg",   "rm",  "shn",      "spdif", "tak",   "truehd",
+        "tta",  "voc",  "w64",  "wav",  "webm",  "wv",    "xwma",
+    };
+    if (!Format || !Format->name)
+        return false;
+    // A demuxer's name lists the names it goes by, separated by commas ("mov,mp4,m4a,...").
+    const std::string Names = Format->name;
+    for (std::size_t Start = 0; Start <= Names.size();) {
+        std::size_t End = Names.find(',', Start);
+        if (End == std::string::npos)
+            End = Names.size();
+        const std::string Name = Names.substr(Start, End - Start);
+        for (const char* Played : kPlayed)
+            if (Name == Played)
+                return true;
+        Start = End + 1;
+    }
+    return false;
+}
+
+namespace {
+
+// The demuxer the bytes of Io are, found without a name (FFmpeg's probe gives a name's
+// extension weight, so a file named ".mp3" would be read as MP3 whatever it holds); Io is
+// rewound to where it was. False, with the message, when the bytes are no format FFmpeg
+// knows or not one the deck plays.
+bool ProbeFormatByContent(AVIOContext* Io, const AVInputFormat** OutFormat, std::string* ErrorMessage)
+{
+    const AVInputFormat* Found = nullptr;
+    const int Result = av_probe_input_buffer2(Io, &Found, nullptr, nullptr, 0, 0);
+    if (Result < 0 || !Found) {
+        SetError(ErrorMessage, "Failed to open audio file: " + AvErrorText(Result < 0 ? Result : AVERROR_INVALIDDATA));
+        return false;
+    }
+    if (!IsDeckAudioFormat(Found)) {
+        SetError(ErrorMessage, std::string("Failed to open audio file: its content (") +
+                                   (Found->long_name ? Found->long_name : Found->name) +
+                                   ") is not an audio format the deck plays.");
+        return false;
+    }
+    *OutFormat = Found;
+    return true;
+}
+
+// The same for the file at Path, read through an I/O context of its own.
+bool ProbeFileFormatByContent(const std::string& Path, const AVInputFormat** OutFormat, std::string* ErrorMessage)
+{
+    AVIOContext* Io = nullptr;
+    const int Result = avio_open2(&Io, Path.c_str(), AVIO_FLAG_READ, nullptr, nullptr);
+    if (Result < 0) {
+        SetError(ErrorMessage, "Failed to open audio file: " + AvErrorText(Result));
+        return false;
+    }
+    const bool bFound = ProbeFormatByContent(Io, OutFormat, ErrorMessage);
+    avio_closep(&Io);
+    return bFound;
+}
+
+} // namespace
+
 bool CheckFileChunkSizes(const std::string& Path, const CachedFileInput* Cache, std::string* ErrorMessage)
 {
     // A file too large for the preload (or one that could not be preloaded) is read in place.
@@ -247,7 +326,13 @@ bool OpenDecoder(const std::string& Path, CachedFileInput* Cache, AVFormatContex
     if (!CheckFileChunkSizes(Path, Cache, ErrorMessage))
         return false;
     AVFormatContext* Format = nullptr;
+    const AVInputFormat* Demuxer = nullptr;
     if (Cache && Cache->Avio) {
+        // Every open starts from the first byte.
+        Cache->Position = 0;
+        avio_seek(Cache->Avio, 0, SEEK_SET);
+        if (!ProbeFormatByContent(Cache->Avio, &Demuxer, ErrorMessage))
+            return false;
         Format = avformat_alloc_context();
         if (!Format) {
             SetError(ErrorMessage, "Failed to allocate audio demuxer.");
@@ -255,12 +340,11 @@ bool OpenDecoder(const std::string& Path, CachedFileInput* Cache, AVFormatContex
         }
         Format->flags |= AVFMT_FLAG_CUSTOM_IO;
         Format->pb = Cache->Avio;
-        // Every open starts from the first byte.
-        Cache->Position = 0;
-        avio_seek(Cache->Avio, 0, SEEK_SET);
+    } else if (!ProbeFileFormatByContent(Path, &Demuxer, ErrorMessage)) {
+        return false;
     }
-    // With custom I/O the path only helps the format probe.
-    int Result = avformat_open_input(&Format, Path.c_str(), nullptr, nullptr);
+    // The demuxer is the one the bytes chose; the path names the file and nothing else.
+    int Result = avformat_open_input(&Format, Path.c_str(), Demuxer, nullptr);
     if (Result < 0) {
         SetError(ErrorMessage, "Failed to open audio file: " + AvErrorText(Result));
         return false; // avformat_open_input freed the context
@@ -280,7 +364,9 @@ bool OpenDecoder(const std::string& Path, CachedFileInput* Cache, AVFormatContex
     const AVCodecParameters* Parameters = Format->streams[StreamIndex]->codecpar;
     // A sample format not known yet counts as float, what most decoders give.
     const int SampleBytes = av_get_bytes_per_sample(static_cast<AVSampleFormat>(Parameters->format));
-    if (!CheckAudioClaims(Parameters->sample_rate, Parameters->ch_layout.nb_channels, SampleBytes > 0 ? SampleBytes : 4,
+    // A rate the header does not give yet is the decoder's to tell (ConfigureResampler).
+    if ((Parameters->sample_rate > 0 && !CheckPlayableRate(Parameters->sample_rate, ErrorMessage)) ||
+        !CheckAudioClaims(Parameters->sample_rate, Parameters->ch_layout.nb_channels, SampleBytes > 0 ? SampleBytes : 4,
                           DurationSeconds(Format, StreamIndex), ErrorMessage)) {
         avformat_close_input(&Format);
         return false;
@@ -323,7 +409,8 @@ bool ConfigureResampler(AVCodecContext* CodecContext, SwrContext** OutSwr, int* 
     if (!CodecContext || !OutSwr)
         return false;
     // The decoder may have changed what the header said.
-    if (!CheckAudioClaims(CodecContext->sample_rate, CodecContext->ch_layout.nb_channels, 0, 0, ErrorMessage))
+    if (!CheckPlayableRate(CodecContext->sample_rate, ErrorMessage) ||
+        !CheckAudioClaims(CodecContext->sample_rate, CodecContext->ch_layout.nb_channels, 0, 0, ErrorMessage))
         return false;
     AVChannelLayout InLayout{};
     if (CodecContext->ch_layout.nb_channels >= 1)
@@ -400,22 +487,38 @@ double DurationSeconds(AVFormatContext* Format, int StreamIndex)
 }
 
 int ConvertFrame(SwrContext* Swr, AVCodecContext* Codec, AVFrame* Frame, int OutRate, int OutChannels,
-                 std::vector<float>& Buffer)
+                 std::vector<float>& Buffer, const ConvertedBlockFn& OnBlock)
 {
-    if (!Swr || !Codec || !Frame || OutChannels <= 0 || Frame->nb_samples <= 0)
+    if (!Swr || !Codec || !Frame || OutChannels <= 0 || OutRate <= 0 || Frame->nb_samples <= 0)
         return 0;
-    const int InRate = Codec->sample_rate > 0 ? Codec->sample_rate : (Frame->sample_rate > 0 ? Frame->sample_rate : OutRate);
+    const int InRate = Frame->sample_rate > 0 ? Frame->sample_rate : (Codec->sample_rate > 0 ? Codec->sample_rate : OutRate);
     const std::int64_t Capacity =
         av_rescale_rnd(swr_get_delay(Swr, InRate) + Frame->nb_samples, OutRate, InRate, AV_ROUND_UP);
-    if (Capacity <= 0 || Capacity > (1 << 24))
+    if (Capacity <= 0)
         return 0;
-    const std::size_t Needed = static_cast<std::size_t>(OutChannels) * static_cast<std::size_t>(Capacity);
+    // What a frame converts to is not what one block holds: a frame at a low rate, or a long
+    // one, is taken in blocks.
+    const int Wanted = static_cast<int>(std::min<std::int64_t>(Capacity, kMaxConvertBlockFrames));
+    const std::size_t Needed = static_cast<std::size_t>(OutChannels) * static_cast<std::size_t>(Wanted);
     if (Buffer.size() < Needed)
         Buffer.resize(Needed);
     std::uint8_t* Out[1] = {reinterpret_cast<std::uint8_t*>(Buffer.data())};
-    const int Converted = swr_convert(Swr, Out, static_cast<int>(Capacity),
-                                      const_cast<const std::uint8_t**>(Frame->extended_data), Frame->nb_samples);
-    return Converted > 0 ? Converted : 0;
+    const auto** In = const_cast<const std::uint8_t**>(Frame->extended_data);
+    int InCount = Frame->nb_samples;
+    std::int64_t Produced = 0;
+    for (;;) {
+        // An input count of 0 with the planes given takes what the resampler holds without
+        // flushing it.
+        const int Converted = swr_convert(Swr, Out, Wanted, In, InCount);
+        InCount = 0;
+        if (Converted <= 0)
+            break;
+        const bool bGoOn = !OnBlock || OnBlock(Buffer.data(), Converted, static_cast<double>(Produced) / OutRate);
+        Produced += Converted;
+        if (!bGoOn || Converted < Wanted)
+            break;
+    }
+    return static_cast<int>(std::min<std::int64_t>(Produced, INT32_MAX));
 }
 
 // ----
@@ -466,7 +569,7 @@ double FileDecoder::MetadataGain() const
     return MetadataGainLinear(FormatContext, Stream);
 }
 
-void FileDecoder::PassFrame(const BlockFn& OnBlock)
+void FileDecoder::PassFrame(const BlockFn& OnBlock, const std::function<bool()>& ShouldStop)
 {
     const AVStream* S = FormatContext->streams[Stream];
     std::int64_t Timestamp = Frame->best_effort_timestamp;
@@ -483,9 +586,10 @@ void FileDecoder::PassFrame(const BlockFn& OnBlock)
     if (Frame->format != InFormat || Frame->ch_layout.nb_channels != InChannels ||
         (Frame->sample_rate > 0 && Frame->sample_rate != InRate))
         return;
-    const int Frames = ConvertFrame(Swr, Codec, Frame, Rate, Channels, Buffer);
-    if (Frames >= 1)
-        OnBlock(Buffer.data(), Frames, FrameTime);
+    ConvertFrame(Swr, Codec, Frame, Rate, Channels, Buffer, [&](float* Samples, int Frames, double Offset) {
+        OnBlock(Samples, Frames, FrameTime >= 0 ? FrameTime + Offset : -1);
+        return !(ShouldStop && ShouldStop());
+    });
 }
 
 FileDecoder::Step FileDecoder::DecodePacket(const BlockFn& OnBlock, const std::function<bool()>& ShouldStop,
@@ -503,7 +607,7 @@ FileDecoder::Step FileDecoder::DecodePacket(const BlockFn& OnBlock, const std::f
     }
     int Result = 0;
     while ((Result = avcodec_receive_frame(Codec, Frame)) >= 0) {
-        PassFrame(OnBlock);
+        PassFrame(OnBlock, ShouldStop);
         av_frame_unref(Frame);
         if (ShouldStop && ShouldStop())
             break;
@@ -520,7 +624,7 @@ void FileDecoder::Drain(const BlockFn& OnBlock, const std::function<bool()>& Sho
 {
     if (avcodec_send_packet(Codec, nullptr) >= 0) {
         while (avcodec_receive_frame(Codec, Frame) >= 0) {
-            PassFrame(OnBlock);
+            PassFrame(OnBlock, ShouldStop);
             av_frame_unref(Frame);
             if (ShouldStop && ShouldStop())
                 return;
@@ -528,8 +632,8 @@ void FileDecoder::Drain(const BlockFn& OnBlock, const std::function<bool()>& Sho
     }
     // The resampler holds back the last few frames of every rate change for its filter.
     while (Swr && !(ShouldStop && ShouldStop())) {
-        const int Capacity = swr_get_out_samples(Swr, 0);
-        if (Capacity <= 0 || Capacity > (1 << 24))
+        const int Capacity = std::min(swr_get_out_samples(Swr, 0), kMaxConvertBlockFrames);
+        if (Capacity <= 0)
             return;
         const std::size_t Needed = static_cast<std::size_t>(Channels) * static_cast<std::size_t>(Capacity);
         if (Buffer.size() < Needed)

@@ -22,6 +22,7 @@ struct AVDictionary;
 struct AVFormatContext;
 struct AVFrame;
 struct AVIOContext;
+struct AVInputFormat;
 struct AVPacket;
 struct SwrContext;
 
@@ -117,6 +118,13 @@ bool AttachCacheIo(CachedFileInput& Cache, std::string* ErrorMessage);
 inline constexpr int kMaxInputSampleRate = 768000;
 inline constexpr int kMaxInputChannels = 32;
 inline constexpr std::uint64_t kMaxDecodedTrackBytes = std::uint64_t(1) << 40; // 1 TiB
+// What the player converts to 48 kHz: below 1 kHz a frame's samples would each become dozens
+// to thousands of output frames (a 393-byte file at 1 Hz is nearly six minutes of output), and
+// no audio is recorded that slowly.
+inline constexpr int kMinPlayableSampleRate = 1000;
+// The output frames one conversion step makes: a frame that converts to more is taken in
+// blocks of this many, the rest waiting in the resampler (128 KiB of stereo float).
+inline constexpr int kMaxConvertBlockFrames = 16384;
 
 std::string AvErrorText(int Code);
 // False, with the reason, for a rate outside 1 Hz ... 768 kHz, more than 32 channels, or a
@@ -129,12 +137,19 @@ bool CheckAudioClaims(int SampleRate, int Channels, int BytesPerSample, double D
 // of Cache when it holds them, else over the file at Path (true when it cannot be read: the
 // demuxer's open says why).
 bool CheckFileChunkSizes(const std::string& Path, const CachedFileInput* Cache, std::string* ErrorMessage);
-// The best audio stream's demuxer and decoder; the stream's header claims are checked before
+// False, with "Audio sample rate N Hz is not supported (1000 Hz to 768 kHz).", for a rate the
+// player does not convert (0, not known, included).
+bool CheckPlayableRate(int SampleRate, std::string* ErrorMessage);
+// Whether a demuxer found by a file's content is one of the audio containers the deck plays
+// (not a playlist that names other files, a picture, subtitles or text).
+bool IsDeckAudioFormat(const AVInputFormat* Format);
+// The best audio stream's demuxer and decoder. The format is judged by the bytes alone, never
+// by the name, and must be IsDeckAudioFormat; the stream's header claims are checked before
 // the decoder is made, a container's chunk sizes before the demuxer opens it.
 bool OpenDecoder(const std::string& Path, CachedFileInput* Cache, AVFormatContext** OutFormat,
                  AVCodecContext** OutCodec, int* OutStreamIndex, std::string* ErrorMessage);
-// To 48 kHz stereo packed float; the decoder's rate and channel count pass CheckAudioClaims
-// first.
+// To 48 kHz stereo packed float; the decoder's rate passes CheckPlayableRate and its channel
+// count CheckAudioClaims first.
 bool ConfigureResampler(AVCodecContext* CodecContext, SwrContext** OutSwr, int* OutSampleRate, int* OutChannels,
                         std::string* ErrorMessage);
 // ReplayGain or R128 gain of the stream, else the container, clamped to -24 ... +12 dB.
@@ -143,9 +158,13 @@ bool ReadMetadataGainDb(AVDictionary* Metadata, const char* Key, double& OutDb);
 bool ReadR128GainDb(AVDictionary* Metadata, const char* Key, double& OutDb);
 // The stream's duration, else the container's, in seconds; 0 when unknown or not positive.
 double DurationSeconds(AVFormatContext* Format, int StreamIndex);
-// Converts one decoded frame into Buffer (grown as needed); the frames produced, 0 on none.
+// Each converted block: interleaved samples, their frames, and the block's start after the
+// frame's first sample in seconds; false ends the frame's conversion (a stop or a seek).
+using ConvertedBlockFn = std::function<bool(float* Samples, int Frames, double OffsetSec)>;
+// Converts one decoded frame through Buffer in blocks of at most kMaxConvertBlockFrames,
+// handing each to OnBlock; the frames produced, 0 on none.
 int ConvertFrame(SwrContext* Swr, AVCodecContext* Codec, AVFrame* Frame, int OutRate, int OutChannels,
-                 std::vector<float>& Buffer);
+                 std::vector<float>& Buffer, const ConvertedBlockFn& OnBlock);
 
 // ----
 // [Decode and convert]
@@ -194,7 +213,7 @@ public:
 
 private:
     bool Configure(std::string* ErrorMessage);
-    void PassFrame(const BlockFn& OnBlock);
+    void PassFrame(const BlockFn& OnBlock, const std::function<bool()>& ShouldStop);
 
     std::vector<float>& Buffer;
     AVFormatContext* FormatContext = nullptr;
@@ -254,7 +273,7 @@ struct StreamInputFormat
 StreamInputFormat StreamInputFormatOf(const AVCodecContext* Codec);
 // ConvertFrame for a frame in the connection's format; 0 (the frame dropped) for any other.
 int ConvertStreamFrame(SwrContext* Swr, AVCodecContext* Codec, AVFrame* Frame, const StreamInputFormat& In,
-                       int OutRate, int OutChannels, std::vector<float>& Buffer);
+                       int OutRate, int OutChannels, std::vector<float>& Buffer, const ConvertedBlockFn& OnBlock);
 struct StreamLoopHooks
 {
     std::function<bool()> ShouldStop; // asked before each read and after each frame

@@ -195,12 +195,12 @@ StreamInputFormat StreamInputFormatOf(const AVCodecContext* Codec)
 }
 
 int ConvertStreamFrame(SwrContext* Swr, AVCodecContext* Codec, AVFrame* Frame, const StreamInputFormat& In,
-                       int OutRate, int OutChannels, std::vector<float>& Buffer)
+                       int OutRate, int OutChannels, std::vector<float>& Buffer, const ConvertedBlockFn& OnBlock)
 {
     if (Frame->format != In.Format || Frame->ch_layout.nb_channels != In.Channels ||
         (Frame->sample_rate > 0 && Frame->sample_rate != In.Rate))
         return 0; // the resampler keeps its connect-time format
-    return ConvertFrame(Swr, Codec, Frame, OutRate, OutChannels, Buffer);
+    return ConvertFrame(Swr, Codec, Frame, OutRate, OutChannels, Buffer, OnBlock);
 }
 
 StreamLoopEnd DecodeStreamPackets(AVFormatContext* Format, AVCodecContext* Codec, int StreamIndex, AVPacket* Packet,
@@ -375,18 +375,14 @@ void DIDuroAudioPlayer::StreamThreadMain(std::string Url, StreamStatusCallback C
         const double MetadataGain = da::MetadataGainLinear(Format, StreamIndex);
         bool OutputActivated = false;
 
-        // One decoded frame through the chain into the output.
-        auto Pump = [&] {
-            const int Frames = da::ConvertStreamFrame(Swr, Codec, Frame, In, OutRate, OutChannels, ResampleBuffer);
-            if (Frames < 1)
-                return;
+        // Each converted block of a decoded frame through the chain into the output.
+        const da::ConvertedBlockFn PumpBlock = [&](float* Samples, int Frames, double) {
             while (!StopRequested.load() && Out->QueuedSeconds() > da::kStreamQueueSeconds)
                 std::this_thread::sleep_for(10ms);
             while (!StopRequested.load() && Paused.load())
                 std::this_thread::sleep_for(20ms);
             if (StopRequested.load())
-                return;
-            float* Samples = ResampleBuffer.data();
+                return false;
             ApplyEqualizer(Samples, Frames, OutChannels, OutRate);
             ApplyGainAndPan(Samples, Frames, OutChannels, MetadataGain);
             CaptureSpectrumSamples(Samples, Frames, OutChannels);
@@ -402,6 +398,10 @@ void DIDuroAudioPlayer::StreamThreadMain(std::string Url, StreamStatusCallback C
                 ReportStreamState(Callback, StreamState::Playing, Info, "");
                 OutputActivated = true;
             }
+            return true;
+        };
+        auto Pump = [&] {
+            da::ConvertStreamFrame(Swr, Codec, Frame, In, OutRate, OutChannels, ResampleBuffer, PumpBlock);
         };
 
         da::StreamLoopHooks Hooks;

@@ -432,6 +432,7 @@ void GLVideo::Destroy()
         std::lock_guard<std::mutex> Lock(AudioEnvelopeMutex);
         AudioEnvelopeBuckets.clear();
         AudioEnvelopeMipLevels.clear();
+        AudioEnvelopeHeldBucketSec = AudioEnvelopeBucketSec;
         bAudioEnvelopeMipDirty = true;
         bAudioEnvelopeAvailable = false;
     }

@@ -226,8 +226,9 @@ public:
     // "clip.mkv" showed 88 frames in 3.01 s of playback".
     std::uint64_t PresentedFrameCount() const { return PresentedFrames; }
 
-    // Audio envelope: min and max of every AudioEnvelopeBucketSec of audio. Times in seconds,
-    // start and end in either order; a range touches the buckets of the index rule in
+    // Audio envelope: min and max of every AudioEnvelopeBucketSec of audio, or of a multiple
+    // of it that a long sound needs (AudioEnvelopeHeldBucketSec, see glvideocache.h). Times in
+    // seconds, start and end in either order; a range touches the buckets of the index rule in
     // glvideocache.h.
     void ResetAudioEnvelope();
     void AccumulateAudioEnvelope(double StartSec, double EndSec, float MinSample, float MaxSample);
@@ -375,6 +376,9 @@ public:
     std::vector<GLVideoEnvelope::Buckets> AudioEnvelopeMipLevels;
     bool bAudioEnvelopeMipDirty = true;
     double AudioEnvelopeBucketSec = 0.002;
+    // The width of the buckets held: AudioEnvelopeBucketSec, doubled as often as the sound
+    // decoded needed to stay within the envelope's bound.
+    double AudioEnvelopeHeldBucketSec = 0.002;
     bool bAudioEnvelopeAvailable = false;
     std::shared_ptr<PreloadJobState> AudioEnvelopePreloadState;
     std::atomic<bool> bAudioEnvelopePreloading{false};

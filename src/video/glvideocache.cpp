@@ -54,23 +54,60 @@ bool EnvelopeIndexRange(double StartSec, double EndSec, double Width, std::size_
     return true;
 }
 
+std::size_t EnvelopeCost(const Envelope& Buckets)
+{
+    std::size_t Cost = 0;
+    for (const GLVideoEnvelope::Run& R : Buckets.GetRuns())
+        Cost += R.Buckets.size() + 2;
+    return Cost;
+}
+
+bool IsDoubledWidth(double HeldWidth, double Width)
+{
+    if (!ValidWidth(HeldWidth) || !ValidWidth(Width))
+        return false;
+    double Doubled = Width;
+    for (int Times = 0; Times < 64 && Doubled <= HeldWidth * 2; ++Times, Doubled *= 2)
+        if (std::fabs(HeldWidth - Doubled) <= 0.000000001 * (Doubled / Width))
+            return true;
+    return false;
+}
+
 bool AccumulateEnvelope(Envelope& Buckets, double StartSec, double EndSec, float MinSample, float MaxSample,
-                        double Width)
+                        double& Width)
 {
     if (!std::isfinite(MinSample) || !std::isfinite(MaxSample))
         return false;
     if (std::isfinite(StartSec) && std::isfinite(EndSec) && std::max(StartSec, EndSec) < 0.0)
         return false;
     std::size_t First = 0, Last = 0;
-    if (!EnvelopeIndexRange(StartSec, EndSec, Width, First, Last) || First >= kMaxEnvelopeBuckets)
-        return false;
-    Last = std::min(Last, kMaxEnvelopeBuckets - 1);
+    // Each doubling halves what the buckets held and the block take, so a few dozen always
+    // make room (the index cap stops a block spanning more before that).
+    for (int Doublings = 0;; ++Doublings) {
+        if (!EnvelopeIndexRange(StartSec, EndSec, Width, First, Last) || First >= kMaxEnvelopeBuckets)
+            return false;
+        Last = std::min(Last, kMaxEnvelopeBuckets - 1);
+        // At most what the block adds: its buckets, the silence it may join and its run.
+        const std::size_t Adds = Last - First + 1 + 2 * Envelope::kJoinGap + 2;
+        if (EnvelopeCost(Buckets) + Adds <= kMaxEnvelopeCost)
+            break;
+        if (Doublings >= 64)
+            return false;
+        Envelope Wider = Buckets.Halved();
+        Buckets.swap(Wider);
+        Width *= 2;
+    }
     if (MaxSample < MinSample)
         std::swap(MinSample, MaxSample);
     MinSample = std::clamp(MinSample, -1.0f, 1.0f);
     MaxSample = std::clamp(MaxSample, -1.0f, 1.0f);
     Buckets.Fill(First, Last, Bucket{MinSample, MaxSample});
     return true;
+}
+
+bool DurationNotBorneOut(double ClaimedSec, double DecodedEndSec)
+{
+    return DecodedEndSec < ClaimedSec * 0.5 || DecodedEndSec > ClaimedSec * 2.0 + 1.0;
 }
 
 void BuildEnvelopeLevels(const Envelope& Buckets, std::vector<Envelope>& Levels)
@@ -114,6 +151,7 @@ void GLVideo::ResetAudioEnvelope()
     bAudioEnvelopeAvailable = false;
     if (!(AudioEnvelopeBucketSec > 0.000001))
         AudioEnvelopeBucketSec = 0.002;
+    AudioEnvelopeHeldBucketSec = AudioEnvelopeBucketSec;
 }
 
 void GLVideo::AccumulateAudioEnvelope(double StartSec, double EndSec, float MinSample, float MaxSample)
@@ -121,7 +159,7 @@ void GLVideo::AccumulateAudioEnvelope(double StartSec, double EndSec, float MinS
     std::lock_guard<std::mutex> Lock(AudioEnvelopeMutex);
     try {
         if (!gc::AccumulateEnvelope(AudioEnvelopeBuckets, StartSec, EndSec, MinSample, MaxSample,
-                                    AudioEnvelopeBucketSec))
+                                    AudioEnvelopeHeldBucketSec))
             return;
     } catch (const std::bad_alloc&) {
         return;
@@ -142,7 +180,7 @@ bool GLVideo::GetAudioEnvelopeRange(double StartSec, double EndSec, float& MinOu
     std::lock_guard<std::mutex> Lock(AudioEnvelopeMutex);
     std::size_t First = 0, Last = 0;
     if (AudioEnvelopeBuckets.empty() ||
-        !gc::EnvelopeIndexRange(StartSec, EndSec, AudioEnvelopeBucketSec, First, Last) ||
+        !gc::EnvelopeIndexRange(StartSec, EndSec, AudioEnvelopeHeldBucketSec, First, Last) ||
         First >= AudioEnvelopeBuckets.Span())
         return false;
     AudioEnvelopeBucket All;
@@ -169,7 +207,7 @@ bool GLVideo::CopyAudioEnvelopeLod(double StartSec, double EndSec, int TargetSam
     StartSecOut = 0.0;
     BucketSecOut = 0.0;
     std::lock_guard<std::mutex> Lock(AudioEnvelopeMutex);
-    if (!std::isfinite(StartSec) || !std::isfinite(EndSec) || !(AudioEnvelopeBucketSec > 0.000001) ||
+    if (!std::isfinite(StartSec) || !std::isfinite(EndSec) || !(AudioEnvelopeHeldBucketSec > 0.000001) ||
         AudioEnvelopeBuckets.empty())
         return false;
     const double Start = std::max(std::min(StartSec, EndSec), 0.0);
@@ -185,7 +223,7 @@ bool GLVideo::CopyAudioEnvelopeLod(double StartSec, double EndSec, int TargetSam
     }
     const double Budget = 2.0 * std::max(TargetSamples, 32);
     std::size_t Level = 0;
-    double Width = AudioEnvelopeBucketSec;
+    double Width = AudioEnvelopeHeldBucketSec;
     while (Level + 1 < AudioEnvelopeMipLevels.size() && std::ceil((End - Start) / Width) + 1.0 > Budget) {
         ++Level;
         Width *= 2.0;
@@ -402,7 +440,7 @@ bool GLVideoPreloadAudioEnvelope(GLVideo* Video)
 {
     if (!Video || Video->pFilename.empty() || !(Video->AudioEnvelopeBucketSec > 0.000001))
         return false;
-    const double Width = Video->AudioEnvelopeBucketSec;
+    double Width = Video->AudioEnvelopeBucketSec; // doubled as the sound decoded needs
     DecodePass Pass;
     if (!Pass.Open(Video->pFilename, AVMEDIA_TYPE_AUDIO))
         return false;
@@ -421,6 +459,7 @@ bool GLVideoPreloadAudioEnvelope(GLVideo* Video)
     gc::Envelope Buckets; // grows with what decodes
     std::vector<float> Samples;
     bool bSeen = false;
+    double DecodedEnd = 0.0; // where the last block of sound ends
     const std::atomic<bool>& Cancel = Video->bAudioEnvelopePreloadCancel;
 
     auto TakeFrames = [&] {
@@ -438,8 +477,10 @@ bool GLVideoPreloadAudioEnvelope(GLVideo* Video)
                     const auto End = Samples.begin() + static_cast<std::ptrdiff_t>(Converted) * Channels;
                     const auto [Lo, Hi] = std::minmax_element(Samples.begin(), End);
                     const double BlockEnd = Start + static_cast<double>(Converted) / Rate;
-                    if (gc::AccumulateEnvelope(Buckets, Start, BlockEnd, *Lo, *Hi, Width))
+                    if (gc::AccumulateEnvelope(Buckets, Start, BlockEnd, *Lo, *Hi, Width)) {
                         bSeen = true;
+                        DecodedEnd = std::max(DecodedEnd, BlockEnd);
+                    }
                     if (DurationSec > 0.0)
                         Video->AudioEnvelopePreloadProgress = std::min(1.0, BlockEnd / std::max(DurationSec, 1e-9));
                 }
@@ -464,9 +505,13 @@ bool GLVideoPreloadAudioEnvelope(GLVideo* Video)
         TakeFrames();
     if (Cancel)
         return false;
+    if (bSeen && DurationSec > 0.0 && gc::DurationNotBorneOut(DurationSec, DecodedEnd))
+        Core::Info("Video preload: %s claims %.3f s, but its sound ends at %.3f s\n", Video->pFilename.c_str(),
+                   DurationSec, DecodedEnd);
     {
         std::lock_guard<std::mutex> Lock(Video->AudioEnvelopeMutex);
         Video->AudioEnvelopeBuckets.swap(Buckets);
+        Video->AudioEnvelopeHeldBucketSec = Width;
         Video->AudioEnvelopeMipLevels.clear();
         Video->bAudioEnvelopeAvailable = bSeen;
         Video->bAudioEnvelopeMipDirty = true;

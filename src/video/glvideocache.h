@@ -5,9 +5,10 @@
 // the source path as written).
 //
 // Cache and media files are outside data: every count is checked against the bytes left
-// before anything is allocated for it, and the envelope never holds more than
-// kMaxEnvelopeBuckets buckets, whatever duration a file claims; its memory and cache file
-// follow the sound decoded, not the time its timestamps span.
+// before anything is allocated for it. The envelope's memory and cache file follow the sound
+// decoded, not the time its timestamps span, and stay within kMaxEnvelopeCost whatever it
+// is: a sound longer than about four minutes gets wider buckets, twice, four times ... the
+// width asked for.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,8 +34,13 @@ using Bucket = GLVideo::AudioEnvelopeBucket;
 using Envelope = GLVideoEnvelope::Buckets;
 using GLVideoEnvelope::IsEmpty;
 
-// 2 ms buckets for about 4 h 40 min (64 MiB): beyond, blocks are ignored.
+// The last bucket index an envelope takes (4 h 40 min of 2 ms buckets): blocks beyond it are
+// ignored.
 inline constexpr std::size_t kMaxEnvelopeBuckets = 8388608;
+// What the buckets held may cost, in 8-byte units: one a bucket, two a run (its place in the
+// cache file). 120,000 units are 960,000 bytes of cache file, a little more in memory, and
+// 2 ms buckets for four minutes of sound.
+inline constexpr std::size_t kMaxEnvelopeCost = 120000;
 inline constexpr int kMaxThumbnails = 48;
 inline constexpr int kThumbnailPacketLimit = 800;
 // The job-system labels the two preloads run under.
@@ -44,10 +50,19 @@ inline constexpr const char* kThumbnailJobLabel = "video timeline thumbnail prel
 // The buckets a time range touches: first = floor(max(s, 0) / w), last = floor(max(e - 1e-9,
 // max(s, 0)) / w), times ordered first. False for non-finite times or w <= 0.000001.
 bool EnvelopeIndexRange(double StartSec, double EndSec, double Width, std::size_t& First, std::size_t& Last);
-// Merges a block into the buckets it covers, growing them as needed up to the cap (a block
-// beyond the cap is ignored). False when nothing was stored.
+// Merges a block into the buckets of Width it covers, growing them as needed (a block beyond
+// kMaxEnvelopeBuckets is ignored). When that would cost more than kMaxEnvelopeCost, the
+// buckets held first merge in pairs and Width doubles, as often as needed. False when nothing
+// was stored.
 bool AccumulateEnvelope(Envelope& Buckets, double StartSec, double EndSec, float MinSample, float MaxSample,
-                        double Width);
+                        double& Width);
+// The cost of the buckets held, in the units of kMaxEnvelopeCost.
+std::size_t EnvelopeCost(const Envelope& Buckets);
+// Whether buckets of HeldWidth are those of Width doubled k times (k >= 0, within 1e-9 each).
+bool IsDoubledWidth(double HeldWidth, double Width);
+// Whether sound that ends at DecodedEndSec does not bear out a claimed duration: it ends
+// before half of it, or more than a second past twice it.
+bool DurationNotBorneOut(double ClaimedSec, double DecodedEndSec);
 // Level 0 is the buckets; each next level merges pairs, until a level of at most one bucket.
 void BuildEnvelopeLevels(const Envelope& Buckets, std::vector<Envelope>& Levels);
 
@@ -73,8 +88,10 @@ std::string TimelineThumbnailCachePathForFile(const std::string& Path);
 // matches the expected path, stamp and parameters; every count is bounded by the bytes left.
 std::vector<std::uint8_t> SerializeAudioEnvelope(const std::string& Path, const FileStamp& Stamp, double Width,
                                                  const Envelope& Buckets);
+// An envelope made for Width whose buckets are Width doubled (IsDoubledWidth) is taken, with
+// its width in *HeldWidth (when given); one that costs more than kMaxEnvelopeCost is not.
 bool ParseAudioEnvelope(const std::vector<std::uint8_t>& Bytes, const std::string& Path, const FileStamp& Stamp,
-                        double Width, Envelope& Out);
+                        double Width, Envelope& Out, double* HeldWidth = nullptr);
 struct ThumbnailRequest
 {
     int Width = 128;

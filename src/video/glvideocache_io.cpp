@@ -195,25 +195,30 @@ std::vector<std::uint8_t> SerializeAudioEnvelope(const std::string& Path, const 
 }
 
 bool ParseAudioEnvelope(const std::vector<std::uint8_t>& Bytes, const std::string& Path, const FileStamp& Stamp,
-                        double Width, Envelope& Out)
+                        double Width, Envelope& Out, double* HeldWidth)
 {
     Reader In(Bytes);
     double GotWidth = 0;
     std::uint8_t Available = 0;
     std::uint64_t RunCount = 0;
     if (!GetHeader(In, kEnvelopeMagic, kEnvelopeVersion, Stamp) || !In.Get(GotWidth) ||
-        !(std::fabs(GotWidth - Width) <= 0.000000001) || !GetPath(In, Path) || !In.Get(Available) || Available == 0 ||
+        !IsDoubledWidth(GotWidth, Width) || !GetPath(In, Path) || !In.Get(Available) || Available == 0 ||
         !In.Get(RunCount))
         return false;
     // A run takes at least 24 bytes: its first bucket, its count and one bucket.
     if (RunCount > In.Left() / 24)
         return false;
-    // Runs are kept as they are read: the count alone makes nothing.
+    // Runs are kept as they are read: the count alone makes nothing. An envelope larger than
+    // one is made (an older file's) is made again.
     std::vector<GLVideoEnvelope::Run> Runs;
+    std::size_t Cost = 0;
     for (std::uint64_t Index = 0; Index < RunCount; ++Index) {
         std::uint64_t First = 0, Count = 0;
         if (!In.Get(First) || !In.Get(Count) || First > kMaxEnvelopeBuckets || Count > kMaxEnvelopeBuckets ||
             Count > In.Left() / 8)
+            return false;
+        Cost += static_cast<std::size_t>(Count) + 2;
+        if (Cost > kMaxEnvelopeCost)
             return false;
         GLVideoEnvelope::Run& R = Runs.emplace_back();
         R.First = static_cast<std::size_t>(First);
@@ -222,7 +227,11 @@ bool ParseAudioEnvelope(const std::vector<std::uint8_t>& Bytes, const std::strin
             if (!In.Get(B.MinValue) || !In.Get(B.MaxValue))
                 return false;
     }
-    return Out.Assign(std::move(Runs), kMaxEnvelopeBuckets);
+    if (!Out.Assign(std::move(Runs), kMaxEnvelopeBuckets))
+        return false;
+    if (HeldWidth)
+        *HeldWidth = GotWidth;
+    return true;
 }
 
 std::vector<std::uint8_t> SerializeTimelineThumbnails(const std::string& Path, const FileStamp& Stamp,
@@ -290,7 +299,7 @@ bool GLVideoSaveAudioEnvelopeCache(const GLVideo* Video)
         if (Video->AudioEnvelopeBuckets.empty() || !Video->bAudioEnvelopeAvailable)
             return false;
         Buckets = Video->AudioEnvelopeBuckets;
-        Width = Video->AudioEnvelopeBucketSec;
+        Width = Video->AudioEnvelopeHeldBucketSec;
     }
     return gc::WriteWholeFile(gc::AudioEnvelopeCachePathForFile(Video->pFilename),
                           gc::SerializeAudioEnvelope(Video->pFilename, Stamp, Width, Buckets));
@@ -326,14 +335,16 @@ bool GLVideoLoadAudioEnvelopeCache(GLVideo* Video)
         std::lock_guard<std::mutex> Lock(Video->AudioEnvelopeMutex);
         Width = Video->AudioEnvelopeBucketSec;
     }
+    double HeldWidth = Width;
     if (!gc::ReadWholeFile(gc::AudioEnvelopeCachePathForFile(Video->pFilename), Bytes) ||
-        !gc::ParseAudioEnvelope(Bytes, Video->pFilename, Stamp, Width, Buckets))
+        !gc::ParseAudioEnvelope(Bytes, Video->pFilename, Stamp, Width, Buckets, &HeldWidth))
         return false;
     gc::Bucket All;
     const bool bAvailable = Buckets.Range(0, Buckets.Span(), All);
     {
         std::lock_guard<std::mutex> Lock(Video->AudioEnvelopeMutex);
         Video->AudioEnvelopeBuckets.swap(Buckets);
+        Video->AudioEnvelopeHeldBucketSec = HeldWidth;
         Video->AudioEnvelopeMipLevels.clear();
         Video->bAudioEnvelopeMipDirty = true;
         Video->bAudioEnvelopeAvailable = bAvailable;

@@ -4,6 +4,7 @@
 #include "video/glvideo.h"
 
 #include <algorithm>
+#include <cmath>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -15,6 +16,7 @@ extern "C" {
 
 #include "core/core.h"
 #include "core/rend.h"
+#include "deck/diduro_audio_player_internal.h"
 #include "deck/pipewire_player.h"
 #include "video/glvideo_internal.h"
 #include "video/recorder_encoder_session.h"
@@ -206,29 +208,30 @@ void GLVideo::HandleAudioFrame()
 
     if (InRate < 1 || audioOutChannels < 1 || !PlayerResamplerReads(audioSwr, *audioFrame))
         return;
+    // A frame that would play for minutes on its own is not audio the player keeps in time.
     const std::int64_t Capacity = av_rescale_rnd(swr_get_delay(audioSwr, InRate) + audioFrame->nb_samples,
                                                  audioOutSampleRate, InRate, AV_ROUND_UP);
     if (Capacity < 1 || Capacity > (1 << 24))
         return;
-    const std::size_t Needed = static_cast<std::size_t>(Capacity) * static_cast<std::size_t>(audioOutChannels);
-    if (AudioResampleBuffer.size() < Needed)
-        AudioResampleBuffer.resize(Needed);
-    std::uint8_t* Out = reinterpret_cast<std::uint8_t*>(AudioResampleBuffer.data());
-    const int Converted = swr_convert(audioSwr, &Out, static_cast<int>(Capacity),
-                                      const_cast<const std::uint8_t**>(audioFrame->extended_data),
-                                      audioFrame->nb_samples);
-    if (Converted <= 0)
-        return;
-    if (AudioPlayer && bAudioOutputEnabled)
-        AudioPlayer->PushBytes(Out, static_cast<std::size_t>(Converted) * static_cast<std::size_t>(audioOutChannels) *
-                                        sizeof(float));
     AudioPCMCallbackFn Tap;
     {
         std::lock_guard<std::mutex> TapLock(AudioPCMCallbackMutex);
         Tap = AudioPCMCallback;
     }
-    if (Tap)
-        Tap(AudioResampleBuffer.data(), Converted, audioOutSampleRate, audioOutChannels, Pts);
+    // A frame at a low rate converts to many times its size: it goes out in bounded blocks,
+    // each at its own time.
+    DIDuroAudio::ConvertFrame(audioSwr, audioCodecContext, audioFrame, audioOutSampleRate, audioOutChannels,
+                              AudioResampleBuffer, [&](float* Samples, int Frames, double OffsetSec) {
+                                  if (AudioPlayer && bAudioOutputEnabled)
+                                      AudioPlayer->PushBytes(reinterpret_cast<const std::uint8_t*>(Samples),
+                                                             static_cast<std::size_t>(Frames) *
+                                                                 static_cast<std::size_t>(audioOutChannels) *
+                                                                 sizeof(float));
+                                  if (Tap)
+                                      Tap(Samples, Frames, audioOutSampleRate, audioOutChannels,
+                                          Pts + std::llround(OffsetSec * 1e6));
+                                  return true;
+                              });
 }
 
 void GLVideo::HandleVideoFrame()

@@ -1,6 +1,7 @@
 // File playback: the failure messages crafted files reach, the header claims refused before
 // decoding, the RAM preload's limits, and playback on a private PipeWire session's null sink
 // (pause, seek while paused, the end, pan, a file without duration, the PCM tap).
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 extern "C" {
+#include <libavformat/avformat.h>
 #include <libavutil/error.h>
 }
 
@@ -28,6 +30,7 @@ extern "C" {
 #include "child_process.h"
 #include "deck/diduro_audio_player.h"
 #include "deck/diduro_audio_player_internal.h"
+#include "peak_slack.h"
 #include "pipewire_peer.h"
 #include "wait_until.h"
 #include "temp_dir.h"
@@ -171,23 +174,21 @@ TEST_F(file_messages, CraftedFilesGiveTheirMessage)
         {Text, "Failed to open audio file: " + da::AvErrorText(AVERROR_INVALIDDATA)},
         {Temp / "missing.ogg", "Failed to open audio file: " + da::AvErrorText(AVERROR(ENOENT))},
         {Video, "No audio stream found."},
-        {Gigahertz, "Audio sample rate out of range: 1075773504 Hz (1 Hz to 768 kHz)."},
+        {Gigahertz, "Audio sample rate 1075773504 Hz is not supported (1000 Hz to 768 kHz)."},
         // Decodable, but there is no PipeWire to play it on.
         {Good, "Failed to initialize PipeWire audio output."},
     };
     for (const Case& C : Cases)
         EXPECT_EQ(PlayAndWait(C.Path), C.Expected) << C.Path;
-    // Named like an MP3, the text goes to the MP3 demuxer, which refuses it in its own words.
+    // Named like an MP3, the text is still judged by its bytes, which are no format at all.
     const std::string Named = Temp / "notes.mp3";
     tarvik_test::WriteFile(Named, "These are not the samples you are looking for.\n");
-    const std::string Refused = PlayAndWait(Named);
-    EXPECT_EQ(Refused.rfind("Failed to open audio file: ", 0), 0u) << Refused;
-    EXPECT_GT(Refused.size(), std::string("Failed to open audio file: ").size());
+    EXPECT_EQ(PlayAndWait(Named), "Failed to open audio file: " + da::AvErrorText(AVERROR_INVALIDDATA));
     EXPECT_EQ(da::AvErrorText(AVERROR_INVALIDDATA), "Invalid data found when processing input");
 }
 
 // What a header claims is checked before a decoder or a resampler is made: the rate within
-// 1 Hz ... 768 kHz, at most 32 channels, and at most 1 TiB of decoded samples (RF64 files
+// 1 kHz ... 768 kHz, at most 32 channels, and at most 1 TiB of decoded samples (RF64 files
 // claiming more samples than they hold; 16-bit mono, so 2^39 samples are exactly 1 TiB).
 TEST_F(file_messages, HeaderClaimsOutsideTheLimitsAreRefused)
 {
@@ -198,13 +199,15 @@ TEST_F(file_messages, HeaderClaimsOutsideTheLimitsAreRefused)
         std::string Expected; // empty: opens
     };
     const Case Cases[] = {
-        {"1 Hz", ClaimingWav(1, 1, 64), ""},
+        {"1 Hz", ClaimingWav(1, 1, 64), "Audio sample rate 1 Hz is not supported (1000 Hz to 768 kHz)."},
+        {"999 Hz", ClaimingWav(999, 1, 64), "Audio sample rate 999 Hz is not supported (1000 Hz to 768 kHz)."},
+        {"1 kHz", ClaimingWav(1000, 1, 64), ""},
         {"768 kHz", ClaimingWav(768000, 1, 64), ""},
-        {"768001 Hz", ClaimingWav(768001, 1, 64), "Audio sample rate out of range: 768001 Hz (1 Hz to 768 kHz)."},
+        {"768001 Hz", ClaimingWav(768001, 1, 64), "Audio sample rate 768001 Hz is not supported (1000 Hz to 768 kHz)."},
         {"1 GHz", ClaimingWav(1075773504, 1, 101),
-         "Audio sample rate out of range: 1075773504 Hz (1 Hz to 768 kHz)."},
+         "Audio sample rate 1075773504 Hz is not supported (1000 Hz to 768 kHz)."},
         {"2^31 - 1 Hz", ClaimingWav(2147483647, 1, 64),
-         "Audio sample rate out of range: 2147483647 Hz (1 Hz to 768 kHz)."},
+         "Audio sample rate 2147483647 Hz is not supported (1000 Hz to 768 kHz)."},
         {"8 channels", ClaimingWav(48000, 8, 16), ""},
         {"33 channels", ClaimingWav(48000, 33, 16), "Too many audio channels: 33 (at most 32)."},
         {"255 channels", ClaimingWav(48000, 255, 4), "Too many audio channels: 255 (at most 32)."},
@@ -245,6 +248,147 @@ TEST_F(file_messages, HeaderClaimsOutsideTheLimitsAreRefused)
         EXPECT_EQ(da::CheckAudioClaims(C.Rate, C.Channels, C.Bytes, C.Seconds, &Error), C.Ok);
         EXPECT_EQ(Error.empty(), C.Ok) << Error;
         EXPECT_EQ(da::CheckAudioClaims(C.Rate, C.Channels, C.Bytes, C.Seconds, nullptr), C.Ok);
+    }
+}
+
+// Opens Bytes from memory and decodes them to the end: the frames, and the largest block
+// handed on; Frames -1 when the decoder refuses them (the reason in Error).
+struct Decoded
+{
+    long long Frames = -1;
+    int LargestBlock = 0;
+    std::string Error;
+};
+Decoded DecodeAll(const std::string& Bytes)
+{
+    Decoded Out;
+    da::CachedFileInput Cache;
+    std::vector<float> Buffer;
+    da::FileDecoder Decoder(Buffer);
+    if (!OpenFromMemory(Bytes, Cache, Decoder, Out.Error) || !Decoder.AllocateBuffers())
+        return Out;
+    Out.Frames = 0;
+    const da::FileDecoder::BlockFn Count = [&](float*, int Frames, double) {
+        Out.Frames += Frames;
+        Out.LargestBlock = std::max(Out.LargestBlock, Frames);
+    };
+    while (Decoder.DecodePacket(Count, nullptr, &Out.Error) == da::FileDecoder::Step::Decoded) {
+    }
+    Decoder.Drain(Count, nullptr);
+    return Out;
+}
+
+// A rate below 1 kHz is refused before a resampler is made, in every container: each of its
+// samples would become dozens to thousands of output frames (a 393-byte WAV at 1 Hz took the
+// player to 560 MB). 1 kHz plays, also where a frame converts to millions of output frames,
+// which go out in bounded blocks; the files claiming days play what they hold. Everything
+// here decodes within 64 MB.
+TEST_F(file_messages, RatesBelowAKilohertzAreRefusedAndAKilohertzPlaysInBoundedMemory)
+{
+    const long PeakBefore = tarvik_test::PeakResidentKb();
+    const auto NotSupported = [](int Rate) {
+        return "Audio sample rate " + std::to_string(Rate) + " Hz is not supported (1000 Hz to 768 kHz).";
+    };
+    // 8-bit mono samples of a slow sine, Rate Hz, made by ffmpeg in the container Args name.
+    const auto Made = [&](const std::string& Name, int Rate, double Seconds, std::vector<std::string> Args) {
+        const std::string Path = Temp / Name;
+        std::vector<std::string> All = {"-f", "lavfi", "-i",
+                                        "aevalsrc=0.5*sin(t):s=" + std::to_string(Rate) + ":d=" + std::to_string(Seconds)};
+        All.insert(All.end(), Args.begin(), Args.end());
+        All.push_back(Path);
+        EXPECT_TRUE(deck_test::RunFfmpeg(All)) << Name;
+        return tarvik_test::ReadFile(Path);
+    };
+    // A WAV whose header claims 49 days at 1 kHz and holds four seconds.
+    std::string Days = ClaimingWav(1000, 1, 4000);
+    const std::uint32_t Claimed = 0xfffffff0u;
+    std::memcpy(&Days[4], &Claimed, 4);
+    std::memcpy(&Days[40], &Claimed, 4);
+    struct Case
+    {
+        std::string Name;
+        std::string Bytes;
+        std::string Expected; // empty: plays
+        long long Frames = 0; // output frames when it plays, within 1 %
+    };
+    const Case Cases[] = {
+        {"WAV at 1 Hz", ClaimingWav(1, 1, 349), NotSupported(1)},
+        {"WAV at 2 Hz", ClaimingWav(2, 1, 48), NotSupported(2)},
+        {"WAV at 6 Hz", ClaimingWav(6, 2, 600), NotSupported(6)},
+        {"WAV at 999 Hz", ClaimingWav(999, 1, 4000), NotSupported(999)},
+        {"WAV at 768001 Hz", ClaimingWav(768001, 1, 4000), NotSupported(768001)},
+        {"WAV of no channels", ClaimingWav(48000, 0, 4000), "No audio stream found."},
+        {"FLAC at 1 Hz", Made("one.flac", 1, 600, {"-c:a", "flac"}), NotSupported(1)},
+        {"Ogg Vorbis at 2 Hz", Made("two.ogg", 2, 600, {"-c:a", "libvorbis"}), NotSupported(2)},
+        {"MKV PCM at 6 Hz", Made("six.mkv", 6, 600, {"-c:a", "pcm_u8"}), NotSupported(6)},
+        {"WAV at 1 kHz claiming 49 days", Days, "", 4000 * 48},
+        {"FLAC at 1 kHz", Made("kilo.flac", 1000, 20, {"-c:a", "flac"}), "", 20 * 48000},
+        // One Matroska block of 300,000 samples: 14.4 million output frames from one frame.
+        {"MKV PCM at 1 kHz in one block", Made("kilo.mkv", 1000, 300, {"-af", "asetnsamples=n=300000", "-c:a", "pcm_s16le"}),
+         "", 300 * 48000},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const Decoded Got = DecodeAll(C.Bytes);
+        if (!C.Expected.empty()) {
+            EXPECT_EQ(Got.Frames, -1);
+            EXPECT_EQ(Got.Error, C.Expected);
+            continue;
+        }
+        EXPECT_EQ(Got.Error, "");
+        EXPECT_NEAR(static_cast<double>(Got.Frames), static_cast<double>(C.Frames), C.Frames * 0.01);
+        EXPECT_GE(Got.LargestBlock, 1);
+        EXPECT_LE(Got.LargestBlock, da::kMaxConvertBlockFrames);
+    }
+    EXPECT_LT(tarvik_test::PeakResidentKb() - PeakBefore, 64L * 1024 + tarvik_test::kSanitizedPeakSlackKb);
+}
+
+// The format is the one the bytes are, whatever the name says, and only audio containers the
+// deck plays are opened: a playlist that names other files or addresses, or a picture, is
+// refused with what it holds. From the preloaded bytes and from the path alike.
+TEST_F(file_messages, TheFormatIsJudgedByTheBytesNotTheName)
+{
+    const std::string Flac = Temp / "tone.flac", Png = Temp / "picture.png";
+    ASSERT_TRUE(deck_test::MakeTone(Flac, "0.3", "0.3", 0.5, {"-c:a", "flac"}));
+    ASSERT_TRUE(deck_test::RunFfmpeg({"-f", "lavfi", "-i", "color=c=red:s=8x8:d=1", "-frames:v", "1", Png}));
+    const std::string Playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nhttp://127.0.0.1:9/a.ts\n#EXT-X-ENDLIST\n";
+    struct Case
+    {
+        const char* Name;
+        std::string Bytes;
+        std::string Expected; // empty: opens, with the demuxer named Demuxer
+        const char* Demuxer = "";
+    };
+    const Case Cases[] = {
+        {"flac.mp3", tarvik_test::ReadFile(Flac), "", "flac"},
+        {"one-hertz.mp3", ClaimingWav(1, 1, 349), "Audio sample rate 1 Hz is not supported (1000 Hz to 768 kHz)."},
+        {"tone.ogg", ClaimingWav(44100, 2, 441), "", "wav"},
+        {"list.mp3", Playlist,
+         "Failed to open audio file: its content (Apple HTTP Live Streaming) is not an audio format the deck plays."},
+        {"picture.flac", tarvik_test::ReadFile(Png),
+         "Failed to open audio file: its content (piped png sequence) is not an audio format the deck plays."},
+        {"notes.mp3", "These are not the samples you are looking for.\n",
+         "Failed to open audio file: " + da::AvErrorText(AVERROR_INVALIDDATA)},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const std::string Path = Temp / C.Name;
+        tarvik_test::WriteFile(Path, C.Bytes);
+        for (const bool bPreloaded : {true, false}) {
+            SCOPED_TRACE(bPreloaded ? "preloaded" : "from the path");
+            da::CachedFileInput Cache;
+            std::vector<float> Buffer;
+            da::FileDecoder Decoder(Buffer);
+            std::string Error;
+            const bool bOpened = bPreloaded ? da::LoadFileIntoCache(Path, Cache, &Error) && Decoder.Open(Path, &Cache, &Error)
+                                            : Decoder.Open(Path, nullptr, &Error);
+            EXPECT_EQ(bOpened, C.Expected.empty());
+            EXPECT_EQ(Error, C.Expected);
+            if (bOpened) {
+                ASSERT_NE(Decoder.Format(), nullptr);
+                EXPECT_STREQ(Decoder.Format()->iformat->name, C.Demuxer);
+            }
+        }
     }
 }
 

@@ -27,6 +27,8 @@ extern "C" {
 #include "deck/diduro_audio_player.h"
 #include "deck/diduro_audio_player_internal.h"
 #include "icy_server.h"
+#include "peak_slack.h"
+#include "riff_bytes.h"
 #include "pipewire_peer.h"
 #include "wait_until.h"
 #include "temp_dir.h"
@@ -394,6 +396,78 @@ TEST_F(radio, PlaysFromFfmpegsOwnHttpServer)
         Loudest = std::max(Loudest, tarvik_test::ToneAmplitude(Audio, 0, 1000, First, 4800));
     // lavfi's sine has amplitude 1/8.
     EXPECT_GT(Loudest, 0.08);
+}
+
+namespace {
+
+// A WAV stream as a station sends it: a head of unknown length (16-bit PCM claiming Rate and
+// Channels), then Frames frames of a ramp; the station loops the bytes, head and all.
+std::vector<std::uint8_t> WavStream(std::uint32_t Rate, std::uint16_t Channels, std::uint32_t Frames)
+{
+    using tarvik_test::Le32;
+    const std::uint32_t Align = 2u * Channels;
+    const std::string Format = Le32(1u | std::uint32_t(Channels) << 16) + Le32(Rate) + Le32(Rate * Align) +
+                               Le32(Align | 16u << 16); // PCM, channels, rates, frame bytes, 16 bits
+    std::string Samples;
+    for (std::uint32_t i = 0; i < Frames * Align; ++i)
+        Samples.push_back(static_cast<char>(i * 7));
+    const std::string Bytes = "RIFF" + Le32(0xffffffffu) + "WAVE" + tarvik_test::RiffChunk("fmt ", 16, Format) +
+                              tarvik_test::RiffChunk("data", 0xffffffffu, Samples);
+    return std::vector<std::uint8_t>(Bytes.begin(), Bytes.end());
+}
+
+} // namespace
+
+// A station whose stream claims a rate the player does not convert (below 1 kHz or above
+// 768 kHz) or too many channels is refused at each connection with the reason, and never
+// plays; one at 1 kHz plays. A peer sets nothing the desktop allocates: the 92-byte head at
+// 2 Hz took the player to 133 MB before.
+TEST_F(radio, AStationsRateOrChannelsOutsideThePlayersAreRefusedWithTheReason)
+{
+    QuickRetries Quick;
+    const long PeakBefore = tarvik_test::PeakResidentKb();
+    const auto NotSupported = [](int Rate) {
+        return "Audio sample rate " + std::to_string(Rate) + " Hz is not supported (1000 Hz to 768 kHz).";
+    };
+    struct Case
+    {
+        const char* Name;
+        std::vector<std::uint8_t> Head;
+        std::string Expected; // empty: plays
+    };
+    const Case Cases[] = {
+        {"1 Hz", WavStream(1, 1, 349), NotSupported(1)},
+        {"2 Hz, the 92-byte head", WavStream(2, 1, 24), NotSupported(2)},
+        {"6 Hz stereo", WavStream(6, 2, 600), NotSupported(6)},
+        {"999 Hz", WavStream(999, 1, 4000), NotSupported(999)},
+        {"768001 Hz", WavStream(768001, 1, 4000), NotSupported(768001)},
+        {"255 channels", WavStream(48000, 255, 64), "Too many audio channels: 255 (at most 32)."},
+        {"1 kHz", WavStream(1000, 1, 200000), ""},
+    };
+    ASSERT_EQ(Cases[1].Head.size(), 92u);
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        IcyServer Wav(C.Head);
+        std::string Error;
+        ASSERT_TRUE(Wav.Start(&Error)) << Error;
+        Reports Seen;
+        std::atomic<std::int64_t> Tapped{0};
+        Player.SetAudioPCMCallback([&](const float*, int Frames, int, int, std::int64_t) { Tapped += Frames; });
+        ASSERT_TRUE(Player.PlayStream(Wav.StreamUrl(), Seen.Callback(), &Error));
+        if (C.Expected.empty()) {
+            EXPECT_TRUE(WaitUntil([&] { return Seen.Saw(State::Playing) && Tapped.load() >= 48000; })) << Seen.Text();
+            EXPECT_EQ(Player.LastError(), "");
+        } else {
+            EXPECT_TRUE(WaitUntil([&] { return Seen.SawMessage("retry 1/300: " + C.Expected); })) << Seen.Text();
+            EXPECT_EQ(Player.LastError(), C.Expected);
+            EXPECT_FALSE(Seen.Saw(State::Buffering));
+            EXPECT_EQ(Tapped.load(), 0);
+        }
+        Player.Stop();
+        Player.SetAudioPCMCallback(nullptr);
+        Wav.Stop();
+    }
+    EXPECT_LT(tarvik_test::PeakResidentKb() - PeakBefore, 64L * 1024 + tarvik_test::kSanitizedPeakSlackKb);
 }
 
 TEST_F(radio, GarbageEndsWithADecodeError)

@@ -19,22 +19,6 @@ namespace {
 using namespace std::chrono_literals;
 using tarvik_test::FontMetricsPatch;
 
-// The peak resident size of a process in kB (VmHWM), -1 when unreadable.
-long PeakResidentKb(pid_t Pid)
-{
-    std::ifstream Status("/proc/" + std::to_string(Pid) + "/status");
-    std::string Key;
-    long Value = -1;
-    while (Status >> Key) {
-        if (Key == "VmHWM:") {
-            Status >> Value;
-            return Value;
-        }
-        Status.ignore(1 << 12, '\n');
-    }
-    return -1;
-}
-
 struct RunFigures
 {
     long PeakKb = -1;
@@ -52,7 +36,7 @@ RunFigures RunWithFont(tarvik_test::DesktopSandbox& Box, const std::string& Font
         const tarvik_test::DesktopWindow Window(Run.WaitForFirstWindow(), Box.Dir);
         if (Window.Ok())
             Figures.Colours = tarvik_test::DistinctColours(Window.Shot(Log + "-shot"));
-        Figures.PeakKb = PeakResidentKb(Run.Id());
+        Figures.PeakKb = tarvik_test::PeakResidentKb(Run.Id());
     }
     Figures.StopStatus = Run.Stop(SIGINT);
     Figures.Output = Run.Output();

@@ -18,6 +18,7 @@
 
 #include "build_paths.h"
 #include "desktop_run.h"
+#include "peak_slack.h"
 #include "pipewire_peer.h"
 #include "shell/window_state_file.h"
 #include "temp_dir.h"
@@ -349,6 +350,53 @@ TEST_F(video_window, FileClaimingMoreThanItHoldsIsRefusedSayingWhy)
     const std::optional<Image> Shown = ShotUntil("desktop_video_claims_more", Said);
     ASSERT_TRUE(Shown && Said(*Shown)) << Run.Output();
     EXPECT_EQ(Run.Stop(SIGTERM), 0) << Run.Output();
+}
+
+// A 9 KB file whose sound is 8192 samples at 1 Hz (2 h 16 min) costs the window about what a
+// 1 KB file does once both envelopes are made, and no file the desktop writes passes 1 MB:
+// the envelope's buckets widen with the sound, not with it the memory (before: 170 MB more
+// and a 33 MB cache file).
+TEST_F(video_window, ASlowSoundCostsWhatASmallFileDoesAndWritesNoLargeCache)
+{
+    const std::string Small = Sandbox.Dir / "small.mkv", Slow = Sandbox.Dir / "slow.mkv";
+    // One small picture beside the sound: the window wants a picture.
+    const std::string Make = "ffmpeg -nostdin -v error -y -f lavfi -i color=c=red:s=16x16:d=0.04:r=25 -f lavfi -i ";
+    const std::string Picture = " -c:v mjpeg -q:v 31 -c:a pcm_u8 ";
+    ASSERT_EQ(RunShell(Make + "sine=f=440:sample_rate=8000:d=0.05" + Picture + "'" + Small + "'"), 0);
+    ASSERT_EQ(RunShell(Make + "'aevalsrc=0.5*sin(t*0.7):s=1:d=8192' -af asetnsamples=n=1024" + Picture + "'" + Slow + "'"),
+              0);
+    ASSERT_LT(std::filesystem::file_size(Slow), 10240u);
+    SaveVideoSession();
+    const std::filesystem::path Runtime = Sandbox.Dir / "runtime";
+    // The envelope is made when its cache file is there: one more than before the run.
+    const auto Envelopes = [&] {
+        std::size_t Count = 0;
+        std::error_code Code;
+        for (const auto& Entry : std::filesystem::directory_iterator(Runtime / "cache/audio-envelope", Code))
+            Count += Entry.path().extension() == ".gaec";
+        return Count;
+    };
+    const auto PeakWithEnvelope = [&](const std::string& File, const std::string& Log) -> long {
+        const std::size_t Before = Envelopes();
+        tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / Log,
+                                    tarvik_test::WindowsArgs("Video", kScreenWidth, kScreenHeight, {"--video", File}));
+        EXPECT_TRUE(Run.WaitFor("first frame after")) << Run.Output();
+        const auto Deadline = std::chrono::steady_clock::now() + 60s;
+        while (Envelopes() == Before && std::chrono::steady_clock::now() < Deadline)
+            std::this_thread::sleep_for(100ms);
+        EXPECT_GT(Envelopes(), Before) << "no envelope for " << File << "\n" << Run.Output();
+        const long Peak = tarvik_test::PeakResidentKb(Run.Id());
+        EXPECT_EQ(Run.Stop(SIGTERM), 0) << Run.Output();
+        return Peak;
+    };
+    const long SmallPeak = PeakWithEnvelope(Small, "small.log");
+    const long SlowPeak = PeakWithEnvelope(Slow, "slow.log");
+    ASSERT_GT(SmallPeak, 0);
+    EXPECT_LT(SlowPeak, SmallPeak + 64 * 1024 + tarvik_test::kSanitizedPeakSlackKb)
+        << "peak " << SlowPeak << " kB, small file " << SmallPeak << " kB";
+    for (const auto& Entry : std::filesystem::recursive_directory_iterator(Runtime))
+        if (Entry.is_regular_file())
+            EXPECT_LT(Entry.file_size(), 1000000u) << Entry.path();
 }
 
 // A 30 fps clip with sound played for 3 s shows (nearly) every one of its frames at its time:

@@ -172,6 +172,53 @@ TEST_F(cache, ParametersMustMatch)
     EXPECT_EQ(Empty.GetAudioEnvelopePreloadProgress(), 0.0);
 }
 
+// An envelope whose buckets a long sound widened is taken for the width it was made for: its
+// buckets are that width doubled, and the width held comes with them. Another width, or an
+// envelope larger than the bound (as an older file may hold), is made again.
+TEST_F(cache, WidenedEnvelopesLoadWithTheirWidthAndOversizedOnesAreMadeAgain)
+{
+    gc::FileStamp Stamp;
+    ASSERT_TRUE(gc::GetVideoFileStamp(Source, Stamp));
+    struct Case
+    {
+        const char* Name;
+        double Stored;
+        std::size_t Buckets;
+        bool Taken;
+    };
+    const Case Cases[] = {
+        {"as asked", 0.002, 10, true},
+        {"doubled twice", 0.008, 10, true},
+        {"doubled 20 times", 0.002 * 1048576, 10, true},
+        {"not a doubling", 0.006, 10, false},
+        {"narrower", 0.001, 10, false},
+        {"at the bound", 0.002, gc::kMaxEnvelopeCost - 2, true},
+        {"past the bound", 0.002, gc::kMaxEnvelopeCost - 1, false},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const gc::Envelope Buckets(std::vector<Bucket>(C.Buckets, Bucket{-0.1f, 0.1f}));
+        gc::Envelope Out;
+        double Held = -1;
+        EXPECT_EQ(gc::ParseAudioEnvelope(gc::SerializeAudioEnvelope(Source, Stamp, C.Stored, Buckets), Source, Stamp,
+                                         0.002, Out, &Held),
+                  C.Taken);
+        if (C.Taken) {
+            EXPECT_EQ(Held, C.Stored);
+            EXPECT_EQ(Out.Span(), C.Buckets);
+        }
+    }
+    // Through the object: saved with the width held, loaded with it.
+    Video.AudioEnvelopeHeldBucketSec = 0.016;
+    ASSERT_TRUE(GLVideoSaveAudioEnvelopeCache(&Video));
+    GLVideo Again;
+    Again.pFilename = Source;
+    ASSERT_TRUE(GLVideoLoadAudioEnvelopeCache(&Again));
+    EXPECT_EQ(Again.AudioEnvelopeBucketSec, 0.002);
+    EXPECT_EQ(Again.AudioEnvelopeHeldBucketSec, 0.016);
+    EXPECT_EQ(Again.GetAudioEnvelopePeak(0.032, 0.048), 1.0f); // bucket 2 of 16 ms
+}
+
 TEST_F(cache, ForgedAndTruncatedFilesAreRejected)
 {
     gc::FileStamp Stamp;

@@ -20,6 +20,8 @@ extern "C" {
 #include "build_paths.h"
 #include "core/core.h"
 #include "core/job_system.h"
+#include "log_watch.h"
+#include "peak_slack.h"
 #include "recording_rend.h"
 #include "services/app_paths.h"
 #include "video/glvideo.h"
@@ -222,9 +224,10 @@ TEST_F(preload, RunsReadAsTheDenseEnvelope)
     Blocks.push_back({Tail + 40.0, Tail + 40.0});        // an empty block: a bucket of its own
     gc::Envelope Runs;
     DenseEnvelope Dense;
+    double BucketWidth = 0.002; // no block takes the envelope near its bound
     for (std::size_t Index = 0; Index < Blocks.size(); ++Index) {
         const float Peak = static_cast<float>((Index * 37) % 101) / 100.0f;
-        ASSERT_TRUE(gc::AccumulateEnvelope(Runs, Blocks[Index].Start, Blocks[Index].End, -Peak / 2, Peak, 0.002));
+        ASSERT_TRUE(gc::AccumulateEnvelope(Runs, Blocks[Index].Start, Blocks[Index].End, -Peak / 2, Peak, BucketWidth));
         Dense.Add(Blocks[Index].Start, Blocks[Index].End, -Peak / 2, Peak);
         if (Index == 2999) {
             EXPECT_EQ(Runs.GetRuns().size(), 1u) << "sound without gaps is one run";
@@ -520,6 +523,131 @@ TEST_F(preload, FileClaimingMoreThanItHoldsGetsNoPreload)
         Video.CopyTimelineThumbnails(List, Revision);
         EXPECT_TRUE(List.empty());
         EXPECT_FALSE(GLVideoLoadAudioEnvelopeCache(&Video));
+        Video.Destroy();
+    }
+}
+
+// A sound longer than the bound holds at 2 ms, however slow its rate, is kept with wider
+// buckets (2 ms doubled as often as needed): the envelope, its levels and its cache file stay
+// under a megabyte, cover the whole sound and show its level. The 9 KB file at 1 Hz cost the
+// window 57 MB and wrote a 16 MB cache before.
+TEST_F(preload, ALongSoundIsKeptWithWiderBucketsWithinTheBound)
+{
+    const long PeakBefore = tarvik_test::PeakResidentKb();
+    struct Case
+    {
+        const char* Name;
+        int Rate;
+        int Seconds;
+        std::vector<std::string> Codec;
+    };
+    const Case Cases[] = {
+        {"8192 samples at 1 Hz (9 KB)", 1, 8192, {"-af", "asetnsamples=n=1024", "-c:a", "pcm_u8"}},
+        {"18 h at 1 Hz", 1, 65536, {"-af", "asetnsamples=n=4096", "-c:a", "pcm_s16le"}},
+        {"20 min at 8 kHz", 8000, 1200, {"-c:a", "flac"}},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const std::string Path = Temp / (std::to_string(C.Rate) + "-" + std::to_string(C.Seconds) + ".mkv");
+        // One small picture beside the sound, as the player wants a picture.
+        std::vector<std::string> Args = {"-f", "lavfi", "-i", "color=c=red:s=16x16:d=0.04:r=25", "-f", "lavfi", "-i",
+                                         "aevalsrc=0.5*sin(t*0.7):s=" + std::to_string(C.Rate) + ":d=" +
+                                             std::to_string(C.Seconds),
+                                         "-c:v", "mjpeg", "-q:v", "31"};
+        Args.insert(Args.end(), C.Codec.begin(), C.Codec.end());
+        Args.push_back(Path);
+        ASSERT_TRUE(video_test::RunFfmpeg(Args));
+        GLVideo Video;
+        Video.pFilename = Path;
+        Video.bAuxiliaryPreloadsEnabled = false;
+        ASSERT_TRUE(Video.Init());
+        ASSERT_TRUE(GLVideoPreloadAudioEnvelope(&Video));
+        const double Held = Video.AudioEnvelopeHeldBucketSec;
+        EXPECT_EQ(Video.AudioEnvelopeBucketSec, 0.002);
+        EXPECT_GT(Held, 0.002);
+        EXPECT_TRUE(gc::IsDoubledWidth(Held, 0.002)) << Held;
+        EXPECT_LE(gc::EnvelopeCost(Video.AudioEnvelopeBuckets), gc::kMaxEnvelopeCost);
+        // The whole sound, to its end, at its level.
+        EXPECT_GE(Video.AudioEnvelopeBuckets.Span() * Held, C.Seconds - Held);
+        for (const double At : {0.1, 0.5, 0.9}) {
+            const double Time = At * C.Seconds;
+            EXPECT_NEAR(Video.GetAudioEnvelopePeak(Time, Time + 20.0), 0.5f, 0.06f) << Time;
+        }
+        std::vector<Bucket> Out;
+        double Start = 0, Width = 0;
+        EXPECT_TRUE(Video.CopyAudioEnvelopeLod(0.0, C.Seconds, 100, Out, Start, Width));
+        EXPECT_LE(Out.size(), 200u);
+        std::size_t LevelsCost = 0;
+        for (const gc::Envelope& Level : Video.AudioEnvelopeMipLevels)
+            LevelsCost += gc::EnvelopeCost(Level);
+        EXPECT_LE(LevelsCost, 2 * gc::kMaxEnvelopeCost);
+        // The cache file stays under a megabyte and gives the same envelope back.
+        const std::string Cache = gc::AudioEnvelopeCachePathForFile(Path);
+        ASSERT_TRUE(std::filesystem::exists(Cache));
+        EXPECT_LT(std::filesystem::file_size(Cache), 1000000u);
+        GLVideo Again;
+        Again.pFilename = Path;
+        ASSERT_TRUE(GLVideoLoadAudioEnvelopeCache(&Again));
+        EXPECT_EQ(Again.AudioEnvelopeHeldBucketSec, Held);
+        EXPECT_EQ(Again.AudioEnvelopeBuckets.Span(), Video.AudioEnvelopeBuckets.Span());
+        EXPECT_EQ(Again.GetAudioEnvelopePeak(C.Seconds / 2.0, C.Seconds / 2.0 + 20.0),
+                  Video.GetAudioEnvelopePeak(C.Seconds / 2.0, C.Seconds / 2.0 + 20.0));
+        Video.Destroy();
+    }
+    EXPECT_LT(tarvik_test::PeakResidentKb() - PeakBefore, 64L * 1024 + tarvik_test::kSanitizedPeakSlackKb);
+
+    // Blocks in order widen the buckets only as they must, and keep every block's samples.
+    gc::Envelope Buckets;
+    double Width = 0.002;
+    for (int Second = 0; Second < 600; ++Second)
+        ASSERT_TRUE(gc::AccumulateEnvelope(Buckets, Second, Second + 1.0, Second == 300 ? -0.9f : -0.1f, 0.1f, Width));
+    EXPECT_EQ(Width, 0.008); // 0.004 s would need 150,000 buckets
+    EXPECT_EQ(Buckets.Span(), 75000u);
+    Bucket All;
+    std::size_t First = 0, Last = 0;
+    ASSERT_TRUE(gc::EnvelopeIndexRange(300.0, 301.0, Width, First, Last));
+    ASSERT_TRUE(Buckets.Range(First, Last, All));
+    EXPECT_TRUE(Same(All, -0.9f, 0.1f));
+    ASSERT_TRUE(gc::EnvelopeIndexRange(301.0, 302.0, Width, First, Last));
+    ASSERT_TRUE(Buckets.Range(First, Last, All));
+    EXPECT_TRUE(Same(All, -0.1f, 0.1f));
+}
+
+// The log says when a file's claimed duration is not what its sound bears out (a 1 s clip
+// claiming 10,000 s), and is silent when it is.
+TEST_F(preload, AClaimedDurationTheSoundDoesNotBearOutIsSaidSo)
+{
+    const std::string Plain = Temp / "plain.mkv", Forged = Temp / "forged.mkv";
+    ASSERT_TRUE(MakeClipFile(Plain, 1.0));
+    std::filesystem::copy_file(Plain, Forged);
+    std::string Bytes = tarvik_test::ReadFile(Forged);
+    const std::size_t At = Bytes.find(std::string("\x44\x89\x88", 3));
+    ASSERT_NE(At, std::string::npos);
+    const double Claimed = 1e7; // ms at the default scale
+    std::uint64_t Raw = 0;
+    std::memcpy(&Raw, &Claimed, 8);
+    for (int Index = 0; Index < 8; ++Index)
+        Bytes[At + 3 + Index] = static_cast<char>(Raw >> (56 - 8 * Index));
+    tarvik_test::WriteFile(Forged, Bytes);
+    for (const std::string& Path : {Plain, Forged}) {
+        SCOPED_TRACE(Path);
+        tarvik_test::LogWatch Watch;
+        GLVideo Video;
+        Video.pFilename = Path;
+        Video.bAuxiliaryPreloadsEnabled = false;
+        ASSERT_TRUE(Video.Init());
+        ASSERT_TRUE(GLVideoPreloadAudioEnvelope(&Video));
+        std::string Said;
+        for (const std::string& Line : Watch.Lines())
+            if (Line.find("but its sound ends at") != std::string::npos)
+                Said = Line;
+        if (Path == Plain) {
+            EXPECT_EQ(Said, "");
+        } else {
+            EXPECT_NE(Said.find("Video preload: " + Forged + " claims 10000.000 s, but its sound ends at 1.0"),
+                      std::string::npos)
+                << Said;
+        }
         Video.Destroy();
     }
 }
