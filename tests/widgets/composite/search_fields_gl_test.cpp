@@ -2,7 +2,6 @@
 // palette's) driven through their window's key and text dispatch, as typing reaches them:
 // Ctrl+A selects the whole text, and BackSpace, Delete or a typed letter then replaces all of
 // it, in Latin and wide text.
-#include <functional>
 #include <string>
 
 #include "platform/sdl_compat_keys.h"
@@ -47,16 +46,17 @@ protected:
 
 TEST_F(search_fields, CtrlAThenBackspaceDeleteOrTypingReplacesTheWholeText)
 {
+    // A key, or the text typed when it is 0, and what is left of the field.
     struct Action
     {
         const char* Name;
-        std::function<void(search_fields&)> Do;
+        keys::SDL_Keycode Key;
         std::string Left;
     };
     const Action Actions[] = {
-        {"BackSpace", [](search_fields& F) { F.Key(keys::SDLK_BACKSPACE); }, ""},
-        {"Delete", [](search_fields& F) { F.Key(keys::SDLK_DELETE); }, ""},
-        {"typing", [](search_fields& F) { F.Host->DispatchTextInput("z"); }, "z"},
+        {"BackSpace", keys::SDLK_BACKSPACE, ""},
+        {"Delete", keys::SDLK_DELETE, ""},
+        {"typing", keys::SDL_Keycode(0), "z"},
     };
     const char* Kinds[] = {"search box", "filter bar", "command palette"};
     for (int Kind = 0; Kind < 3; ++Kind)
@@ -73,7 +73,10 @@ TEST_F(search_fields, CtrlAThenBackspaceDeleteOrTypingReplacesTheWholeText)
                 Key(keys::SDLK_LEFT);
                 ASSERT_EQ(Box->GetText(), Typed) << Case;
                 EXPECT_TRUE(Key(keys::SDLK_A, true)) << Case;
-                A.Do(*this);
+                if (A.Key)
+                    EXPECT_TRUE(Key(A.Key)) << Case;
+                else
+                    EXPECT_TRUE(Host->DispatchTextInput("z")) << Case;
                 EXPECT_EQ(Box->GetText(), A.Left) << Case;
                 EXPECT_EQ(Input->CursorPos, int(A.Left.size())) << Case;
                 // Typing goes on after what replaced the selection.
