@@ -254,7 +254,7 @@ void DIDuroStaleReportPanel::ShowReport(const std::vector<Entry>& Entries, const
         if (Part)
             Part->bVisible = Part->bActive = true;
     if (pSavePathInput)
-        pSavePathInput->bHasFocus = true;
+        pSavePathInput->TakeKeyboardFocus();
 }
 
 void DIDuroStaleReportPanel::HideReport()

@@ -504,9 +504,13 @@ void DIDuroPanel::UpdateRenameDialogVisibility(bool bVisible_)
         }
     }
     if (pPlaylistRenameInput) {
-        pPlaylistRenameInput->bHasFocus = bVisible_;
-        if (bVisible_)
+        // Shown, the field has the keyboard: the button that opened the dialog lets go of it.
+        if (bVisible_) {
+            pPlaylistRenameInput->TakeKeyboardFocus();
             pPlaylistRenameInput->SetCursorToEnd();
+        } else {
+            pPlaylistRenameInput->bHasFocus = false;
+        }
     }
     if (bVisible_)
         SetTabFocusOrder({pPlaylistRenameInput, pRenameConfirmButton, pRenameCancelButton});

@@ -829,7 +829,7 @@ void GLFileSystemBrowser::OpenRenameDialog()
     if (pRenameDialogInput) {
         pRenameDialogInput->bReadOnly = false;
         pRenameDialogInput->SetText(Name, false);
-        pRenameDialogInput->bHasFocus = true;
+        pRenameDialogInput->TakeKeyboardFocus();
         pRenameDialogInput->SetCursorToEnd();
     }
     if (pRenameOverlay) {
@@ -1111,7 +1111,7 @@ void GLFileSystemBrowser::BeginFavouriteRename(const char* Status)
     if (pFavouriteRenameInput) {
         pFavouriteRenameInput->bVisible = true;
         pFavouriteRenameInput->SetText(Favourites[static_cast<std::size_t>(FavouriteRenameIndex)].Label, false);
-        pFavouriteRenameInput->bHasFocus = true;
+        pFavouriteRenameInput->TakeKeyboardFocus();
         pFavouriteRenameInput->SetCursorToEnd();
     }
     UpdateStatusText(Status, true);

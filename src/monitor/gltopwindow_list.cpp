@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -41,6 +42,7 @@ const GLColor kButtonTop(1.0f, 0.9f, 0.72f, 0.58f);
 const GLColor kButtonBottom(0.1f, 0.04f, 0.03f, 1.0f);
 const GLColor kButtonCross(1.0f, 1.0f, 1.0f, 1.0f);
 const GLColor kButtonLabel(1.0f, 0.96f, 0.74f, 1.0f);
+const GLColor kButtonWordBack(0.02f, 0.03f, 0.04f, 1.0f);
 const GLColor kEndedFill(0.26f, 0.28f, 0.3f, 1.0f);
 const GLColor kEndedHot(0.36f, 0.38f, 0.4f, 1.0f);
 
@@ -254,6 +256,7 @@ void DOZazView::DrawProcessPanel(const SystemStatsSnapshot& Snapshot, double X1,
             R->NoteControl(float(NameX), float(HeaderY - 0.5 * RowPitch), float(NameX + NameW),
                            float(HeaderY - (Shown + 0.5) * RowPitch), Rend::ControlKind::Column, Names);
     }
+    std::optional<ProcessButtonHit> HoveredButton;
     for (int Line = 0; Line < VisibleRows; ++Line) {
         const int Index = ProcessScroll + Line;
         if (Index >= RowCount)
@@ -279,7 +282,10 @@ void DOZazView::DrawProcessPanel(const SystemStatsSnapshot& Snapshot, double X1,
             Hit.HitYTop = Hit.YTop + kHitPadY;
             Hit.HitX2 = Hit.X2 + kHitPadX;
             Hit.HitYBottom = Hit.YBottom - kHitPadY;
-            DrawProcessActionButton(Hit, InsideHit(Hit, MouseX, MouseY));
+            const bool bHovered = InsideHit(Hit, MouseX, MouseY);
+            DrawProcessActionButton(Hit, bHovered);
+            if (bHovered)
+                HoveredButton = Hit;
             ProcessButtonHits.push_back(std::move(Hit));
         }
 
@@ -294,6 +300,10 @@ void DOZazView::DrawProcessPanel(const SystemStatsSnapshot& Snapshot, double X1,
         DrawText(ElideText(Row.User, Font, UserW), UserX, Y, Font, RowColour);
         DrawText(ElideText(Row.Name, Font, NameW), NameX, Y, Font, RowColour);
     }
+    // The hovered button's word: right of the row's last button, so that it hides neither of
+    // them, and over the name, which it would otherwise run through.
+    if (HoveredButton)
+        DrawProcessActionWord(*HoveredButton, KillX + 0.02 + 0.005);
 
     // ---- Scroll bar ----
     if (ProcessScrollMax <= 0)
@@ -329,8 +339,6 @@ void DOZazView::DrawProcessActionButton(const ProcessButtonHit& Hit, bool bHover
         // Grey and without its cross: there is nothing left to signal.
         DrawRect(Hit.X1, Hit.YTop, Hit.X2, Hit.YBottom, bHovered ? kEndedHot : kEndedFill);
         DrawLine(Hit.X1, Hit.YBottom, Hit.X2, Hit.YBottom, kButtonBottom, kOnePx);
-        if (bHovered)
-            DrawText("Ended", Hit.X2 + 0.005, 0.5 * (Hit.YTop + Hit.YBottom) + 0.005, 14, kButtonLabel);
         return;
     }
     const GLColor& Fill = bKill ? (bHovered ? kKillHot : kKillFill) : (bHovered ? kTerminateHot : kTerminateFill);
@@ -341,9 +349,13 @@ void DOZazView::DrawProcessActionButton(const ProcessButtonHit& Hit, bool bHover
     DrawLine(Hit.X1, Hit.YBottom, Hit.X2, Hit.YBottom, kButtonBottom, kOnePx);
     DrawLine(Hit.X1 + InsetX, Hit.YTop - InsetY, Hit.X2 - InsetX, Hit.YBottom + InsetY, kButtonCross, 1.7);
     DrawLine(Hit.X2 - InsetX, Hit.YTop - InsetY, Hit.X1 + InsetX, Hit.YBottom + InsetY, kButtonCross, 1.7);
-    if (bHovered)
-        DrawText(bKill ? "Kill" : "Terminate", Hit.X2 + 0.005, 0.5 * (Hit.YTop + Hit.YBottom) + 0.005, 14,
-                 kButtonLabel);
+}
+
+void DOZazView::DrawProcessActionWord(const ProcessButtonHit& Hit, double X) const
+{
+    const char* Word = Hit.bEnded ? "Ended" : Hit.Action == ProcessAction::Kill ? "Kill" : "Terminate";
+    DrawRect(X - 0.003, Hit.YTop, X + MeasureTextNdc(Word, 14) + 0.003, Hit.YBottom, kButtonWordBack);
+    DrawText(Word, X, 0.5 * (Hit.YTop + Hit.YBottom) + 0.005, 14, kButtonLabel);
 }
 
 void DOZazView::MouseProcessing()

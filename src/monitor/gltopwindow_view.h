@@ -246,6 +246,8 @@ public:
     // user saw there, never on one that slid under the pointer.
     void DrawProcessPanel(const SystemStatsSnapshot& Snapshot, double X1, double YTop, double X2, double YBottom);
     void DrawProcessActionButton(const ProcessButtonHit& Hit, bool bHovered) const;
+    // What the hovered button does, in a word on its own backing at X.
+    void DrawProcessActionWord(const ProcessButtonHit& Hit, double X) const;
     // Sends the request and shows its message in the host window's status bar.
     // A button of an ended row only says so.
     void InvokeProcessAction(const ProcessButtonHit& Hit);

@@ -350,8 +350,11 @@ void DesktopTarvik::FocusChildWindow(std::uint64_t WindowId, GLChildWindow* Widg
     }
     FocusedWidget = Widget;
     FocusedWidgetWindowId = Widget ? WindowId : 0;
-    if (Widget)
+    // Also a widget its window focused by itself: one widget of the window takes the keys.
+    if (Widget) {
+        Window->ClearWidgetFocus(Widget);
         Widget->bHasFocus = true;
+    }
 }
 
 void DesktopTarvik::ClearWindowFocus()

@@ -692,33 +692,24 @@ void SpringLobbyView::DrawInput(const std::string& label, const std::string& val
     const int N = static_cast<int>(Display.size());
 
     // A value too long for the box: at rest its start shows, ending in "…"; the active field
-    // (and the chat's, which follows its cursor) scrolls to keep the caret in view, with "…"
-    // on each side where text is hidden. Offsets are bytes, each at most a cell wide.
+    // (and the chat's, which follows its cursor) scrolls as every single-line field does, with
+    // "…" on each side where text is hidden.
     static const std::string kMark = "\xE2\x80\xA6";
     const bool bLong = GLUtf8::DisplayWidth(Display) > MaxChars;
     const bool bScrolls = (bActive || bChat) && Window && bLong && MaxChars >= 3;
     int CursorPos = N;
-    int Start = 0, End = N;
-    bool bLeftMark = false, bRightMark = false;
     if (bActive)
         CursorPos = std::clamp(Window->ActiveFieldCaret(), 0, N);
+    GLUtf8::ScrolledLine Scrolled;
     if (bScrolls) {
         const int Caret = bActive ? CursorPos : std::clamp(Window->ChatDraftCursor, 0, N);
-        if (Caret <= MaxChars - 1) {
-            End = MaxChars - 1, bRightMark = true;
-        } else if (Caret >= N - (MaxChars - 1)) {
-            Start = N - (MaxChars - 1), bLeftMark = true;
-        } else {
-            Start = Caret - (MaxChars - 2), End = Caret, bLeftMark = bRightMark = true;
-        }
-        Start = GLUtf8::CharStart(Display, Start);
-        End = std::max(GLUtf8::CharStart(Display, End), Start);
+        Scrolled = GLUtf8::ScrollToCaret(Display, GLUtf8::DisplayWidth(Display, 0, Caret), MaxChars, 0.0, kMark);
     }
-    const int Lead = bLeftMark ? 1 : 0;
-    // Cells from the box's text start to a byte offset: a character of several bytes is one
-    // cell wide (or two), so caret and selection stand where its glyphs are drawn.
+    const int Scroll = static_cast<int>(Scrolled.ScrollColumns);
+    // Cells from the box's text start to a byte offset, so caret and selection stand where
+    // the glyphs are drawn.
     const auto ShownCells = [&](int Byte) {
-        return Lead + GLUtf8::DisplayWidth(Display, Start, std::clamp(Byte, Start, End));
+        return std::clamp(GLUtf8::DisplayWidth(Display, 0, std::clamp(Byte, 0, N)) - Scroll, 0, MaxChars);
     };
     if (bActive) {
         int SelStart = 0, SelEnd = 0;
@@ -734,15 +725,15 @@ void SpringLobbyView::DrawInput(const std::string& label, const std::string& val
     if (N == 0)
         Shown = Placeholder;
     else if (bScrolls)
-        Shown = (bLeftMark ? kMark : std::string()) + Display.substr(std::size_t(Start), std::size_t(End - Start))
-                + (bRightMark ? kMark : std::string());
+        Shown = Scrolled.Shown;
     else if (bLong)
         Shown = Display.substr(0, std::size_t(GLUtf8::PrefixEnd(Display, MaxChars - 1))) + kMark;
     else
         Shown = Display;
     // The box shows what is drawn in it: its text whole, or cut with its marks.
     NoteField(Shown, true, IX1, yTop, x2, IBottom);
-    DrawText(Shown, TextX, yTop - 0.015 - Drop, 15, N == 0 ? kDim : kText);
+    DrawText(Shown, TextX + (bScrolls ? Scrolled.ShownColumn - Scroll : 0) * CharW, yTop - 0.015 - Drop, 15,
+             N == 0 ? kDim : kText);
 
     // Blinking after input, then steady: a field left alone asks for no frames.
     if (bActive && (!Window->FieldCaretBlinks() || GLWidgetDraw::ClockCaretShown(sdl_compat::SDL_GetTicks()))) {

@@ -210,6 +210,13 @@ bool GLChildWindow::HandleTextInputChar(char c)
     return false;
 }
 
+void GLChildWindow::TakeKeyboardFocus()
+{
+    if (pParentGLWindow)
+        pParentGLWindow->ClearWidgetFocus(this);
+    bHasFocus = true;
+}
+
 bool GLChildWindow::WantsPriorityGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod) const
 {
     (void)KeySym, (void)ShiftMod, (void)ControlMod, (void)AltMod;

@@ -95,6 +95,9 @@ public:
     virtual bool DispatchGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod);
     virtual bool DispatchTextInput(const char* Text);
     virtual bool DispatchTextInputChar(char c);
+    // The widget takes the keyboard (a prompt's field as the prompt opens): the other widgets
+    // of its window lose their focus. Raises nothing; a click goes through the application.
+    void TakeKeyboardFocus();
 
     // ---- Children ------------------------------------------------------------------------
     // Each direct child in the container's order; a plain widget has none.

@@ -299,7 +299,7 @@ bool GLPanel::CycleTabFocus(bool bReverse)
         bHasFocus = false;
         for (GLChildWindow* Entry : TabFocusOrder)
             Entry->bHasFocus = false;
-        Candidate->bHasFocus = true;
+        Candidate->TakeKeyboardFocus();
         return true;
     }
     return false;

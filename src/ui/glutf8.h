@@ -273,4 +273,23 @@ std::vector<std::string> ElideMiddleApart(std::span<const std::string> texts, in
 std::vector<std::string> ElideMiddleApart(std::span<const std::string> texts, std::span<const std::string> marks,
                                           int maxColumns);
 
+// A single-line field's line seen through a box fitColumns cells wide while the caret stands
+// at caretColumn (cells from the line's start): the scroll and the run to draw.
+struct ScrolledLine
+{
+    // Cells of the line scrolled out at the left.
+    double ScrollColumns = 0.0;
+    // Whole characters inside the box, each side where the line goes on ending in the mark
+    // (a wide character the mark half covers gives way to a space).
+    std::string Shown;
+    // The line's cell where Shown starts (drawn at the box's start + that less ScrollColumns).
+    int ShownColumn = 0;
+};
+// Scrolls as little as possible from scrollColumns so that the caret keeps the width of its
+// three neighbouring cells and of the mark (more where a wide character stands) from each
+// side where the line goes on: the caret's neighbours are always drawn as themselves. A box
+// too narrow for that keeps the caret in view, halfway between. A line that fits shows whole.
+ScrolledLine ScrollToCaret(const std::string& line, int caretColumn, double fitColumns, double scrollColumns,
+                           const std::string& mark = "...");
+
 } // namespace GLUtf8

@@ -300,6 +300,9 @@ public:
     bool DispatchTextInput(const char* Text);
     // Stops at the first widget that consumes the character.
     bool DispatchTextInputChar(char c);
+    // One widget has the keyboard: every widget of the window but Keeper (null: all) loses
+    // its focus, so that no other takes the keys meant for it or draws a focus frame.
+    void ClearWidgetFocus(const GLChildWindow* Keeper);
 
     // ---- Fields --------------------------------------------------------------------------
     std::uint64_t WindowID = 0;

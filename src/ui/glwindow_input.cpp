@@ -589,6 +589,25 @@ bool GLWindow::WantsPriorityGlobalKey(int KeySym, bool ShiftMod, bool ControlMod
     return false;
 }
 
+namespace {
+
+void ClearFocusBelow(GLChildWindow* Widget, const GLChildWindow* Keeper)
+{
+    if (!Widget)
+        return;
+    if (Widget != Keeper)
+        Widget->bHasFocus = false;
+    Widget->ForEachDirectChild([Keeper](GLChildWindow* Child) { ClearFocusBelow(Child, Keeper); });
+}
+
+} // namespace
+
+void GLWindow::ClearWidgetFocus(const GLChildWindow* Keeper)
+{
+    for (auto& [Key, Child] : GLChildWindowMap)
+        ClearFocusBelow(Child.get(), Keeper);
+}
+
 bool GLWindow::DispatchTextInput(const char* Text)
 {
     // Null is no text: handlers are never handed a null string.

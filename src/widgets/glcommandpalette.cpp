@@ -209,7 +209,7 @@ void GLCommandPalette::Open()
     if (pSearchBox) {
         pSearchBox->SetText(std::string(), false);
         if (GLTextInput* Input = pSearchBox->GetInput())
-            Input->bHasFocus = true;
+            Input->TakeKeyboardFocus();
     }
     UpdateFilteredItems();
     SignalPaletteOpened.emit();

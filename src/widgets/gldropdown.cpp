@@ -271,6 +271,9 @@ void GLDropdown::SyncViewFromScrollBar()
     if (!pScrollV || !bExpanded || !GLListCommon::BarHeld(*pScrollV))
         return;
     ScrollIndex = GLListCommon::ScrollIndexFromBar(*pScrollV, MaxScrollIndex());
+    // The bar pressed is the open list's own: the keys stay with the dropdown.
+    if (pScrollV->bHasFocus)
+        TakeKeyboardFocus();
 }
 
 bool GLDropdown::BarShownAt(double X, double Y) const

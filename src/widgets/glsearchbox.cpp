@@ -92,7 +92,7 @@ void GLSearchBox::ClearFromButton()
     // A slot may have destroyed the box meanwhile.
     if (pInput != Input)
         return;
-    Input->bHasFocus = true;
+    Input->TakeKeyboardFocus();
     if (bHadText)
         SignalSearchCleared.emit();
 }

@@ -127,7 +127,7 @@ void GLTagEditor::SubmitInputTag()
     GLTextInput* Input = pInput;
     if (AddTag(Input->Text, true))
         Input->SetText("", false);
-    Input->bHasFocus = true;
+    Input->TakeKeyboardFocus();
 }
 
 void GLTagEditor::RebuildTagButtons()

@@ -5,8 +5,9 @@
 // paste that is read asynchronously and collected at the start of a later render (so a slow
 // clipboard owner never stalls a frame). Drawing lives in gltextinput_view.cpp.
 //
-// Text laid out on a monospace cell grid; no horizontal scrolling: text wider than the box
-// is clipped at its right edge. GUI thread only.
+// Text laid out on a monospace cell grid. A line wider than the box: the focused field scrolls
+// by the rule every single-line field shares (GLUtf8::ScrollToCaret: the caret's neighbours
+// always show), the unfocused one shows its start cut to "...". GUI thread only.
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,6 @@
 // collects a finished paste and re-establishes the invariants first.
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "core/core.h"
 #include "core/rend.h"
@@ -80,13 +79,11 @@ void GLTextInput::Render(double OffsetX1, double OffsetY1, double OffsetX2, doub
     // A line wider than the box: the focused box scrolls to keep the caret in view (the tail
     // ends at the right inset); otherwise the start shows, cut to "...".
     const bool bScrolls = bHasFocus && !Display.empty() && LineColumns > FitColumns;
-    if (!bScrolls) {
-        ScrollColumns = 0.0;
-    } else {
-        const double Caret = PrefixColumns + GLUtf8::DisplayWidth(Text, 0, CursorPos);
-        ScrollColumns = std::clamp(ScrollColumns, Caret - FitColumns, Caret);
-        ScrollColumns = std::clamp(ScrollColumns, 0.0, LineColumns - FitColumns);
-    }
+    GLUtf8::ScrolledLine Scrolled;
+    if (bScrolls)
+        Scrolled = GLUtf8::ScrollToCaret(Line, PrefixColumns + GLUtf8::DisplayWidth(Text, 0, CursorPos), FitColumns,
+                                         ScrollColumns);
+    ScrollColumns = Scrolled.ScrollColumns;
     const auto ColumnX = [&](int Offset) {
         return std::clamp(TextX + (PrefixColumns + GLUtf8::DisplayWidth(Text, 0, Offset) - ScrollColumns) * Adv,
                           TextX, RightStop);
@@ -107,49 +104,9 @@ void GLTextInput::Render(double OffsetX1, double OffsetY1, double OffsetX2, doub
         const std::string Shown = GLUtf8::TruncateToWidth(Line, int(std::floor(FitColumns + 1e-6)), true);
         if (!Shown.empty())
             Font->Text3DL(Shown.c_str(), float(TextX), float(MidY), 0.02f, Px, LineColour);
-    } else {
-        // The characters wholly inside the scrolled window; a side past which the line goes on
-        // ends in "...", as the unfocused box does.
-        struct Shown
-        {
-            int Pos, Bytes, Cells;
-        };
-        std::vector<Shown> Chars;
-        const int Length = static_cast<int>(Line.size());
-        int FirstColumn = 0;
-        bool bMoreRight = false;
-        for (int Pos = 0, Column = 0; Pos < Length;) {
-            const int Next = GLUtf8::NextIndex(Line, Pos, Length);
-            const int Cells = GLUtf8::CellWidth(GLUtf8::DecodeCodepoint(Line, Pos, Length));
-            if (Column + Cells > ScrollColumns + FitColumns + 1e-6) {
-                bMoreRight = true;
-                break;
-            }
-            if (Column >= ScrollColumns - 1e-6) {
-                if (Chars.empty())
-                    FirstColumn = Column;
-                Chars.push_back({Pos, Next - Pos, Cells});
-            }
-            Column += Cells;
-            Pos = Next;
-        }
-        const bool bMoreLeft = !Chars.empty() && Chars.front().Pos > 0;
-        // "..." takes the three outermost cells of a side past which the line goes on (a
-        // wide character it half covers gives way to a space).
-        size_t Begin = 0, Stop = Chars.size();
-        int LeftCells = 0, RightCells = 0;
-        while (bMoreLeft && Begin < Stop && LeftCells < 3)
-            LeftCells += Chars[Begin++].Cells;
-        while (bMoreRight && Stop > Begin && RightCells < 3)
-            RightCells += Chars[--Stop].Cells;
-        const auto Mark = [](int Cells) { return Cells >= 3 ? "..." + std::string(size_t(Cells - 3), ' ') : std::string(); };
-        std::string Run = Mark(LeftCells);
-        for (size_t Index = Begin; Index < Stop; ++Index)
-            Run += Line.substr(size_t(Chars[Index].Pos), size_t(Chars[Index].Bytes));
-        Run += Mark(RightCells);
-        if (!Run.empty())
-            Font->Text3DL(Run.c_str(), float(TextX + (FirstColumn - ScrollColumns) * Adv), float(MidY), 0.02f, Px,
-                          LineColour);
+    } else if (!Scrolled.Shown.empty()) {
+        Font->Text3DL(Scrolled.Shown.c_str(), float(TextX + (Scrolled.ShownColumn - ScrollColumns) * Adv), float(MidY),
+                      0.02f, Px, LineColour);
     }
 
     if (!bHasFocus)

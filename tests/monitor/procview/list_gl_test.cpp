@@ -558,6 +558,39 @@ TEST_F(list, KillClickRequestsAndShowsTheMessage)
     EXPECT_EQ(Host->sStatusBarText, "Process-control policy unavailable.");
 }
 
+TEST_F(list, TheHoveredButtonsWordHidesNeitherButton)
+{
+    LayoutForRows(20);
+    const SystemStatsSnapshot Snapshot =
+        SnapshotOf({Process(77, "a-rather-long-process-name --with --arguments", 9.0), Process(88, "third", 1.0)});
+    DrawList(Snapshot);
+    for (const DOZazView::ProcessAction Action : {DOZazView::ProcessAction::Terminate, DOZazView::ProcessAction::Kill}) {
+        const DOZazView::ProcessButtonHit* Button = ButtonOf(77, Action);
+        const DOZazView::ProcessButtonHit* Kill = ButtonOf(77, DOZazView::ProcessAction::Kill);
+        ASSERT_TRUE(Button && Kill);
+        const auto [X, Y] = Middle(*Button);
+        const double KillRight = Kill->X2;
+        ButtonFrame(X, Y, 0, false);
+        DrawList(Snapshot);
+        const auto Words = CallsIn("drawTexturedQuads", GLColor(1.0f, 0.96f, 0.74f, 1.0f));
+        ASSERT_EQ(Words.size(), 1u);
+        // Right of both buttons of the row, over its own backing, after the row's name.
+        for (const auto& Quad : Words[0].Quads)
+            EXPECT_GT(std::min(Quad.X1, Quad.X2), KillRight) << int(Action);
+        const auto Calls = Rend.Calls();
+        size_t WordAt = 0, LastOther = 0, BackingAt = 0;
+        for (size_t Index = 0; Index < Calls.size(); ++Index) {
+            if (Calls[Index].Name == "drawTexturedQuads")
+                (Same(Calls[Index].Color, 1.0f, 0.96f, 0.74f, 1.0f) ? WordAt : LastOther) = Index;
+            if (Calls[Index].Name == "drawRect" && Calls[Index].Color.Alpha == 1.0f && Calls[Index].Args[0] > KillRight)
+                BackingAt = Index;
+        }
+        EXPECT_GT(WordAt, LastOther) << "a later text runs through the word";
+        EXPECT_GT(BackingAt, 0u) << "the word has no backing";
+        EXPECT_LT(BackingAt, WordAt);
+    }
+}
+
 TEST_F(list, FirstVisibleRowIsHotAfterScrolling)
 {
     LayoutForRows(20);

@@ -92,8 +92,9 @@ TEST_F(controls, InputShowsItsVisibleWindow)
          false},
         {"the chat field with the cursor far left shows its start", Long, false, Field::Chat, 3,
          Long.substr(0, Max - 1) + Mark, false},
+        // The three characters after the cursor show before the right mark.
         {"the chat field with the cursor in the middle marks both sides", Long, false, Field::Chat, Max,
-         Mark + Long.substr(2, Max - 2) + Mark, false},
+         Mark + Long.substr(5, Max - 2) + Mark, false},
         {"the chat field with the cursor at the end", Long, false, Field::Chat, static_cast<int>(Long.size()),
          Mark + Long.substr(Long.size() - (Max - 1)), false},
         {"a short value shows whole", "host.example", false, Field::Host, 0, "host.example", false},

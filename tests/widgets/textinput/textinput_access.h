@@ -20,5 +20,6 @@ struct GLTextInputAccess
     static bool CaretVisible(const GLTextInput& T) { return T.bCaretVisible; }
     static bool HasSelection(const GLTextInput& T) { return T.HasSelection(); }
     static void Collect(GLTextInput& T) { T.ApplyClipboardRequest(); }
+    static double Scroll(const GLTextInput& T) { return T.ScrollColumns; }
     static bool ReadRunning(const GLTextInput& T) { return T.ClipboardRequest.Running(); }
 };

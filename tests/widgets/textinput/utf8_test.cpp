@@ -1,5 +1,7 @@
 // GLUtf8 measuring and cutting, and the text input's caret stepping over any bytes.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -106,3 +108,80 @@ TEST(utf8, RightStepsOverStrayContinuationByte)
 }
 
 } // namespace
+
+namespace {
+
+// The character drawn at each cell of a run laid out from column First (-1: none; the cell a
+// wide character or the mark spans after its first points back to the same start).
+std::vector<int> CellStarts(const std::string& Run, int First, int Total, std::vector<std::string>& Chars)
+{
+    std::vector<int> Cells(size_t(std::max(Total, 0)), -1);
+    const int Length = int(Run.size());
+    int Column = First;
+    for (int Pos = 0; Pos < Length;) {
+        const int Next = GLUtf8::NextCharIndex(Run, Pos);
+        const int Width = GLUtf8::DisplayWidth(Run, Pos, Next);
+        for (int Cell = 0; Cell < Width; ++Cell)
+            if (Column + Cell >= 0 && Column + Cell < Total)
+                Cells[size_t(Column + Cell)] = int(Chars.size());
+        Chars.push_back(Run.substr(size_t(Pos), size_t(Next - Pos)));
+        Column += Width;
+        Pos = Next;
+    }
+    return Cells;
+}
+
+} // namespace
+
+TEST(utf8, ScrollToCaretDrawsTheCaretsNeighboursAsThemselves)
+{
+    // Latin, wide CJK, combining marks, wide and narrow mixed so that a mark half covers a
+    // wide character, masks of a password.
+    const std::string Lines[] = {
+        std::string(60, 'H'),
+        [] { std::string S; for (int i = 0; i < 30; ++i) S += "\xE6\x97\xA5"; return S; }(),
+        [] { std::string S; for (int i = 0; i < 30; ++i) S += "e\xCC\x81x"; return S; }(),
+        [] { std::string S; for (int i = 0; i < 20; ++i) S += "a\xE6\x97\xA5" "bc"; return S; }(),
+        std::string(45, '*'),
+    };
+    for (const std::string& Line : Lines)
+        for (const std::string Mark : {std::string("..."), std::string("\xE2\x80\xA6")})
+            for (const double Fit : {3.0, 7.5, 16.0, 23.4, 40.0}) {
+                const int Total = GLUtf8::DisplayWidth(Line);
+                const int MarkCells = GLUtf8::DisplayWidth(Mark);
+                // The caret walks to the end and back, the scroll carried along as a field keeps it.
+                std::vector<int> Carets;
+                for (int Pos = 0; Pos <= int(Line.size()); Pos = GLUtf8::NextCharIndex(Line, Pos)) {
+                    Carets.push_back(Pos);
+                    if (Pos == int(Line.size()))
+                        break;
+                }
+                const std::vector<int> Forth = Carets;
+                Carets.insert(Carets.end(), Forth.rbegin(), Forth.rend());
+                double Scroll = 0.0;
+                for (const int Caret : Carets) {
+                    const int Column = GLUtf8::DisplayWidth(Line, 0, Caret);
+                    const GLUtf8::ScrolledLine Out = GLUtf8::ScrollToCaret(Line, Column, Fit, Scroll, Mark);
+                    Scroll = Out.ScrollColumns;
+                    const std::string Case = "fit " + std::to_string(Fit) + ", caret at " + std::to_string(Column) +
+                                             ", scroll " + std::to_string(Scroll) + ", shown '" + Out.Shown + "'";
+                    ASSERT_GE(Scroll, 0.0) << Case;
+                    ASSERT_LE(Scroll, std::max(Total - Fit, 0.0) + 1e-9) << Case;
+                    EXPECT_GE(Column, Scroll - 1e-9) << Case;
+                    EXPECT_LE(Column, Scroll + Fit + 1e-9) << Case;
+                    EXPECT_LE(GLUtf8::DisplayWidth(Out.Shown), int(Fit + 1e-9)) << Case;
+                    // Where the box has room for both marks and the neighbours, the three cells
+                    // either side of the caret show the line's own characters.
+                    if (Fit < 2.0 * (3 + MarkCells + 2))
+                        continue;
+                    std::vector<std::string> LineChars, ShownChars;
+                    const std::vector<int> Want = CellStarts(Line, 0, Total, LineChars);
+                    const std::vector<int> Got = CellStarts(Out.Shown, Out.ShownColumn, Total, ShownChars);
+                    for (int Cell = std::max(Column - 3, 0); Cell < std::min(Column + 3, Total); ++Cell) {
+                        ASSERT_GE(Got[size_t(Cell)], 0) << Case << ": cell " << Cell << " not drawn";
+                        EXPECT_EQ(ShownChars[size_t(Got[size_t(Cell)])], LineChars[size_t(Want[size_t(Cell)])])
+                            << Case << ": cell " << Cell;
+                    }
+                }
+            }
+}
