@@ -487,7 +487,7 @@ double DurationSeconds(AVFormatContext* Format, int StreamIndex)
 }
 
 int ConvertFrame(SwrContext* Swr, AVCodecContext* Codec, AVFrame* Frame, int OutRate, int OutChannels,
-                 std::vector<float>& Buffer, const ConvertedBlockFn& OnBlock)
+                 std::vector<float>& Buffer, const ConvertedBlockFn& OnBlock, bool* bOutFailed)
 {
     if (!Swr || !Codec || !Frame || OutChannels <= 0 || OutRate <= 0 || Frame->nb_samples <= 0)
         return 0;
@@ -511,6 +511,8 @@ int ConvertFrame(SwrContext* Swr, AVCodecContext* Codec, AVFrame* Frame, int Out
         // flushing it.
         const int Converted = swr_convert(Swr, Out, Wanted, In, InCount);
         InCount = 0;
+        if (Converted < 0 && bOutFailed)
+            *bOutFailed = true;
         if (Converted <= 0)
             break;
         const bool bGoOn = !OnBlock || OnBlock(Buffer.data(), Converted, static_cast<double>(Produced) / OutRate);

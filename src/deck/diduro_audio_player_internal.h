@@ -162,9 +162,10 @@ double DurationSeconds(AVFormatContext* Format, int StreamIndex);
 // frame's first sample in seconds; false ends the frame's conversion (a stop or a seek).
 using ConvertedBlockFn = std::function<bool(float* Samples, int Frames, double OffsetSec)>;
 // Converts one decoded frame through Buffer in blocks of at most kMaxConvertBlockFrames,
-// handing each to OnBlock; the frames produced, 0 on none.
+// handing each to OnBlock; the frames produced, 0 on none. bOutFailed, when given, is set
+// when the resampler failed rather than ran out.
 int ConvertFrame(SwrContext* Swr, AVCodecContext* Codec, AVFrame* Frame, int OutRate, int OutChannels,
-                 std::vector<float>& Buffer, const ConvertedBlockFn& OnBlock);
+                 std::vector<float>& Buffer, const ConvertedBlockFn& OnBlock, bool* bOutFailed = nullptr);
 
 // ----
 // [Decode and convert]

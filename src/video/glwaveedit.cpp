@@ -43,7 +43,6 @@ namespace {
 namespace wi = waveedit_internal;
 
 constexpr const char* kWaveTooLongText = "Audio file is too long to edit.";
-constexpr std::int64_t kWaveConvertChunkFrames = 65536;
 
 // Everything one decode holds, freed on every path.
 struct WaveDecodePass
@@ -86,43 +85,35 @@ bool AppendWaveFrame(WaveDecodePass& Pass, std::vector<float>& OutFrames, std::s
         Error = "Failed to configure audio resampler.";
         return false;
     }
-    if (Pass.Frame->nb_samples <= 0)
-        return true;
-    const int InRate = std::max(Pass.Input.SampleRate, 1);
-    const std::int64_t Capacity = std::max<std::int64_t>(
-        av_rescale_rnd(swr_get_delay(Pass.Swr, InRate) + Pass.Frame->nb_samples, wi::kDecodeSampleRate, InRate,
-                       AV_ROUND_UP),
-        1);
-    // A frame at a very low rate converts to many times its size: it is taken in chunks, the
-    // rest waiting in the resampler, so the scratch stays small whatever the frame claims.
-    const int Wanted = static_cast<int>(std::min<std::int64_t>(Capacity, kWaveConvertChunkFrames));
-    const auto** In = const_cast<const std::uint8_t**>(Pass.Frame->extended_data);
-    int InCount = Pass.Frame->nb_samples;
+    // A frame at a very low rate converts to many times its size: it is taken in blocks, so
+    // the scratch stays small whatever the frame claims.
+    bool bTooLong = false;
+    bool bFailed = false;
     try {
-        Pass.Scratch.resize(static_cast<std::size_t>(Wanted) * wi::kDecodeChannels);
-        std::uint8_t* Out[1] = {reinterpret_cast<std::uint8_t*>(Pass.Scratch.data())};
-        for (;;) {
-            // An input count of 0 with the planes given takes what the resampler holds
-            // without flushing it.
-            const int Converted = swr_convert(Pass.Swr, Out, Wanted, In, InCount);
-            InCount = 0;
-            if (Converted < 0) {
-                Error = "Failed while resampling audio.";
-                return false;
-            }
-            if (OutFrames.size() / wi::kDecodeChannels + static_cast<std::size_t>(Converted) > MaxFrames) {
-                Error = kWaveTooLongText;
-                return false;
-            }
-            OutFrames.insert(OutFrames.end(), Pass.Scratch.begin(),
-                             Pass.Scratch.begin() + static_cast<std::ptrdiff_t>(Converted) * wi::kDecodeChannels);
-            if (Converted < Wanted)
+        DIDuroAudio::ConvertFrame(
+            Pass.Swr, Pass.Codec, Pass.Frame, wi::kDecodeSampleRate, wi::kDecodeChannels, Pass.Scratch,
+            [&](float* Samples, int Frames, double) {
+                if (OutFrames.size() / wi::kDecodeChannels + static_cast<std::size_t>(Frames) > MaxFrames) {
+                    bTooLong = true;
+                    return false;
+                }
+                OutFrames.insert(OutFrames.end(), Samples,
+                                 Samples + static_cast<std::ptrdiff_t>(Frames) * wi::kDecodeChannels);
                 return true;
-        }
+            },
+            &bFailed);
     } catch (const std::bad_alloc&) {
+        bTooLong = true;
+    }
+    if (bTooLong) {
         Error = kWaveTooLongText;
         return false;
     }
+    if (bFailed) {
+        Error = "Failed while resampling audio.";
+        return false;
+    }
+    return true;
 }
 
 // Every frame the decoder has ready.
