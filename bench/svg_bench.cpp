@@ -27,6 +27,7 @@
 #include <chrono>
 #include <memory>
 
+#include "bench_args.h"
 #include "bench_report.h"
 #include "core/core.h"
 #include "gl_fixture.h"
@@ -153,7 +154,7 @@ int main(int argc, char** argv)
     for (const auto& [Name, Fn] : {std::pair{"svg/parse_icons/ours", &BM_Ours}, std::pair{"svg/parse_icons/librsvg", &BM_Librsvg}})
         benchmark::RegisterBenchmark(Name, Fn)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
-    benchmark::Initialize(&argc, argv);
+    bench::InitBenchmark(argc, argv);
     MedianReporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     benchmark::Shutdown();
