@@ -7,7 +7,8 @@
 // latency: there parallel streams gain only by spreading the cipher work over cores. Each case
 // ends with a throughput ratio, our rate over OpenSSH's: above 1 is faster.
 //   build/bench/sftp_throughput_bench [--quick] [--only <upload|download>-<file|tree>|forced]
-//   (--quick: 64 MiB and 1,000 files; --only: that case or the forced runs alone, for profiling)
+//   (--quick: 64 MiB and 1,000 files; --only: that case or the forced runs alone, for profiling;
+//   the exit status is 1 when a case failed)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -195,6 +196,8 @@ int main(int argc, char** argv)
                             {"--only", "CASE", "upload-file, download-file, upload-tree, download-tree or forced alone"}});
     const bool bQuick = Args.Has("--quick");
     const std::string Only = Args.Value("--only");
+    // A failed case still lets the others run; the exit status tells of it.
+    bool bFailed = false;
     if (Args.Has("--only") && Only != "forced" && Only != "upload-file" && Only != "download-file" &&
         Only != "upload-tree" && Only != "download-tree")
         Args.Refuse("no case " + Only + " to run alone");
@@ -268,10 +271,11 @@ int main(int argc, char** argv)
                     Ours.bOk && OpenSsh.bOk ? std::to_string(OpenSsh.Seconds / Ours.Seconds).substr(0, 4).c_str()
                                             : "FAILED",
                     Rate(Ours, Amount, Unit).c_str(), Rate(OpenSsh, Amount, Unit).c_str());
+        bFailed = bFailed || !Ours.bOk || !OpenSsh.bOk;
         std::fflush(stdout);
     }
     if (!Only.empty() && Only != "forced")
-        return 0;
+        return bFailed ? 1 : 0;
 
     const struct
     {
@@ -292,8 +296,9 @@ int main(int argc, char** argv)
                 B.Measure(Ours, Result, FileDigest, [&] { return B.Ours(From, !bUpload, bUpload ? Up : Down, bUpload); });
             std::printf("sftp_%s file %s=%s ours %s\n", bUpload ? "upload" : "download", Each.Variable, Each.Value,
                         Rate(Ours, static_cast<double>(FileBytes) / 1e6, "MB/s").c_str());
+            bFailed = bFailed || !Ours.bOk;
             std::fflush(stdout);
         }
     }
-    return 0;
+    return bFailed ? 1 : 0;
 }
