@@ -167,4 +167,25 @@ inline std::string OpenMapThroughDialog(const std::string& MapPath, const std::s
     return {};
 }
 
+// The window's picture once its status bar has stood still over three pictures in a row,
+// about a second apart in all: the load's own status texts come and go first, as slowly as a
+// loaded machine draws them. The last picture taken (empty when none could be, or the bar
+// never stood still within Limit).
+inline tarvik_test::RgbImage ShotOnceBarIsStill(const tarvik_test::DesktopWindow& Window, const PixelRect& Bar,
+                                                const std::string& Name,
+                                                std::chrono::milliseconds Limit = std::chrono::seconds(60))
+{
+    std::optional<tarvik_test::RgbImage> Last;
+    int Still = 0;
+    const std::optional<tarvik_test::RgbImage> Shown = Window.ShotUntil(
+        Name,
+        [&](const tarvik_test::RgbImage& Now) {
+            Still = Last && tarvik_test::ChangedPixels(*Last, Now, Bar) == 0 ? Still + 1 : 0;
+            Last = Now;
+            return Still >= 2;
+        },
+        Limit, std::chrono::milliseconds(400));
+    return Still >= 2 && Shown ? *Shown : tarvik_test::RgbImage{};
+}
+
 } // namespace viewport_e2e
