@@ -135,8 +135,8 @@ inline std::vector<std::string> ViewportDesktopArgs()
 }
 
 // Clicks "Open…" once the window has drawn for a while (on a screen of the given size), waits for the dialog to cover the
-// view, types the map's path after the home folder in its location field and presses Return.
-// Empty on success, else what failed.
+// view, types the map's path after the home folder in its location field, presses Return and
+// waits until the dialog no longer covers the view. Empty on success, else what failed.
 inline std::string OpenMapThroughDialog(const std::string& MapPath, const std::string& Home, int OpenX, int OpenY,
                                         const tarvik_test::DesktopWindow& Window, int ScreenWidth = kWidth,
                                         int ScreenHeight = kHeight)
@@ -164,6 +164,10 @@ inline std::string OpenMapThroughDialog(const std::string& MapPath, const std::s
     std::this_thread::sleep_for(300ms);
     if (!Window.Xdotool("key Return"))
         return "Return failed";
+    // Gone once most of what it covered is drawn anew, however slowly a loaded machine does.
+    const tarvik_test::RgbImage After = Window.ShotOnceChanged("dialog-gone", Dialog, {}, 99999, 60s);
+    if (tarvik_test::ChangedPixels(Dialog, After) < 100000)
+        return "the file dialog did not close";
     return {};
 }
 
