@@ -24,26 +24,14 @@ struct Ran
     std::string Out, Err;
 };
 
-std::string Slurp(const fs::path& Path)
-{
-    std::string Text;
-    if (FILE* File = std::fopen(Path.c_str(), "rb")) {
-        char Buffer[4096];
-        for (size_t Got; (Got = std::fread(Buffer, 1, sizeof Buffer, File)) > 0;)
-            Text.append(Buffer, Got);
-        std::fclose(File);
-    }
-    return Text;
-}
-
 Ran RunBench(const std::string& Command, const tarvik_test::TempDir& Dir)
 {
     const fs::path Out = Dir / "out", Err = Dir / "err";
     const int Raw = std::system(("timeout 60 " + Command + " >'" + Out.string() + "' 2>'" + Err.string() + "' </dev/null").c_str());
     Ran Result;
     Result.Status = WIFEXITED(Raw) ? WEXITSTATUS(Raw) : -1;
-    Result.Out = Slurp(Out);
-    Result.Err = Slurp(Err);
+    Result.Out = tarvik_test::ReadFile(Out);
+    Result.Err = tarvik_test::ReadFile(Err);
     return Result;
 }
 
