@@ -117,7 +117,8 @@ TEST_F(scene_e2e, RosterAndAircraftDrawnSelectedByADragAndTheKrogFiring)
         Yellow = SeCount(Image, View, 255, 199, 13, 40);
         Teal = SeCount(Image, View, 61, 230, 209, 40);
     };
-    // The dialog is gone (OpenMapThroughDialog waited for it): the rings are the scene's.
+    // The load's own status text and the dialog's last frame first go.
+    std::this_thread::sleep_for(2s);
     int Yellow = 0, Teal = 0;
     const auto Drawn = [&](const RgbImage& Image) {
         Rings(Image, Yellow, Teal);
