@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_args.h"
 #include "bench_report.h"
 #include "spring/airsim.h"
 #include "spring/airsim_debug.h"
@@ -59,9 +60,7 @@ BENCHMARK(BM_AirSimUnits1000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    bench::InitBenchmark(argc, argv);
     PerIterationReporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     benchmark::Shutdown();

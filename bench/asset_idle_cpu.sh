@@ -7,13 +7,11 @@
 #   bench/asset_idle_cpu.sh [--quick] [BUILD_DIR]     (BUILD_DIR defaults to build)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/bench_args.sh"
 
+bench_parse_args "$0" "$@"
 window=10
-if [[ "${1:-}" == "--quick" ]]; then
-  window=3
-  shift
-fi
-build=${1:-$ROOT/build}
+((quick)) && window=3
 program=$build/apps/asset_library/tarvik_asset_library
 if [[ ! -x "$program" ]]; then
   echo "asset_idle_cpu: $program not found (build first)" >&2

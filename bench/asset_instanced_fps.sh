@@ -8,13 +8,11 @@
 #   bench/asset_instanced_fps.sh [--quick] [BUILD_DIR]     (BUILD_DIR defaults to build)
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$ROOT/bench/bench_args.sh"
 
+bench_parse_args "$0" "$@"
 window=10
-if [[ "${1:-}" == "--quick" ]]; then
-  window=3
-  shift
-fi
-build=${1:-$ROOT/build}
+((quick)) && window=3
 program=$build/apps/asset_library/tarvik_asset_library
 model=/usr/share/assimp/models/glTF2/BoxTextured-glTF-Binary/BoxTextured.glb
 if [[ ! -x "$program" ]]; then

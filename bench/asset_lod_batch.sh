@@ -8,12 +8,8 @@
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-quick=0
-if [[ "${1:-}" == "--quick" ]]; then
-  quick=1
-  shift
-fi
-build=${1:-$ROOT/build}
+source "$ROOT/bench/bench_args.sh"
+bench_parse_args "$0" "$@"
 program=$build/apps/asset_library/tarvik_asset_library
 sample=/usr/share/assimp/models/glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb
 

@@ -31,6 +31,7 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
+#include "bench_args.h"
 #include "bench_process.h"
 #include "services/app_paths.h"
 #include "stream/rtc_video_bridge.h"
@@ -104,9 +105,7 @@ template <typename F> BridgeBenchRun BridgeBenchTime(int Who, F&& Work)
 
 int main(int argc, char** argv)
 {
-    bool bQuick = false;
-    for (int I = 1; I < argc; ++I)
-        bQuick = bQuick || std::strcmp(argv[I], "--quick") == 0;
+    const bool bQuick = bench::Args(argc, argv, {bench::kQuick}).Has("--quick");
     const int Count = bQuick ? 30 : 300;
     av_log_set_level(AV_LOG_ERROR);
 

@@ -18,6 +18,7 @@
 
 #include <linux/videodev2.h>
 
+#include "bench_args.h"
 #include "camera/v4l2_capture.h"
 #include "camera/v4l2_capture_internal.h"
 
@@ -51,7 +52,7 @@ void Report(const char* Name, double Ours, double Theirs, int Frames)
 
 int main(int argc, char** argv)
 {
-    const bool bQuick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const bool bQuick = bench::Args(argc, argv, {bench::kQuick}).Has("--quick");
     const int Frames = bQuick ? 10 : 60;
     const int Runs = bQuick ? 1 : 3;
     const fs::path Root = fs::temp_directory_path() / ("camera-convert-bench-" + std::to_string(::getpid()));

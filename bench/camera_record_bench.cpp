@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_args.h"
 #include "bench_process.h"
 #include "camera/v4l2_capture.h"
 #include "camera/v4l2_capture_internal.h"
@@ -75,7 +76,7 @@ double RunFFmpeg(const std::vector<std::vector<unsigned char>>& Frames, int Coun
 
 int main(int argc, char** argv)
 {
-    const bool bQuick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const bool bQuick = bench::Args(argc, argv, {bench::kQuick}).Has("--quick");
     const int Count = (bQuick ? 3 : 20) * Fps;
     av_log_set_level(AV_LOG_ERROR); // x264's summaries would bury the figures
     const fs::path Root = fs::temp_directory_path() / ("camera-record-bench-" + std::to_string(::getpid()));

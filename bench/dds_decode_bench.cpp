@@ -11,6 +11,7 @@
 
 #include <squish.h>
 
+#include "bench_args.h"
 #include "dds_writer.h"
 #include "spring/s3oviewerwindow_texture.h"
 
@@ -47,7 +48,7 @@ std::vector<std::uint8_t> DDSBenchImage(int Side)
 
 int main(int argc, char** argv)
 {
-    const bool bQuick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const bool bQuick = bench::Args(argc, argv, {bench::kQuick}).Has("--quick");
     const int Side = bQuick ? 512 : 4096;
     const std::vector<std::uint8_t> Image = DDSBenchImage(Side);
     const double MPixels = double(Side) * Side / 1e6;

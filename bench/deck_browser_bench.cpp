@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench_args.h"
 #include "bench_process.h"
 #include "commander/divazaduvudlistview.h"
 #include "deck_ui/gldeckpanel.h"
@@ -45,7 +46,7 @@ bool DeckBrowserBenchRunQuiet(std::vector<std::string> Args)
 
 int main(int argc, char** argv)
 {
-    const bool bQuick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const bool bQuick = bench::Args(argc, argv, {bench::kQuick}).Has("--quick");
     const int Entries = bQuick ? 1000 : 10000;
     const char* Base = std::getenv("TMPDIR");
     const fs::path Dir = fs::path(Base && *Base ? Base : "/tmp") / ("tarvik-deck-browser-bench-" + std::to_string(::getpid()));

@@ -25,6 +25,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "bench_args.h"
 #include "bench_process.h"
 #include "deck_ui/gldeckpanel_scan.h"
 
@@ -67,9 +68,7 @@ double DurationBenchSeconds(const std::function<bool()>& Work)
 
 int main(int argc, char** argv)
 {
-    bool bQuick = false;
-    for (int I = 1; I < argc; ++I)
-        bQuick = bQuick || std::strcmp(argv[I], "--quick") == 0;
+    const bool bQuick = bench::Args(argc, argv, {bench::kQuick}).Has("--quick");
     const int Count = bQuick ? 50 : 500;
     av_log_set_level(AV_LOG_ERROR);
 

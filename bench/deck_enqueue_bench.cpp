@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_args.h"
 #include "bench_process.h"
 #include "deck_ui/gldeckpanel.h"
 #include "services/app_paths.h"
@@ -78,9 +79,7 @@ bool EnqueueBenchFindSort(const std::string& Dir)
 
 int main(int argc, char** argv)
 {
-    bool bQuick = false;
-    for (int I = 1; I < argc; ++I)
-        bQuick = bQuick || std::strcmp(argv[I], "--quick") == 0;
+    const bool bQuick = bench::Args(argc, argv, {bench::kQuick}).Has("--quick");
     const int Count = bQuick ? 2000 : 20000;
     const int Folders = bQuick ? 50 : 500;
 

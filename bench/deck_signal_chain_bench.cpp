@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench_args.h"
 #include "deck/diduro_audio_player.h"
 #include "deck/diduro_audio_player_internal.h"
 
@@ -105,7 +106,7 @@ double FfmpegSecondsPerFrame(const std::string& RawFile, std::size_t Frames, con
 
 int main(int argc, char** argv)
 {
-    const bool Quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const bool Quick = bench::Args(argc, argv, {bench::kQuick}).Has("--quick");
     const std::size_t Frames = static_cast<std::size_t>(kRate) * (Quick ? 5 : 30);
     std::vector<float> Noise(Frames * 2);
     std::mt19937 Random(5);

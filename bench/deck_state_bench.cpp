@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "bench_args.h"
 #include "bench_process.h"
 #include "deck_ui/gldeckpanel.h"
 #include "services/app_paths.h"
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 
 int main(int argc, char** argv)
 {
-    const bool bQuick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const bool bQuick = bench::Args(argc, argv, {bench::kQuick}).Has("--quick");
     const int Lists = bQuick ? 4 : 20, Entries = bQuick ? 500 : 5000;
     const char* Base = std::getenv("TMPDIR");
     const fs::path Dir = fs::path(Base && *Base ? Base : "/tmp") / ("tarvik-deck-state-bench-" + std::to_string(::getpid()));

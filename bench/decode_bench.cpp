@@ -29,6 +29,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "bench_args.h"
 #include "bench_process.h"
 #include "deck/diduro_audio_player_internal.h"
 #include "gl_fixture.h"
@@ -238,7 +239,7 @@ void CompareTexture(const fs::path& Root, double Seconds)
 
 int main(int argc, char** argv)
 {
-    const bool bQuick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const bool bQuick = bench::Args(argc, argv, {bench::kQuick}).Has("--quick");
     av_log_set_level(AV_LOG_ERROR);
     // The video runs need no audio output: keep PipeWire out of the figures.
     const fs::path Root = fs::temp_directory_path() / ("decode-bench-" + std::to_string(::getpid()));

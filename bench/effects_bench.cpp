@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_args.h"
 #include "core/core.h"
 #include "gl_fixture.h"
 #include "recording_rend.h"
@@ -162,9 +163,7 @@ BENCHMARK(BM_Frame)->DenseRange(0, int(Effects().size()) - 1)->Unit(benchmark::k
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    bench::InitBenchmark(argc, argv);
     BudgetReporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     benchmark::Shutdown();

@@ -44,6 +44,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "bench_args.h"
 #include "bench_process.h"
 #include "bench_report.h"
 #include "services/app_paths.h"
@@ -492,17 +493,9 @@ int main(int argc, char** argv)
 {
     Options Opt;
     // Each side's runs spread over the others', so a busy spell of the machine falls on both;
-    // a later flag on the command line still wins.
-    static char Interleave[] = "--benchmark_enable_random_interleaving=true";
-    std::vector<char*> Args = {argv[0], Interleave};
-    for (int I = 1; I < argc; ++I) {
-        if (std::strcmp(argv[I], "--quick") == 0)
-            Opt.bQuick = true;
-        else
-            Args.push_back(argv[I]);
-    }
-    int Count = static_cast<int>(Args.size());
-    Args.push_back(nullptr);
+    // a flag on the command line still wins.
+    Opt.bQuick = bench::InitBenchmark(argc, argv, {bench::kQuick}, {"--benchmark_enable_random_interleaving=true"})
+                     .Has("--quick");
     av_log_set_level(AV_LOG_ERROR);
     Opt.Scratch = fs::temp_directory_path() / ("tarvik-encode-bench-" + std::to_string(::getpid()));
     fs::create_directories(Opt.Scratch);
@@ -521,7 +514,6 @@ int main(int argc, char** argv)
         if (S.Register(Opt))
             Registered.push_back(&S);
 
-    benchmark::Initialize(&Count, Args.data());
     MedianReporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     benchmark::Shutdown();

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "bench_args.h"
 #include "files/glfiledialogpanel.h"
 #include "files/glfilesystembrowser.h"
 #include "listing_bench_util.h"
@@ -41,7 +42,13 @@ void Populate(const std::string& Directory, int Count)
 
 int main(int argc, char** argv)
 {
-    const int Count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
+    const bench::Args Args(argc, argv, {}, false, "COUNT");
+    if (Args.Operands().size() > 1)
+        Args.Refuse("one COUNT at most");
+    const std::string Given = Args.Operands().empty() ? "100000" : Args.Operands()[0];
+    const int Count = std::atoi(Given.c_str());
+    if (Count < 1 || Given.find_first_not_of("0123456789") != std::string::npos)
+        Args.Refuse("COUNT is a whole number of files, at least 1, not '" + Given + "'");
     const char* Base = std::getenv("TMPDIR");
     const std::string Directory =
         std::string(Base && *Base ? Base : "/tmp") + "/tarvik-file-listing-bench-" + std::to_string(::getpid());

@@ -35,6 +35,7 @@
 
 #include <tiny_gltf.h>
 
+#include "bench_args.h"
 #include "bench_report.h"
 #include "gfx/image_decode.h"
 #include "glb_builder.h"
@@ -406,6 +407,10 @@ void PrintPeakMemory(const Sample& File)
 int main(int argc, char** argv)
 {
     namespace fs = std::filesystem;
+    // Repetitions of the loaders take turns in a random order, so a change in what the rest
+    // of the machine is doing while the bench runs does not land on one loader alone. A flag
+    // given on the command line comes later and wins.
+    bench::InitBenchmark(argc, argv, {}, {"--benchmark_enable_random_interleaving=true"});
     const fs::path Scratch = fs::temp_directory_path() / ("tarvik-glb-bench-" + std::to_string(::getpid()));
     fs::create_directories(Scratch);
     const std::string Grid = (Scratch / "grid_1m.glb").string();
@@ -434,14 +439,6 @@ int main(int argc, char** argv)
                 ->ReportAggregatesOnly(true);
     }
 
-    // Repetitions of the loaders take turns in a random order, so a change in what the rest
-    // of the machine is doing while the bench runs does not land on one loader alone. A flag
-    // given on the command line comes later and wins.
-    std::vector<char*> Args(argv, argv + argc);
-    char Interleave[] = "--benchmark_enable_random_interleaving=true";
-    Args.insert(Args.begin() + 1, Interleave);
-    int ArgCount = static_cast<int>(Args.size());
-    benchmark::Initialize(&ArgCount, Args.data());
     PrintPeakMemory(Files.back());
     MedianReporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_args.h"
 #include "build_paths.h"
 #include "deck_fill.h"
 #include "desktop_run.h"
@@ -173,7 +174,7 @@ tarvik_test::IdleFigures MeasureAssetLibrary()
 
 int main(int Argc, char** Argv)
 {
-    std::vector<std::string> Names(Argv + 1, Argv + Argc);
+    std::vector<std::string> Names = bench::Args(Argc, Argv, {}, false, "NAME...").Operands();
     if (Names.empty()) {
         Names = tarvik_test::WindowProbe::RegisteredNames();
         Names.push_back(kFilledDeck);

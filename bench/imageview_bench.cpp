@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_args.h"
 #include "core/core.h"
 #include "gfx/image_decode.h"
 #include "gl_fixture.h"
@@ -43,8 +44,9 @@ double MedianMs(int Runs, const std::function<void()>& Fn)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    bench::Args(argc, argv, {});
     tarvik_test::TempDir Dir("tarvik-imageview-bench");
     const std::string Path = Dir / "big.png";
     {

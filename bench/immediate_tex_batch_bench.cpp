@@ -23,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_args.h"
 #include "bench_report.h"
 #include "gfx/immediate_batch.h"
 #include "gfx/immediate_tex_batch.h"
@@ -258,9 +259,7 @@ BENCHMARK(BM_RawGLPointCountTriangles)->Unit(benchmark::kMillisecond)->UseRealTi
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    bench::InitBenchmark(argc, argv);
     PerIterationReporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     benchmark::Shutdown();

@@ -18,6 +18,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "bench_args.h"
 #include "services/tool_runner.h"
 #include "spring/springlobbywindow.h"
 
@@ -78,7 +79,7 @@ bool CleanupBenchEmptied(const fs::path& Root)
 
 int main(int argc, char** argv)
 {
-    const bool bQuick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const bool bQuick = bench::Args(argc, argv, {bench::kQuick}).Has("--quick");
     const int Folders = bQuick ? 200 : 2000;
     const int FilesPerFolder = 10;
     const int Runs = bQuick ? 1 : 3;

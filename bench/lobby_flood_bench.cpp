@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 
+#include "bench_args.h"
 #include "spring/springlobbywindow.h"
 
 extern char** environ;
@@ -155,7 +156,7 @@ double FloodBenchSocat(const std::string& Bytes)
 
 int main(int argc, char** argv)
 {
-    const bool bQuick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const bool bQuick = bench::Args(argc, argv, {bench::kQuick}).Has("--quick");
     const int Runs = bQuick ? 1 : 3;
     // The window saves its settings on login: never into the real home folder.
     const std::filesystem::path Home =

@@ -30,6 +30,7 @@
 
 #include <unistd.h>
 
+#include "bench_args.h"
 #include "bench_process.h"
 #include "build_paths.h"
 #include "services/tool_runner.h"
@@ -66,7 +67,7 @@ void IconBenchWrite(const fs::path& Path, const std::vector<char>& Bytes)
 
 int main(int argc, char** argv)
 {
-    const bool bQuick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const bool bQuick = bench::Args(argc, argv, {bench::kQuick}).Has("--quick");
     const int Megabytes = bQuick ? 10 : 100;
     const int Runs = bQuick ? 1 : 3;
     const fs::path Base = fs::temp_directory_path() / ("lobby-icon-bench-" + std::to_string(::getpid()));

@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "bench_args.h"
 #include "core/core.h"
 #include "http_file_server.h"
 #include "spring/springlobbywindow.h"
@@ -31,7 +32,7 @@ double PagesBenchSeconds(const std::chrono::steady_clock::time_point& Start)
 
 int main(int argc, char** argv)
 {
-    const bool bQuick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const bool bQuick = bench::Args(argc, argv, {bench::kQuick}).Has("--quick");
     const int Runs = bQuick ? 1 : 3;
     const int Rows = 10000, Maps = 2000;
     const fs::path Base = fs::temp_directory_path() / ("lobby-pages-bench-" + std::to_string(::getpid()));

@@ -17,6 +17,7 @@
 
 #include <unistd.h>
 
+#include "bench_args.h"
 #include "bench_process.h"
 #include "services/tool_runner.h"
 #include "spring/localcontentscanner.h"
@@ -50,7 +51,7 @@ void ScanBenchWrite(const fs::path& Path, const std::string& Text)
 
 int main(int argc, char** argv)
 {
-    const bool bQuick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const bool bQuick = bench::Args(argc, argv, {bench::kQuick}).Has("--quick");
     const int Archives = bQuick ? 200 : 2000;
     const int Runs = bQuick ? 1 : 3;
     const fs::path Base = fs::temp_directory_path() / ("lobby-scan-bench-" + std::to_string(::getpid()));

@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "bench_args.h"
 #include "core/core.h"
 #include "spring/springlobbywindow.h"
 
@@ -51,7 +52,7 @@ double WrapBenchSeconds(const std::chrono::steady_clock::time_point& Start)
 
 int main(int argc, char** argv)
 {
-    const bool bQuick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const bool bQuick = bench::Args(argc, argv, {bench::kQuick}).Has("--quick");
     const int Runs = bQuick ? 1 : 3;
     const fs::path Base = fs::temp_directory_path() / ("lobby-wrap-bench-" + std::to_string(::getpid()));
     fs::create_directories(Base / "home");

@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_args.h"
 #include "../tests/assets/lod/lod_fixtures.h"
 #include "assets/asset_lod.h"
 #include "assets/asset_lod_internal.h"
@@ -66,9 +67,7 @@ void Generate(benchmark::State& State, const std::string& Model)
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    bench::InitBenchmark(argc, argv);
 
     const fs::path Root = fs::temp_directory_path() / ("lod-generate-bench-" + std::to_string(::getpid()));
     fs::create_directories(Root);

@@ -37,6 +37,7 @@
 #include <benchmark/benchmark.h>
 #include <meshoptimizer.h>
 
+#include "bench_args.h"
 #include "../tests/assets/lod/lod_fixtures.h"
 #include "assets/asset_lod.h"
 #include "assets/asset_lod_internal.h"
@@ -606,9 +607,7 @@ void Compare(const Input& In, const Comparison& C)
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    bench::InitBenchmark(argc, argv);
 
     std::vector<std::unique_ptr<Input>> Inputs;
     {

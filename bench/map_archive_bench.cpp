@@ -17,6 +17,7 @@
 
 #include <unistd.h>
 
+#include "bench_args.h"
 #include "services/tool_runner.h"
 #include "spring/springmap_archive.h"
 
@@ -92,7 +93,7 @@ Timing TimeExtraction(const fs::path& Out, int Runs, const std::function<bool()>
 
 int main(int argc, char** argv)
 {
-    const bool bQuick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const bool bQuick = bench::Args(argc, argv, {bench::kQuick}).Has("--quick");
     const std::uint64_t MB = 1000 * 1000;
     const std::uint64_t Other = bQuick ? 2 * MB : 50 * MB;   // five non-payload textures
     const std::uint64_t Payload = bQuick ? 1 * MB : 30 * MB; // a third SMF, two thirds SMT

@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench_args.h"
 #include "widgets/glcommandpalette.h"
 #include "widgets/glsearchbox.h"
 #include "widgets/gltextinput.h"
@@ -95,8 +96,9 @@ double MedianUs(const std::function<void()>& Work)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    bench::Args(argc, argv, {});
     const std::vector<GLCommandPalette::Command> Commands = Generate();
     const char* Base = std::getenv("TMPDIR");
     const std::string Path =

@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench_args.h"
 #include "commander/divazaduvudpane.h"
 #include "commander/divazaduvudpane_internal.h"
 #include "listing_bench_util.h"
@@ -56,7 +57,7 @@ void Populate(const std::string& Directory, int Count, bool bMixed)
 
 int main(int argc, char** argv)
 {
-    const bool bQuick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const bool bQuick = bench::Args(argc, argv, {bench::kQuick}).Has("--quick");
     const char* Base = std::getenv("TMPDIR");
     const std::string Root = std::string(Base && *Base ? Base : "/tmp") + "/tarvik-pane-bench-" + std::to_string(::getpid());
     struct Case

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_args.h"
 #include "bench_process.h"
 #include "deck/pipewire_player.h"
 #include "pipewire_peer.h"
@@ -82,7 +83,7 @@ OurRun PlayOurs(const tarvik_test::WavAudio& Audio)
 
 int main(int argc, char** argv)
 {
-    const bool Quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const bool Quick = bench::Args(argc, argv, {bench::kQuick}).Has("--quick");
     const double Seconds = Quick ? 3.0 : 30.0;
 
     tarvik_test::PipeWirePeer Peer;

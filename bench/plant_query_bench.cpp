@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench_args.h"
 #include "plant/plant_backup.h"
 #include "plant/plant_database.h"
 
@@ -356,14 +357,14 @@ void RunBackup(int Plants)
 
 int main(int argc, char** argv)
 {
+    const bench::Args Args(argc, argv,
+                           {{"--plants", "N", "one size of N plants for the queries and the backup (1000 and 10000)"},
+                            {"--backup-plants", "N", "one size of N plants for the backup (1000 and 5000)"}});
     std::vector<int> Sizes = {1000, 10000}, BackupSizes = {1000, 5000};
-    for (int Arg = 1; Arg + 1 < argc; Arg += 2) {
-        const int Count = std::max(1, std::atoi(argv[Arg + 1]));
-        if (std::strcmp(argv[Arg], "--plants") == 0)
-            Sizes = BackupSizes = {Count};
-        else if (std::strcmp(argv[Arg], "--backup-plants") == 0)
-            BackupSizes = {Count};
-    }
+    if (Args.Has("--plants"))
+        Sizes = BackupSizes = {Args.Count("--plants", 1)};
+    if (Args.Has("--backup-plants"))
+        BackupSizes = {Args.Count("--backup-plants", 1)};
     for (int Plants : Sizes)
         RunSize(Plants);
     for (int Plants : BackupSizes)

@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_args.h"
 #include "monitor/gltopwindow_view.h"
 #include "../tests/monitor/procview/procview_scene.h"
 #include "text/gltheme.h"
@@ -52,7 +53,7 @@ BENCHMARK(BM_ProcviewFrame)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    bench::InitBenchmark(argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("procview_frame processes=2000 ms_per_frame=%.3f draw_calls=%zu\n", gMsPerFrame, gCalls);

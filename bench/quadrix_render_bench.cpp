@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_args.h"
 #include "core/core.h"
 #include "core/joystick.h"
 #include "gl_fixture.h"
@@ -44,8 +45,9 @@ double QxBenchMedianMs(Quadrix& Q, GLRend& Renderer, bool bFinish)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    bench::Args(argc, argv, {});
     tarvik_test::HeadlessGL GL(3, 3, kQxBenchW, kQxBenchH);
     if (!GL.Ok()) {
         std::fprintf(stderr, "no GL: %s\n", GL.ErrorText().c_str());

@@ -17,6 +17,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "bench_args.h"
 #include "build_paths.h"
 #include "bench_process.h"
 #include "ripper/audio_cd_ripper_service_internal.h"
@@ -125,7 +126,7 @@ bool RipWithPipeline(const std::vector<CDTrackInfo>& Tracks, const CDRipSettings
 
 int main(int argc, char** argv)
 {
-    const bool bQuick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const bool bQuick = bench::Args(argc, argv, {bench::kQuick}).Has("--quick");
     const int Count = bQuick ? 3 : 18;
     const double TrackSeconds = bQuick ? 20.0 : 74.0 * 60.0 / 18.0;
     const char* Base = std::getenv("TMPDIR");

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_args.h"
 #include "route_bgl_astar.h"
 #include "route_test_maps.h"
 #include "viewport/glviewport_route.h"
@@ -93,9 +94,7 @@ SpringMapLoader RbFullMap()
 
 int main(int argc, char** argv)
 {
-    bool bQuick = false;
-    for (int i = 1; i < argc; ++i)
-        bQuick = bQuick || std::strcmp(argv[i], "--quick") == 0;
+    const bool bQuick = bench::Args(argc, argv, {bench::kQuick}).Has("--quick");
     const int Routes = bQuick ? 8 : 50;
 
     std::vector<RbGrid> Grids;

@@ -15,6 +15,7 @@
 
 #include <tiny_gltf.h>
 
+#include "bench_args.h"
 #include "glb_builder.h"
 #include "s3o_writer.h"
 #include "spring/s3oviewerwindow.h"
@@ -96,7 +97,7 @@ std::string S3OBenchGLB(const tarvik_test::S3OWriterModel& Model)
 
 int main(int argc, char** argv)
 {
-    const bool bQuick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const bool bQuick = bench::Args(argc, argv, {bench::kQuick}).Has("--quick");
     const S3OBenchModel Models[] = {{"p400_v100k", 400, 250, 500}, {"p4096_v2m", 4096, 489, 978}};
     tarvik_test::TempDir Dir("s3o-load-bench");
     for (const S3OBenchModel& M : Models) {

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench_args.h"
 #include "commander/divazaduvudremote.h"
 #include "sftp_peers.h"
 
@@ -70,7 +71,7 @@ void Populate(const std::string& Directory, int Count)
 
 int main(int argc, char** argv)
 {
-    const bool bQuick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const bool bQuick = bench::Args(argc, argv, {bench::kQuick}).Has("--quick");
     const int Entries = bQuick ? 1000 : 10000;
     const int Repeats = bQuick ? 10 : 100;
 

@@ -1,12 +1,14 @@
 // SFTP throughput against OpenSSH's sftp client, both on one loopback sshd started here, with
 // the same key, cipher and MAC: one large file and a tree of small files, each uploaded and
 // downloaded through our transfer job and through `sftp -b`; best of three, the order
-// alternating, every run's result checked by SHA-256 (a broken run gives no figure). Then our
+// alternating, every run's result checked by SHA-256 (a broken run gives no figure but FAILED
+// with the transfer's own message, or with both digests when the data differs). Then our
 // upload and download again with forced stream counts and buffer sizes. Loopback has no
 // latency: there parallel streams gain only by spreading the cipher work over cores. Each case
 // ends with a throughput ratio, our rate over OpenSSH's: above 1 is faster.
 //   build/bench/sftp_throughput_bench [--quick] [--only <upload|download>-<file|tree>|forced]
-//   (--quick: 64 MiB and 1,000 files; --only: that case or the forced runs alone, for profiling)
+//   (--quick: 64 MiB and 1,000 files; --only: that case or the forced runs alone, for profiling;
+//   the exit status is 1 when a case failed)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -22,6 +24,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "bench_args.h"
 #include "commander/divazaduvudremote.h"
 #include "commander/divazaduvudremote_session.h"
 #include "commander/divazaduvudremote_transfer.h"
@@ -37,6 +40,15 @@ struct Figure
     double Seconds = 1e300;
     double CpuSeconds = 0;
     bool bOk = true;
+    // Why the first failed run failed: the job's own message, or both digests.
+    std::string Failure;
+};
+
+// What one run did: whether the transfer reported success, and its message either way.
+struct RunResult
+{
+    bool bDone = false;
+    std::string Message;
 };
 
 double CpuSeconds(int Who)
@@ -100,16 +112,18 @@ public:
     {
         return "sftp://" + Sandbox.User() + "@127.0.0.1:" + std::to_string(Sshd.Port()) + Path;
     }
-    bool Ours(const std::string& Source, bool bSourceRemote, const std::string& TargetDirectory, bool bTargetRemote)
+    RunResult Ours(const std::string& Source, bool bSourceRemote, const std::string& TargetDirectory,
+                   bool bTargetRemote)
     {
         auto Job = std::make_shared<DIVazaduvudTransferJob>(false, 1, "bench");
         const std::string Path = bSourceRemote ? Uri(Source) : Source;
         RunDIVazaduvudRemoteTransferJob(Job, {{fs::path(Source).filename().string(), Path, fs::is_directory(Source)}},
                                         bTargetRemote ? Uri(TargetDirectory) : TargetDirectory, false,
                                         DIVazaduvudTransferConflictPolicy::Overwrite);
-        return Job->Succeeded;
+        const DIVazaduvudTransferUiSnapshot Snapshot = Job->MakeUiSnapshot();
+        return {Snapshot.bSucceeded, Snapshot.MessageText};
     }
-    bool OpenSsh(const std::string& Commands)
+    RunResult OpenSsh(const std::string& Commands)
     {
         const std::vector<std::string> Arguments = {
             "/usr/bin/sftp", "-q", "-b", "-", "-F", "/dev/null", "-P", std::to_string(Sshd.Port()), "-i",
@@ -117,11 +131,22 @@ public:
             "BatchMode=yes", "-o", "StrictHostKeyChecking=yes", "-o",
             "UserKnownHostsFile=" + Sandbox.KnownHostsPath(), "-o", "GlobalKnownHostsFile=/dev/null",
             Sandbox.User() + "@127.0.0.1"};
-        return tarvik_test::RunProgram(Arguments, nullptr, &Commands);
+        // Its errors as it printed them, standard error with the rest.
+        const std::vector<std::string> Shell = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1"};
+        std::vector<std::string> Command = Shell;
+        Command.insert(Command.end(), Arguments.begin(), Arguments.end());
+        RunResult Run;
+        Run.bDone = tarvik_test::RunProgram(Command, &Run.Message, &Commands);
+        while (!Run.Message.empty() && (Run.Message.back() == '\n' || Run.Message.back() == '\r'))
+            Run.Message.pop_back();
+        if (!Run.bDone && Run.Message.empty())
+            Run.Message = "sftp failed without a word";
+        return Run;
     }
-    // Clears the destination, runs, checks the result's digest.
+    // Clears the destination, runs, checks the result's digest. The first failure's reason
+    // stays in Into.Failure.
     void Measure(Figure& Into, const std::string& Result, const std::string& Expected,
-                 const std::function<bool()>& Work)
+                 const std::function<RunResult()>& Work)
     {
         fs::remove_all(Result);
         // The run before left up to a GiB of dirty pages: written back now, they do not slow
@@ -129,10 +154,14 @@ public:
         ::sync();
         const double CpuBefore = CpuSeconds(RUSAGE_SELF) + CpuSeconds(RUSAGE_CHILDREN);
         const auto Start = Clock::now();
-        const bool bDone = Work();
+        const RunResult Run = Work();
         const double Seconds = std::chrono::duration<double>(Clock::now() - Start).count();
         const double Cpu = CpuSeconds(RUSAGE_SELF) + CpuSeconds(RUSAGE_CHILDREN) - CpuBefore;
-        if (!bDone || Digest(Result) != Expected) {
+        const std::string Got = Run.bDone ? Digest(Result) : std::string();
+        if (!Run.bDone || Got != Expected) {
+            if (Into.Failure.empty())
+                Into.Failure = !Run.bDone ? "\"" + Run.Message + "\""
+                                          : "sha256 expected " + Expected + ", got " + Got + " (\"" + Run.Message + "\")";
             Into.bOk = false;
             return;
         }
@@ -152,7 +181,7 @@ public:
 std::string Rate(const Figure& Each, double Amount, const char* Unit)
 {
     if (!Each.bOk)
-        return "FAILED";
+        return "FAILED: " + Each.Failure;
     char Text[96];
     std::snprintf(Text, sizeof(Text), "%.1f %s (cpu %.2f s)", Amount / Each.Seconds, Unit, Each.CpuSeconds);
     return Text;
@@ -162,14 +191,16 @@ std::string Rate(const Figure& Each, double Amount, const char* Unit)
 
 int main(int argc, char** argv)
 {
-    bool bQuick = false;
-    std::string Only;
-    for (int Index = 1; Index < argc; ++Index) {
-        if (std::strcmp(argv[Index], "--quick") == 0)
-            bQuick = true;
-        else if (std::strcmp(argv[Index], "--only") == 0 && Index + 1 < argc)
-            Only = argv[++Index];
-    }
+    const bench::Args Args(argc, argv,
+                           {{"--quick", nullptr, "64 MiB and 1,000 files"},
+                            {"--only", "CASE", "upload-file, download-file, upload-tree, download-tree or forced alone"}});
+    const bool bQuick = Args.Has("--quick");
+    const std::string Only = Args.Value("--only");
+    // A failed case still lets the others run; the exit status tells of it.
+    bool bFailed = false;
+    if (Args.Has("--only") && Only != "forced" && Only != "upload-file" && Only != "download-file" &&
+        Only != "upload-tree" && Only != "download-tree")
+        Args.Refuse("no case " + Only + " to run alone");
     const std::uint64_t FileBytes = bQuick ? 64ull << 20 : 1ull << 30;
     const int TreeFiles = bQuick ? 1000 : 10000;
     constexpr int kRuns = 3;
@@ -240,10 +271,11 @@ int main(int argc, char** argv)
                     Ours.bOk && OpenSsh.bOk ? std::to_string(OpenSsh.Seconds / Ours.Seconds).substr(0, 4).c_str()
                                             : "FAILED",
                     Rate(Ours, Amount, Unit).c_str(), Rate(OpenSsh, Amount, Unit).c_str());
+        bFailed = bFailed || !Ours.bOk || !OpenSsh.bOk;
         std::fflush(stdout);
     }
     if (!Only.empty() && Only != "forced")
-        return 0;
+        return bFailed ? 1 : 0;
 
     const struct
     {
@@ -264,8 +296,9 @@ int main(int argc, char** argv)
                 B.Measure(Ours, Result, FileDigest, [&] { return B.Ours(From, !bUpload, bUpload ? Up : Down, bUpload); });
             std::printf("sftp_%s file %s=%s ours %s\n", bUpload ? "upload" : "download", Each.Variable, Each.Value,
                         Rate(Ours, static_cast<double>(FileBytes) / 1e6, "MB/s").c_str());
+            bFailed = bFailed || !Ours.bOk;
             std::fflush(stdout);
         }
     }
-    return 0;
+    return bFailed ? 1 : 0;
 }

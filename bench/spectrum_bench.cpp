@@ -27,6 +27,7 @@ extern "C" {
 #include <libavutil/tx.h>
 }
 
+#include "bench_args.h"
 #include "bench_report.h"
 #include "deck_ui/diduro_spectrum_analyzer_internal.h"
 #include "spectrum_direct.h"
@@ -104,16 +105,8 @@ double SpectrumMaxDiff(const DIDuroSpectrum::Targets& A, const DIDuroSpectrum::T
 
 int main(int argc, char** argv)
 {
-    bool bQuick = false;
     // Plain text, so that the ratio lines after the run start clean.
-    static char NoColour[] = "--benchmark_color=false";
-    std::vector<char*> Args = {argv[0], NoColour};
-    for (int I = 1; I < argc; ++I) {
-        if (std::strcmp(argv[I], "--quick") == 0)
-            bQuick = true;
-        else
-            Args.push_back(argv[I]);
-    }
+    const bool bQuick = bench::InitBenchmark(argc, argv, {bench::kQuick}, {"--benchmark_color=false"}).Has("--quick");
     const fs::path Scratch = fs::temp_directory_path() / ("tarvik-spectrum-bench-" + std::to_string(::getpid()));
     fs::create_directories(Scratch);
 
@@ -181,9 +174,6 @@ int main(int argc, char** argv)
             ->ComputeStatistics("min", MedianReporter::BestOfRuns);
     }
 
-    int Count = int(Args.size());
-    Args.push_back(nullptr);
-    benchmark::Initialize(&Count, Args.data());
     MedianReporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     benchmark::Shutdown();

@@ -27,6 +27,7 @@
 #include <chrono>
 #include <memory>
 
+#include "bench_args.h"
 #include "bench_report.h"
 #include "core/core.h"
 #include "gl_fixture.h"
@@ -131,6 +132,7 @@ double FrameOf100Widgets(const std::vector<std::string>& Paths)
 
 int main(int argc, char** argv)
 {
+    bench::InitBenchmark(argc, argv);
     namespace fs = std::filesystem;
     const fs::path Theme = "/usr/share/icons/Adwaita";
     std::error_code Error;
@@ -153,7 +155,6 @@ int main(int argc, char** argv)
     for (const auto& [Name, Fn] : {std::pair{"svg/parse_icons/ours", &BM_Ours}, std::pair{"svg/parse_icons/librsvg", &BM_Librsvg}})
         benchmark::RegisterBenchmark(Name, Fn)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
-    benchmark::Initialize(&argc, argv);
     MedianReporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     benchmark::Shutdown();

@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench_args.h"
 #include "listing_bench_util.h"
 #include "monitor/systemstatssampler_internal.h"
 
@@ -88,15 +89,10 @@ void RunSize(int Target)
 
 int main(int argc, char** argv)
 {
+    const bench::Args Args(argc, argv, {{"--procs", "N", "one size: about N processes (300 and 2000)"}});
     std::vector<int> Sizes = {300, 2000};
-    for (int Index = 1; Index < argc; ++Index) {
-        if (std::strcmp(argv[Index], "--procs") == 0 && Index + 1 < argc) {
-            Sizes = {std::max(1, std::atoi(argv[++Index]))};
-        } else {
-            std::fprintf(stderr, "usage: sysmon_sample_bench [--procs N]\n");
-            return 2;
-        }
-    }
+    if (Args.Has("--procs"))
+        Sizes = {Args.Count("--procs", 1)};
     for (const int Size : Sizes)
         RunSize(Size);
     return 0;

@@ -28,6 +28,7 @@
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
+#include "bench_args.h"
 #include "temp_dir.h"
 #include "widget_bench.h"
 #include "widgets/gltable.h"
@@ -279,9 +280,7 @@ BENCHMARK(BM_AwkFields)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    bench::InitBenchmark(argc, argv);
     PerIterationReporter Reporter;
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     benchmark::Shutdown();

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_args.h"
 #include "../tests/tools/terminal/term_streams.h"
 #include "tools/glterminalwindow.h"
 
@@ -55,11 +56,11 @@ BENCHMARK_CAPTURE(BM_Parse, cjk, std::string("cjk"))->Unit(benchmark::kMilliseco
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--write-streams") != 0)
-            continue;
+    const bench::Args Args = bench::InitBenchmark(
+        argc, argv, {{"--write-streams", "DIR", "writes the four input streams into DIR (for other terminals) and ends"}});
+    if (Args.Has("--write-streams")) {
         for (const char* Name : {"seq", "dense", "region", "cjk"}) {
-            const std::string Path = std::string(argv[i + 1]) + "/" + Name;
+            const std::string Path = Args.Value("--write-streams") + "/" + Name;
             std::ofstream File(Path, std::ios::binary | std::ios::trunc);
             File.write(Stream(Name).data(), static_cast<std::streamsize>(Stream(Name).size()));
             if (!File.good()) {
@@ -69,9 +70,6 @@ int main(int argc, char** argv)
         }
         return 0;
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -21,15 +21,15 @@
 #   bench/terminal_throughput.sh [--quick] [BUILD_DIR]     (BUILD_DIR defaults to build)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/bench_args.sh"
 
+bench_parse_args "$0" "$@"
 runs=3
 idle=1
-if [[ "${1:-}" == "--quick" ]]; then
+if ((quick)); then
   runs=1
   idle=0
-  shift
 fi
-build=${1:-$ROOT/build}
 host=$build/tests/tools/terminal/term_host
 parse=$build/bench/term_parse_bench
 for program in "$host" "$parse"; do

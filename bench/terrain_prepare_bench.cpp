@@ -20,6 +20,7 @@
 
 #include <squish.h>
 
+#include "bench_args.h"
 #include "gl_fixture.h"
 #include "spring/springmap_renderer.h"
 #include "spring_map_fixtures.h"
@@ -163,9 +164,7 @@ void TerrainRun(const std::string& Folder, int Squares, bool bSMT, int Runs)
 
 int main(int argc, char** argv)
 {
-    bool bQuick = false;
-    for (int Arg = 1; Arg < argc; ++Arg)
-        bQuick = bQuick || std::strcmp(argv[Arg], "--quick") == 0;
+    const bool bQuick = bench::Args(argc, argv, {bench::kQuick}).Has("--quick");
     tarvik_test::HeadlessGL GL(4, 5, 64, 64);
     if (!GL.Ok()) {
         std::fprintf(stderr, "headless GL: %s\n", GL.ErrorText().c_str());

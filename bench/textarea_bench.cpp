@@ -26,6 +26,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include "bench_args.h"
 #include "../tests/widgets/textarea/textarea_access.h"
 #include "bench_report.h"
 #include "core/core.h"
@@ -369,9 +370,7 @@ bool CheckOutputs()
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    bench::InitBenchmark(argc, argv);
     if (!CheckOutputs())
         return 1;
     MedianReporter Reporter;

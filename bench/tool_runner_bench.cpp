@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench_args.h"
 #include "ripper/audio_cd_ripper_internal.h"
 #include "services/tool_runner.h"
 
@@ -98,7 +99,7 @@ std::string CdparanoiaProgress(std::size_t Bytes)
 
 int main(int argc, char** argv)
 {
-    const bool bQuick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const bool bQuick = bench::Args(argc, argv, {bench::kQuick}).Has("--quick");
     const std::size_t Size = (bQuick ? 20u : 100u) * 1000u * 1000u;
     const char* Base = std::getenv("TMPDIR");
     const std::string Path = std::string(Base && *Base ? Base : "/tmp") + "/tarvik-tool-runner-bench-" + std::to_string(::getpid());

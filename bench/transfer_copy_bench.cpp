@@ -26,6 +26,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "bench_args.h"
 #include "commander/divazaduvudops_plan.h"
 #include "commander/divazaduvudtransfer.h"
 #include "commander/divazaduvudtransfer_internal.h"
@@ -347,16 +348,13 @@ std::size_t EntryCount(const fs::path& Root)
 
 int main(int argc, char** argv)
 {
-    bool bQuick = false;
-    bool bTreeOnly = false;
-    for (int Index = 1; Index < argc; ++Index) {
-        if (std::strcmp(argv[Index], "--quick") == 0)
-            bQuick = true;
-        else if (std::strcmp(argv[Index], "--tree-only") == 0)
-            bTreeOnly = true;
-        else if (std::strcmp(argv[Index], "--drop-caches") == 0)
-            gDropCaches = true;
-    }
+    const bench::Args Args(argc, argv,
+                           {bench::kQuick,
+                            {"--tree-only", nullptr, "the mixed tree alone, without the large file"},
+                            {"--drop-caches", nullptr, "cold caches before every run (needs root)"}});
+    const bool bQuick = Args.Has("--quick");
+    const bool bTreeOnly = Args.Has("--tree-only");
+    gDropCaches = Args.Has("--drop-caches");
     divazaduvudtransfer_internal::SetCompletionSound(&NoSound);
     const std::uint64_t BigBytes = bQuick ? (64ull << 20) : (1ull << 30);
     const int SmallFiles = bQuick ? 1000 : 10000;

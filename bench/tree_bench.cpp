@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
+#include "bench_args.h"
 #include "widget_bench.h"
 #include "widgets/gltreeview.h"
 
@@ -153,9 +154,7 @@ BENCHMARK(BM_ImGuiTreeFrame)->ArgName("rows")->Arg(1000)->Arg(10000)->Arg(100000
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    bench::InitBenchmark(argc, argv);
     // Five runs, each timing ours right before Dear ImGui, so that a load on the machine that
     // comes and goes weighs on both sides alike; the median ratio of the five is printed.
     constexpr int kRuns = 5;

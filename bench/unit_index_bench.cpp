@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_args.h"
 #include "spring/s3oviewerwindow_index.h"
 #include "spring/s3oviewerwindow_index_internal.h"
 #include "techa_fixtures.h"
@@ -202,7 +203,7 @@ double UnitBenchLua(const std::string& ListPath)
 
 int main(int argc, char** argv)
 {
-    const bool bQuick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const bool bQuick = bench::Args(argc, argv, {bench::kQuick}).Has("--quick");
     const int Files = bQuick ? 200 : 2000;
     tarvik_test::TempDir Dir("unit-index-bench");
     struct Set

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_args.h"
 #include "spring/springmap_renderer.h"
 #include "spring/vehicleunit.h"
 #include "spring_test_maps.h"
@@ -54,9 +55,7 @@ double VehicleRun(const SpringMapRenderer& Terrain, int Count, int Ticks, std::m
 
 int main(int argc, char** argv)
 {
-    bool bQuick = false;
-    for (int Arg = 1; Arg < argc; ++Arg)
-        bQuick = bQuick || std::strcmp(argv[Arg], "--quick") == 0;
+    const bool bQuick = bench::Args(argc, argv, {bench::kQuick}).Has("--quick");
     tarvik_test::TempDir Dir("tarvik-vehicle-bench");
     spring_test::TestMapSpec Spec;
     Spec.SquaresX = 128;

@@ -16,6 +16,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "bench_args.h"
 #include "bench_process.h"
 #include "services/app_paths.h"
 #include "video/glvideo.h"
@@ -26,7 +27,7 @@ namespace gc = GLVideoCache;
 
 int main(int argc, char** argv)
 {
-    const bool bQuick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const bool bQuick = bench::Args(argc, argv, {bench::kQuick}).Has("--quick");
     av_log_set_level(AV_LOG_ERROR);
     const double Seconds = bQuick ? 30.0 : 600.0;
     const fs::path Root = fs::temp_directory_path() / ("video-preload-bench-" + std::to_string(::getpid()));

@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_args.h"
 #include "core/core.h"
 #include "mesh/core_mesh_renderer.h"
 #include "gl_fixture.h"
@@ -222,8 +223,9 @@ spring_test::TestMapSpec VfHillyMap()
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    bench::Args(argc, argv, {});
     text_test::AssetsRoot Assets;
     // The unit set-up looks for TechA assets below HOME: an empty one of its own.
     tarvik_test::TempDir Home("tarvik-viewport-frame-home");

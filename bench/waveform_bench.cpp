@@ -19,6 +19,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "bench_args.h"
 #include "deck/diduro_audio_waveform_cache.h"
 #include "deck/diduro_audio_waveform_cache_internal.h"
 
@@ -108,7 +109,7 @@ void SaveMany(const fs::path& Root, int Tracks)
 
 int main(int argc, char** argv)
 {
-    const bool bQuick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const bool bQuick = bench::Args(argc, argv, {bench::kQuick}).Has("--quick");
     av_log_set_level(AV_LOG_ERROR); // MP3 priming notices would bury the figures
     const fs::path Root = fs::temp_directory_path() / ("waveform-bench-" + std::to_string(::getpid()));
     fs::create_directories(Root);

@@ -7,6 +7,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include "gfx/gl_release_hooks.h"
 #include "gfx/immediate_batch.h"
 #include "mesh/glbimporter.h"
 
@@ -159,13 +160,24 @@ void GLBRenderer::GetLocalFitTransform(const GLBImporter& Model, float& Scale, f
         Center[Axis] = (Model.BoundsMin[Axis] + Model.BoundsMax[Axis]) * 0.5f;
 }
 
+bool ReadyMeshRenderer()
+{
+    CoreMeshRenderer& R = GetMeshRenderer();
+    if (R.IsReady())
+        return true;
+    if (!R.Init())
+        return false;
+    GLReleaseHooks::Add(&GLBRenderer::ReleaseCurrentContextCache);
+    return true;
+}
+
 void GLBRenderer::PrepareModelCache(const GLBImporter& Model)
 {
     if (!Model.IsLoaded())
         return;
-    CoreMeshRenderer& R = GetMeshRenderer();
-    if (!R.Init())
+    if (!ReadyMeshRenderer())
         return;
+    CoreMeshRenderer& R = GetMeshRenderer();
     for (const GLBPrimitive& P : Model.GetPrimitives())
         if (Drawable(P))
             R.PrepareIndexedModeWithTangents(AsVertices(P), std::uint32_t(P.Vertices.size()), P.Indices.data(),
@@ -196,9 +208,9 @@ void GLBRenderer::RenderInternal(const GLBImporter& Model, const float* ModelMat
                                  const float* ProjectionMatrix, float Opacity, const float* InstanceMatrices,
                                  std::size_t InstanceCount, std::uint64_t InstanceRevision)
 {
-    CoreMeshRenderer& R = GetMeshRenderer();
-    if (!R.IsReady() && !R.Init())
+    if (!ReadyMeshRenderer())
         return;
+    CoreMeshRenderer& R = GetMeshRenderer();
 
     SavedGLState Saved;
     Saved.Save();

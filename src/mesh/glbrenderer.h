@@ -24,6 +24,11 @@ inline CoreMeshRenderer& GetMeshRenderer()
     return Renderer;
 }
 
+// The calling thread's mesh renderer initialised if it was not yet, its release left to the
+// context's owner (gfx/gl_release_hooks.h) so that the next context makes its own; false when
+// it has no program.
+bool ReadyMeshRenderer();
+
 // Key, fill and rim lights and a blue studio environment.
 void SetStudioLighting(CoreMeshRenderer& Renderer);
 

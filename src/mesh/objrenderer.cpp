@@ -12,17 +12,24 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include "gfx/gl_release_hooks.h"
 #include "gfx/immediate_batch.h"
 #include "mesh/core_mesh_renderer.h"
 
 namespace {
 
 // Shared by every OBJRenderer and used by nothing else, so its uniforms persist between
-// frames. Initialised by the first Render.
+// frames. Initialised by the first Render in a context, released with that context.
 CoreMeshRenderer& GetMeshRenderer()
 {
     static CoreMeshRenderer Renderer;
     return Renderer;
+}
+
+// Run by the context's owner while the context is still current.
+void ReleaseOBJMeshRenderer()
+{
+    GetMeshRenderer().Destroy();
 }
 
 // Below this a colour or opacity counts as not fully opaque.
@@ -226,8 +233,8 @@ void OBJRenderer::Render(const OBJImporter& Importer) const
     LastDrawnIndices = 0;
 
     CoreMeshRenderer& R = GetMeshRenderer();
-    if (R.GetProgram() == 0)
-        R.Init();
+    if (R.GetProgram() == 0 && R.Init())
+        GLReleaseHooks::Add(ReleaseOBJMeshRenderer);
 
     const GLboolean SavedCull = glIsEnabled(GL_CULL_FACE);
     const GLboolean SavedBlend = glIsEnabled(GL_BLEND);

@@ -108,7 +108,16 @@ void DesktopTarvik::ProcessInputEvents(const std::vector<sdl_compat::DesktopEven
         // stretch: a quick drag would select, move or resize nothing, however far it went.
         const bool bEndsDragUnseen = bButton && !Change.bDown && bMovedInBatch && pMouse &&
                                      pMouse->pButton[Change.MouseIndex];
-        if (bUndoes || bMovesPress || bEndsDragUnseen) {
+        // Keys go to the focused window at once, buttons only when the windows look at the
+        // frame's mouse state: a key after a press or release of this batch would reach the
+        // window before the click (Control+A typed right after a click into a field, on a
+        // frame slow enough to hold both, went to the field focused before).
+        const shell_input::EventKind Kind = shell_input::Classify(Event);
+        const bool bKeyBeforeItsClick =
+            (Kind == shell_input::EventKind::Keyboard || Kind == shell_input::EventKind::TextInput) &&
+            (std::any_of(std::begin(bPressedInBatch), std::end(bPressedInBatch), [](bool b) { return b; }) ||
+             std::any_of(std::begin(bReleasedInBatch), std::end(bReleasedInBatch), [](bool b) { return b; }));
+        if (bUndoes || bMovesPress || bEndsDragUnseen || bKeyBeforeItsClick) {
             DeferredEvents.assign(Batch.begin() + std::ptrdiff_t(Index), Batch.end());
             break;
         }
@@ -120,7 +129,6 @@ void DesktopTarvik::ProcessInputEvents(const std::vector<sdl_compat::DesktopEven
             bPressTimed[Change.MouseIndex] = true;
         }
 
-        const shell_input::EventKind Kind = shell_input::Classify(Event);
         const unsigned OldX = pMouse ? pMouse->X : 0, OldY = pMouse ? pMouse->Y : 0;
         shell_input::ApplyToInputState(Event, pMouse, p ? p->pJoystick : nullptr, W, H);
         bMovedInBatch = bMovedInBatch || (pMouse && (pMouse->X != OldX || pMouse->Y != OldY));

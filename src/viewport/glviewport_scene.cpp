@@ -320,7 +320,7 @@ struct ScBodyPass
 
     explicit ScBodyPass(const SceneCamera& Camera)
     {
-        if (!Mesh.IsReady() && !Mesh.Init())
+        if (!ReadyMeshRenderer())
             return;
         bReady = true;
         Mesh.SetProjectionMatrix(Camera.Projection());

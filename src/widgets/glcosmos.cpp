@@ -8,6 +8,7 @@
 
 #include "core/core.h"
 #include "core/rend.h"
+#include "gfx/gl_release_hooks.h"
 #include "widgets/glprogressor_common.h"
 
 using namespace GLProgressorCommon;
@@ -23,10 +24,20 @@ double Hash01(double V)
     return HashUnit(V, 113.73, 41.19, 43758.5453);
 }
 
+// Run by the context's owner while the context is still current: the next context makes
+// its own texture instead of drawing with this one's name.
+void ReleaseHaloTexture()
+{
+    if (gHaloTextureID != 0)
+        glDeleteTextures(1, &gHaloTextureID);
+    gHaloTextureID = 0;
+}
+
 GLuint EnsureHaloTexture()
 {
     if (gHaloTextureID != 0)
         return gHaloTextureID;
+    GLReleaseHooks::Add(ReleaseHaloTexture);
     std::vector<unsigned char> Image(128 * 128 * 4, 255);
     for (int y = 0; y < 128; ++y)
         for (int x = 0; x < 128; ++x) {

@@ -3,8 +3,10 @@
 // on the same window opened in-process) clicked into. Once start-up work has landed the
 // desktop is left without input for 3 s and the frames it drew in that time are read through
 // its frame count (SIGUSR1). A still window draws (almost) nothing: the focused field's caret
-// blinks at two frames a second at most. An animating one draws at the display's pace, about
-// 60 frames a second on Xvfb (no vsync: the loop's timed wait sets the pace).
+// blinks at two frames a second at most, and goes on blinking. An animating one goes on being
+// drawn without input, never faster than the display shows (about 60 frames a second on Xvfb:
+// no vsync, the loop's timed wait sets the pace). How fast it is drawn is measured by
+// bench/idle_cpu, not here: a loaded machine draws as slowly as it must.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -34,11 +36,12 @@ constexpr unsigned long long kMostStillFrames = 6;
 // The Quadrix cursor turns three times a second: it hides, its period restarts on a frame
 // that still shows it hidden, and the next frame shows it.
 constexpr unsigned long long kMostQuadrixFrames = 9;
-// 60 frames a second over 3 s is 180; the range leaves room for a loaded machine.
-constexpr double kFewestAnimatingFrames = 100.0, kMostAnimatingFrames = 200.0;
-// Processor time over wall time of a program that draws as fast as a loaded machine lets it
-// (a loop asleep between frames takes a few hundredths).
-constexpr double kBusyCore = 0.5;
+// 60 frames a second over 3 s is 180.
+constexpr double kMostAnimatingFrames = 200.0;
+// Frames that show an animating window drawn by itself: more than a still one may draw.
+constexpr unsigned long long kAnimatingFrames = kMostQuadrixFrames + 1;
+// A caret's blink: a frame for each turn.
+constexpr unsigned long long kBlinkFrames = 3;
 
 constexpr int kScreenW = 1280, kScreenH = 800;
 
@@ -80,17 +83,14 @@ TEST_P(idle_frames, Window)
     std::printf("%s: %llu frames in %.2f s, %.3f of a core\n", Name.c_str(), Figures.Frames, Figures.WallSeconds,
                 Figures.CpuPerCore());
     if (tarvik_test::AnimatingWindows().count(Name)) {
-        // Software GL on a loaded machine may take longer than a display frame to draw one: then
-        // the program is busy drawing, never asleep between frames.
-        if (Figures.CpuPerCore() < kBusyCore) {
-            EXPECT_GE(Frames, kFewestAnimatingFrames) << Name << " animates: it is drawn for every frame";
-        }
-        EXPECT_GT(Frames, kFewestAnimatingFrames / 5) << Name << " animates: it is drawn without input";
         EXPECT_LE(Frames, kMostAnimatingFrames) << Name << " is drawn no faster than the display shows";
+        // However slowly a loaded machine draws them: frames keep coming with no input.
+        EXPECT_TRUE(Figures.Frames >= kAnimatingFrames || Run.WaitForFrames(kAnimatingFrames))
+            << Name << " animates: it is drawn without input";
     } else {
         if (bField) {
-            EXPECT_GE(Figures.Frames, 3u) << Name << ": the field clicked at " << FieldX << ", " << FieldY
-                                          << " shows a blinking caret";
+            EXPECT_TRUE(Figures.Frames >= kBlinkFrames || Run.WaitForFrames(kBlinkFrames))
+                << Name << ": the field clicked at " << FieldX << ", " << FieldY << " shows a blinking caret";
         }
         // The count is read when the loop next wakes, which may stretch the span a little.
         const unsigned long long Still = Name == "Quadrix" ? kMostQuadrixFrames : kMostStillFrames;

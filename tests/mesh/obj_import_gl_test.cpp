@@ -24,11 +24,13 @@ using tarvik_test::WriteFile;
 const char* const kAssimpObj = "/usr/share/assimp/models/OBJ";
 const char* const kAssimpInvalid = "/usr/share/assimp/models/invalid";
 
-// One context for the whole program: a test run alone or all in one process alike.
+// One context for the suite, made current as it starts: a test run alone, all in one process
+// or shuffled among the contexts of other suites alike.
+HeadlessGL* gSuiteGL = nullptr;
+
 HeadlessGL& SharedGL()
 {
-    static HeadlessGL GL(3, 3, 64, 64);
-    return GL;
+    return *gSuiteGL;
 }
 
 struct Parsed
@@ -349,6 +351,12 @@ TEST(obj_import, CrlfEqualsLf)
 class ObjImportGL : public testing::Test
 {
 protected:
+    static void SetUpTestSuite() { gSuiteGL = new HeadlessGL(3, 3, 64, 64); }
+    static void TearDownTestSuite()
+    {
+        delete gSuiteGL;
+        gSuiteGL = nullptr;
+    }
     void SetUp() override { ASSERT_TRUE(SharedGL().Ok()) << SharedGL().ErrorText(); }
     TempDir Dir{"obj-import"};
 };

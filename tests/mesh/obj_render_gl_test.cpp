@@ -39,10 +39,12 @@ using tarvik_test::WriteFile;
 
 constexpr int kSize = 64;
 
+// The suite's context, made current as the suite starts (obj_render below).
+HeadlessGL* gRenderGL = nullptr;
+
 HeadlessGL& SharedRenderGL()
 {
-    static HeadlessGL GL(3, 3, 256, 256);
-    return GL;
+    return *gRenderGL;
 }
 
 // An RGBA32F target: colours come back unrounded.
@@ -110,6 +112,12 @@ std::string Square(float X0, float Y0, float X1, float Y1, float Z, const std::s
 class obj_render : public testing::Test
 {
 protected:
+    static void SetUpTestSuite() { gRenderGL = new HeadlessGL(3, 3, 256, 256); }
+    static void TearDownTestSuite()
+    {
+        delete gRenderGL;
+        gRenderGL = nullptr;
+    }
     void SetUp() override
     {
         ASSERT_TRUE(SharedRenderGL().Ok()) << SharedRenderGL().ErrorText();

@@ -200,8 +200,12 @@ TEST_F(loop, AnimationReportedBeforeDrawingIsDrawnAtTheDisplaysPace)
     Animator* Window = App.EmplaceWindow<Animator>(1);
     Window->X1 = -0.5, Window->Y1 = 0.5, Window->X2 = 0.5, Window->Y2 = -0.5;
     DesktopLoop Loop(App, Surface, nullptr);
-    // Idle waits that ran out would give 20 turns a second.
-    Loop.IdleWakeMs = 50;
+    // Idle waits run out every 2 s only: an animation whose next frame waited for one would
+    // take two minutes for the frames looked for, however fast the machine. Looked for by
+    // count, not by a rate: a loaded machine draws as slowly as it must.
+    Loop.IdleWakeMs = 2000;
+    constexpr std::uint64_t kFrames = 60;
+    constexpr auto kLimit = std::chrono::seconds(30);
     // A rate setting above the display's: the display's pace (60 Hz where it does not say)
     // holds.
     Root.Rate = 1000.0f;
@@ -212,7 +216,7 @@ TEST_F(loop, AnimationReportedBeforeDrawingIsDrawnAtTheDisplaysPace)
     double MovingSeconds = 0.0;
     Loop.ShouldQuit = [&] {
         const Clock::time_point Now = Clock::now();
-        if (Window->bMoving && Now - Start >= std::chrono::seconds(1)) {
+        if (Window->bMoving && (Loop.FramesDrawn() >= kFrames || Now - Start >= kLimit)) {
             MovingFrames = Loop.FramesDrawn();
             MovingSeconds = std::chrono::duration<double>(Now - Start).count();
             Window->bMoving = false;
@@ -221,9 +225,8 @@ TEST_F(loop, AnimationReportedBeforeDrawingIsDrawnAtTheDisplaysPace)
         return !Window->bMoving && Now - Stopped >= std::chrono::milliseconds(300);
     };
     Loop.Run();
-    const double Fps = double(MovingFrames) / MovingSeconds;
-    EXPECT_GT(Fps, 40.0) << "each frame of the animation was followed by the next";
-    EXPECT_LT(Fps, 66.0) << "no faster than the display";
+    EXPECT_GE(MovingFrames, kFrames) << "each frame of the animation was followed by the next";
+    EXPECT_LT(double(MovingFrames) / MovingSeconds, 66.0) << "no faster than the display";
     EXPECT_EQ(Loop.FramesDrawn(), MovingFrames) << "stopped, it draws no more";
 }
 

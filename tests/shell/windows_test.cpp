@@ -413,8 +413,58 @@ TEST_F(windows, AClickInsideOneBatchIsNotLost)
     EXPECT_EQ(App.GetFocusedWindow(), Window);
     Step({});
     EXPECT_TRUE(Contains(Log, "W.Release 0"));
+    EXPECT_FALSE(Contains(Log, "W.Key 97")) << "the key waits until the window saw the release";
+    EXPECT_TRUE(App.HasDeferredInput());
+    Step({});
+    EXPECT_TRUE(Contains(Log, "W.Key 97"));
     EXPECT_FALSE(App.HasDeferredInput());
     EXPECT_FALSE(Pointer.pButton[0]);
+}
+
+TEST_F(windows, KeysTypedAfterAClickOfTheSameBatchComeAfterTheClick)
+{
+    // A frame slow enough to hold a click into another window and the keys typed right after
+    // it: the keys reach the window the click focused, after it saw the press and the release.
+    Open(1, "Left", -0.9, 0.5, -0.1, -0.5);
+    Open(2, "Right", 0.1, 0.5, 0.9, -0.5);
+    const struct
+    {
+        const char* Label;
+        std::vector<std::vector<Event>> Batches;
+    } Cases[] = {
+        {"press, release and keys in one batch",
+         {{Motion(0.5, 0.0), Button(true, 0.5, 0.0, 100), Button(false, 0.5, 0.0, 160), Key(true, sc::SDLK_A),
+           Key(false, sc::SDLK_A)}}},
+        {"press and keys in one batch, the release later",
+         {{Motion(0.5, 0.0), Button(true, 0.5, 0.0, 100), Key(true, sc::SDLK_A), Key(false, sc::SDLK_A)},
+          {Button(false, 0.5, 0.0, 900)}}},
+        {"the press alone, then the release and keys in one batch",
+         {{Motion(0.5, 0.0), Button(true, 0.5, 0.0, 100)},
+          {Button(false, 0.5, 0.0, 160), Key(true, sc::SDLK_A), Key(false, sc::SDLK_A)}}},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Label);
+        App.ActivateWindow(1, true, true, false);
+        Trace Seen;
+        for (const std::vector<Event>& Batch : Case.Batches) {
+            Step(Batch);
+            const Trace Got = Calls();
+            Seen.insert(Seen.end(), Got.begin(), Got.end());
+            for (int Frame = 0; Frame < 4 && App.HasDeferredInput(); ++Frame) {
+                Step({});
+                const Trace More = Calls();
+                Seen.insert(Seen.end(), More.begin(), More.end());
+            }
+        }
+        EXPECT_FALSE(App.HasDeferredInput());
+        const auto At = [&](const std::string& Line) { return std::find(Seen.begin(), Seen.end(), Line) - Seen.begin(); };
+        ASSERT_TRUE(Contains(Seen, "Right.Key 97")) << testing::PrintToString(Seen);
+        EXPECT_FALSE(Contains(Seen, "Left.Key 97")) << "the window focused before the click";
+        EXPECT_LT(At("Right.Click 0"), At("Right.Key 97")) << testing::PrintToString(Seen);
+        if (Case.Batches.size() == 1 || Case.Batches[1].size() > 1) {
+            EXPECT_LT(At("Right.Release 0"), At("Right.Key 97")) << testing::PrintToString(Seen);
+        }
+    }
 }
 
 TEST_F(windows, APressIsSeenWhereItHappenedThoughMovesFollowedItInOneBatch)

@@ -33,9 +33,10 @@ TestDisplay::TestDisplay(const std::string& Screen)
         if (Null >= 0)
             ::dup2(Null, 2);
         // -noreset: a server whose last client leaves would otherwise refuse the next test's
-        // connection while it resets.
+        // connection while it resets. -r: no auto-repeat, so a key a test holds down (for a
+        // slow frame of a loaded machine to see it) is one press however long it is held.
         ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", Screen.c_str(), "-nolisten", "tcp", "-noreset",
-                 static_cast<char*>(nullptr));
+                 "-r", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(Pipe[1]);

@@ -14,7 +14,10 @@
 namespace tarvik_test {
 namespace {
 
-constexpr int kFakeLobbyStepMs = 5000;
+// How long a step waits for the client: a connection, an expected line. Generous, since a
+// whole desktop on a loaded machine may take that long to start and be typed into; a step
+// that is met goes on at once.
+constexpr int kFakeLobbyStepMs = 60000;
 
 // "*" matches any run of bytes, every other byte itself.
 bool FakeLobbyMatches(const std::string& Pattern, const std::string& Text)
@@ -108,9 +111,15 @@ std::vector<std::string> FakeLobbyServer::ClientLines() const
 
 bool FakeLobbyServer::AcceptNext(int& Connection)
 {
-    pollfd Wait{Listener, POLLIN, 0};
-    if (poll(&Wait, 1, kFakeLobbyStepMs) <= 0)
-        return false;
+    // In slices, so that a server ended before its client came does not wait the whole step.
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFakeLobbyStepMs);
+    for (;;) {
+        if (Stopping || std::chrono::steady_clock::now() >= Deadline)
+            return false;
+        pollfd Wait{Listener, POLLIN, 0};
+        if (poll(&Wait, 1, 100) > 0)
+            break;
+    }
     Connection = accept4(Listener, nullptr, nullptr, SOCK_CLOEXEC);
     Pending.clear();
     bPeerClosed = false;
@@ -192,7 +201,7 @@ void FakeLobbyServer::RunScript(std::vector<Step> Script, Options Behaviour)
                 close(Connection);
             Connection = -1;
             if (!AcceptNext(Connection)) {
-                Failed(Where + "no connection within 5 s");
+                Failed(Where + "no connection within " + std::to_string(kFakeLobbyStepMs / 1000) + " s");
                 return;
             }
             break;
@@ -220,7 +229,8 @@ void FakeLobbyServer::RunScript(std::vector<Step> Script, Options Behaviour)
                     break;
             }
             if (!bGot)
-                Failed(Where + "expected \"" + S.Text + "\", got nothing within 5 s");
+                Failed(Where + "expected \"" + S.Text + "\", got nothing within " + std::to_string(kFakeLobbyStepMs / 1000) +
+                           " s");
             else if (!FakeLobbyMatches(S.Text, Line))
                 Failed(Where + "expected \"" + S.Text + "\", got \"" + Line + "\"");
             break;

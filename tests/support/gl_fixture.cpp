@@ -5,6 +5,7 @@
 #include <EGL/eglext.h>
 
 #include "gfx/gl_program.h"
+#include "gfx/gl_release_hooks.h"
 
 namespace tarvik_test {
 
@@ -66,6 +67,11 @@ HeadlessGL::~HeadlessGL()
     if (Display == EGL_NO_DISPLAY)
         return;
     if (Context != EGL_NO_CONTEXT) {
+        // The modules' shared GL objects (static batches, caches) made in this context go
+        // with it, as the renderer's teardown lets them go: the next context makes its own
+        // instead of drawing with names this one gave out.
+        if (eglMakeCurrent(Display, EGL_NO_SURFACE, EGL_NO_SURFACE, Context))
+            GLReleaseHooks::RunAll();
         if (Fbo) {
             glDeleteFramebuffers(1, &Fbo);
             glDeleteRenderbuffers(1, &Colour);

@@ -21,7 +21,8 @@ struct RGBA8
 std::ostream& operator<<(std::ostream& Out, const RGBA8& Pixel);
 
 // Owns the EGL display, context and a colour+depth-stencil FBO of Width x Height, bound and
-// current from construction on.
+// current from construction on. Its end runs the GL release hooks in the context first, as
+// the renderer's Destroy does.
 class HeadlessGL
 {
 public:

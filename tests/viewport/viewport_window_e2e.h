@@ -135,8 +135,8 @@ inline std::vector<std::string> ViewportDesktopArgs()
 }
 
 // Clicks "Open…" once the window has drawn for a while (on a screen of the given size), waits for the dialog to cover the
-// view, types the map's path after the home folder in its location field and presses Return.
-// Empty on success, else what failed.
+// view, types the map's path after the home folder in its location field, presses Return and
+// waits until the dialog no longer covers the view. Empty on success, else what failed.
 inline std::string OpenMapThroughDialog(const std::string& MapPath, const std::string& Home, int OpenX, int OpenY,
                                         const tarvik_test::DesktopWindow& Window, int ScreenWidth = kWidth,
                                         int ScreenHeight = kHeight)
@@ -164,7 +164,32 @@ inline std::string OpenMapThroughDialog(const std::string& MapPath, const std::s
     std::this_thread::sleep_for(300ms);
     if (!Window.Xdotool("key Return"))
         return "Return failed";
+    // Gone once most of what it covered is drawn anew, however slowly a loaded machine does.
+    const tarvik_test::RgbImage After = Window.ShotOnceChanged("dialog-gone", Dialog, {}, 99999, 60s);
+    if (tarvik_test::ChangedPixels(Dialog, After) < 100000)
+        return "the file dialog did not close";
     return {};
+}
+
+// The window's picture once its status bar has stood still over three pictures in a row,
+// about a second apart in all: the load's own status texts come and go first, as slowly as a
+// loaded machine draws them. The last picture taken (empty when none could be, or the bar
+// never stood still within Limit).
+inline tarvik_test::RgbImage ShotOnceBarIsStill(const tarvik_test::DesktopWindow& Window, const PixelRect& Bar,
+                                                const std::string& Name,
+                                                std::chrono::milliseconds Limit = std::chrono::seconds(60))
+{
+    std::optional<tarvik_test::RgbImage> Last;
+    int Still = 0;
+    const std::optional<tarvik_test::RgbImage> Shown = Window.ShotUntil(
+        Name,
+        [&](const tarvik_test::RgbImage& Now) {
+            Still = Last && tarvik_test::ChangedPixels(*Last, Now, Bar) == 0 ? Still + 1 : 0;
+            Last = Now;
+            return Still >= 2;
+        },
+        Limit, std::chrono::milliseconds(400));
+    return Still >= 2 && Shown ? *Shown : tarvik_test::RgbImage{};
 }
 
 } // namespace viewport_e2e

@@ -23,10 +23,12 @@
 #include "shell/desktop_tarvik.h"
 #include "shell/toast_stack.h"
 #include "stream/glstreamwindow.h"
+#include "tools/debug_console_window.h"
 #include "video/frame_recorder.h"
 #include "video/gltimecontrol.h"
 #include "video/glvideowindow.h"
 #include "widgets/gldropdown.h"
+#include "widgets/gltogglebutton.h"
 #include "window_states.h"
 
 namespace {
@@ -61,7 +63,14 @@ std::string DesktopMessage(int Index)
 }
 
 const bool kConsoleMessages = layout_test::AddStateAndMaximized(
-    "Debug Console", "two-hundred-messages", [](WindowProbe& Probe, GLWindow&) {
+    "Debug Console", "two-hundred-messages", [](WindowProbe& Probe, GLWindow& Window) {
+        // The log and word wrap as a console first meets them: states run before in the same
+        // program leave their messages (whose long categories widen the category column) and
+        // may have saved wrap on, and either would cut or split these messages.
+        Log::Get().Clear();
+        auto* Wrap = dynamic_cast<GLToggleButton*>(Window.GetChild(DebugConsoleWindow::kBaseChildID + 11));
+        ASSERT_NE(Wrap, nullptr);
+        Wrap->SetChecked(false, true);
         const LogLevel Levels[] = {LogLevel::Info, LogLevel::Debug, LogLevel::Info, LogLevel::Warning};
         const char* const Categories[] = {"desktop", "ui", "ui", "video"};
         for (int Index = 0; Index < 200; ++Index)

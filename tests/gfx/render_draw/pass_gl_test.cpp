@@ -29,7 +29,8 @@ protected:
     }
 };
 
-// Each ctest case runs in its own process, so the first pass here is the process's first.
+// Pass handles count up for the whole process, so they are compared with the first one here:
+// earlier tests of the same program have taken some.
 TEST_F(pass, HandlesCountUpAcrossDevices)
 {
     PluginHost other(2);
@@ -41,14 +42,14 @@ TEST_F(pass, HandlesCountUpAcrossDevices)
     ASSERT_EQ(Begin(first, Desc(nullptr, 8, 8), &a), OK);
     const auto small = Desc(nullptr, 4, 4);
     ASSERT_EQ(other.Api.begin_render_pass(second, &small, &b), OK);
-    EXPECT_EQ(a, 1u);
-    EXPECT_EQ(b, 2u);
+    ASSERT_NE(a, 0u);
+    EXPECT_EQ(b, a + 1) << "the other device's pass takes the next handle";
     EXPECT_EQ(Api().end_render_pass(a), OK);
     EXPECT_EQ(Api().end_render_pass(b), OK) << "a pass handle is not tied to the caller's device";
     EXPECT_EQ(Api().end_render_pass(a), BAD_HANDLE) << "ended twice";
     TVK_RenderPassHandle c = 0;
     ASSERT_EQ(Begin(first, Desc(nullptr, 8, 8), &c), OK);
-    EXPECT_EQ(c, 3u) << "never reused";
+    EXPECT_EQ(c, b + 1) << "never reused";
     Api().end_render_pass(c);
     (void)t;
 }

@@ -115,7 +115,9 @@ TEST_F(fields_e2e, TextTypedOverASelectionIsWhatTheLobbyLogsInWith)
     ASSERT_TRUE(Desktop.WaitFor("first frame after")) << ReadFile(Output);
 
     // Clicked, the field has its caret and nothing selected; Control+A selects the old host.
+    // The picture is taken once two frames begun after the click are drawn, which took it in.
     ASSERT_TRUE(Window.Click(Host.Left + 12, Host.CentreY()));
+    ASSERT_TRUE(Desktop.WaitForFrames(2)) << ReadFile(Output);
     const tarvik_test::RgbImage Entered = Window.Shot("lobby-fields-entered");
     ASSERT_TRUE(Window.Key("ctrl+a"));
     const std::optional<tarvik_test::RgbImage> Selected = Window.ShotUntil(

@@ -44,8 +44,8 @@ TEST(session, NoStartupFileRunsWithNorc)
     EXPECT_EQ(T.Run("echo $TERM"), "xterm-256color");
 
     // Without a start-up file the prompt is ours: the second line in bold green, the first in
-    // bold cyan.
-    T.Type("clear\r");
+    // bold cyan. (The fixture had set a plain one of its own.)
+    T.Type("PS1=$ShellPrompt; clear\r");
     ASSERT_TRUE(ShellTerm::WaitUntil([&]() {
         std::lock_guard<std::mutex> Lock(T.View.Mutex);
         return T.View.CursorRow == 1 && T.View.CursorCol == 9 &&

@@ -2,7 +2,7 @@
 // A terminal view running real bash on a real pseudo-terminal, in a temporary working
 // directory: commands are typed through the view, the screen is read from the model, and
 // ChildReceives shows the bytes a program in the shell reads (through od) while an action
-// runs. Clipboard copies land in a recording write provider; pastes come from Paste.
+// runs. The prompt is the fixture's own "$ ", so no user, host or folder name shows. Clipboard copies land in a recording write provider; pastes come from Paste.
 
 #include <gtest/gtest.h>
 
@@ -55,7 +55,10 @@ public:
     }
 
     // Starts the shell with the temporary directory as its working directory and waits for
-    // its prompt.
+    // its prompt. The prompt becomes a plain "$ " first: the shell's own shows the user, the
+    // host and the folder, whose random letters may hold any marker a test waits for (or
+    // waits to see gone), and the screen is cleared of it. The shell keeps its own prompt in
+    // $ShellPrompt, for a test of the prompt itself.
     void StartInDir()
     {
         char Buffer[4096];
@@ -63,8 +66,11 @@ public:
             OldDir = Buffer;
         ASSERT_EQ(chdir(Dir.Path().c_str()), 0);
         ASSERT_TRUE(View.StartShell());
-        Type("echo QR''EADY\r");
-        ASSERT_TRUE(WaitForScreen("QREADY")) << Screen();
+        Type("ShellPrompt=$PS1; PS1='$ '; PROMPT_COMMAND=; clear; echo Q=R''EADY=Q\r");
+        ASSERT_TRUE(WaitUntil([&]() {
+            const std::string Shown = Screen();
+            return Shown.rfind("Q=READY=Q\n$", 0) == 0;
+        })) << Screen();
     }
 
     // Every shown row, trimmed, joined by line feeds (non-ASCII as '?').

@@ -72,17 +72,19 @@ TEST_F(keys_e2e, F6SwitchesTheJetEffectsOffAndOn)
         return Window.ShotOnceChanged(Name, Reference, Bar, 49);
     };
     // The load's own status text first settles.
-    std::this_thread::sleep_for(2s);
-    const RgbImage Before = Window.Shot("keys-before");
-    auto PressF6 = [&] {
-        ASSERT_TRUE(Run("keydown F6"));
-        // Held long enough for a slow frame of a loaded machine to see it down.
-        std::this_thread::sleep_for(1s);
-        ASSERT_TRUE(Run("keyup F6"));
+    const RgbImage Before = viewport_e2e::ShotOnceBarIsStill(Window, Bar, "keys-before");
+    ASSERT_GT(Before.Width, 0) << "the status bar never stood still";
+    // Held until the bar changed: the viewport reads the key's state once a frame, and a slow
+    // frame of a loaded machine must see it down (the test's display does not repeat a held
+    // key). The picture that showed the change.
+    auto PressF6 = [&](const char* Name, const RgbImage& Reference) {
+        EXPECT_TRUE(Run("keydown F6"));
+        RgbImage Shown = ShotOnceChanged(Name, Reference);
+        EXPECT_TRUE(Run("keyup F6"));
+        return Shown;
     };
 
-    PressF6();
-    const RgbImage Off = ShotOnceChanged("keys-off", Before);
+    const RgbImage Off = PressF6("keys-off", Before);
     EXPECT_GE(BarChanged(Before, Off), 50) << "no status text after the first press";
     EXPECT_STREQ(ShownText(Off, OffDistance, OnDistance), kOffText) << OffDistance << " / " << OnDistance;
     // A second look shows the same text.
@@ -90,8 +92,7 @@ TEST_F(keys_e2e, F6SwitchesTheJetEffectsOffAndOn)
     const RgbImage Again = Window.Shot("keys-off-again");
     EXPECT_EQ(BarChanged(Off, Again), 0) << "the status bar changed without a press";
 
-    PressF6();
-    const RgbImage On = ShotOnceChanged("keys-on", Off);
+    const RgbImage On = PressF6("keys-on", Off);
     EXPECT_GE(BarChanged(Off, On), 50) << "no status text after the second press";
     EXPECT_STREQ(ShownText(On, OffDistance, OnDistance), kOnText) << OffDistance << " / " << OnDistance;
     Window.KeepPng("keys-on", "viewport-keys");

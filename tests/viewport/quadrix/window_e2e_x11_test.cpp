@@ -85,8 +85,10 @@ TEST_F(window_e2e, TypedTextShowsAndCtrlSSavesIt)
 
 // The cursor blinks by itself once typing stops: shown for half of each second, hidden for
 // the other half, each turn a frame of its own. Pictures taken once the typed letters are
-// drawn, each after a frame more, hold both, apart by the cursor's line alone. Waited for by
-// frames drawn, not by the clock: a loaded machine may draw no frame in a second.
+// drawn show, sooner or later, the other phase: apart from the first by the cursor's line
+// alone. Waited for by that picture, not by a count of frames or the clock: on a loaded
+// machine a picture may take longer than a phase, and pictures taken a whole blink apart
+// show the same phase however many frames lie between them.
 TEST_F(window_e2e, TheCursorBlinksWithoutInputAfterTyping)
 {
     DesktopRun Desktop(tarvik_test::BuildPath("desktop"), Output,
@@ -100,15 +102,13 @@ TEST_F(window_e2e, TheCursorBlinksWithoutInputAfterTyping)
     const RgbImage First = Window.Shot("blink-first");
     // The cursor is a line one pixel wide and a cell high; the letters change far more.
     constexpr int kMostCursorPixels = 200;
-    // Each turn of the blink draws a frame: within a few, one shows the other phase.
-    constexpr int kBlinkFrames = 6;
-    int Most = 0;
-    for (int Frame = 0; Frame < kBlinkFrames && Most == 0; ++Frame) {
-        ASSERT_TRUE(Desktop.WaitForFrames(1)) << "the desktop drew no frame after typing stopped\n" << ReadFile(Output);
-        const RgbImage Other = Window.Shot("blink-other");
-        Most = std::max(Most, tarvik_test::ChangedPixels(First, Other));
-    }
-    EXPECT_GT(Most, 0) << "the cursor stayed as it was over " << kBlinkFrames << " frames after typing stopped";
-    EXPECT_LE(Most, kMostCursorPixels) << "more than the cursor changed";
+    ASSERT_TRUE(Desktop.WaitForFrames(1)) << "the desktop drew no frame after typing stopped\n" << ReadFile(Output);
+    const std::optional<RgbImage> Other =
+        Window.ShotUntil("blink-other", [&](const RgbImage& Shot) { return tarvik_test::ChangedPixels(First, Shot) != 0; },
+                         30s, 50ms);
+    ASSERT_TRUE(Other.has_value()) << "no picture";
+    const int Changed = tarvik_test::ChangedPixels(First, *Other);
+    EXPECT_GT(Changed, 0) << "the cursor stayed as it was for 30 s after typing stopped";
+    EXPECT_LE(Changed, kMostCursorPixels) << "more than the cursor changed";
     EXPECT_EQ(Desktop.Stop(), 0) << ReadFile(Output);
 }

@@ -90,8 +90,8 @@ TEST_F(pointer_e2e, RectangleOverTheMapSelectsTheRaidersAndARightClickOrdersThem
         return Window.ShotOnceChanged(Name, Reference, Bar, 49);
     };
     // The load's own status text first settles.
-    std::this_thread::sleep_for(2s);
-    const RgbImage Before = Window.Shot("pointer-before");
+    const RgbImage Before = viewport_e2e::ShotOnceBarIsStill(Window, Bar, "pointer-before");
+    ASSERT_GT(Before.Width, 0) << "the status bar never stood still";
 
     // A left drag from near the view's top-left corner (clear of the navigation panel on the
     // right) to near its bottom-right one, with pauses so each step is a frame of its own.
