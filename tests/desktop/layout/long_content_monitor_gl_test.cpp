@@ -28,30 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Holds the fakes of the running test; drops them when it ends, after the probe (and with it
-// the window's samplers) is gone.
-class MonitorFakesKeeper : public testing::EmptyTestEventListener
-{
-public:
-    static MonitorFakesKeeper& Get()
-    {
-        static MonitorFakesKeeper* Keeper = [] {
-            auto* Made = new MonitorFakesKeeper;
-            testing::UnitTest::GetInstance()->listeners().Append(Made); // owned by the list
-            return Made;
-        }();
-        return *Keeper;
-    }
-    void OnTestEnd(const testing::TestInfo&) override
-    {
-        Nvml.reset();
-        Tree.reset();
-    }
-
-    std::unique_ptr<tarvik_test::FakeNvml> Nvml;
-    std::unique_ptr<tarvik_test::FakeSystemTree> Tree;
-};
-
 // Text of exactly Length characters: Stem, then dashes and the number's digits.
 std::string MonitorLongName(const std::string& Stem, int Number, std::size_t Length = 60)
 {
@@ -140,9 +116,8 @@ std::string MonitorFourGpus()
 // The stand-in library with four GPUs, for monitors started from now on.
 void UseMonitorFakeGpus()
 {
-    MonitorFakesKeeper& Keeper = MonitorFakesKeeper::Get();
-    Keeper.Nvml = std::make_unique<tarvik_test::FakeNvml>();
-    Keeper.Nvml->Write(MonitorFourGpus());
+    // Dropped when the test ends, after the probe (and with it the window's samplers) is gone.
+    layout_test::HoldUntilTestEnds(std::make_unique<tarvik_test::FakeNvml>()).Write(MonitorFourGpus());
 }
 
 void RestartMonitorOnFakeGpus(GpuMonitor& Monitor)
@@ -157,9 +132,7 @@ const bool kDozazFilled = layout_test::AddLongContent("DOZaz", [](tarvik_test::W
     auto* Viewer = dynamic_cast<DOZazWindow*>(&Window);
     ASSERT_NE(Viewer, nullptr);
     ASSERT_NE(Viewer->GetTelemetryService(), nullptr);
-    MonitorFakesKeeper& Keeper = MonitorFakesKeeper::Get();
-    Keeper.Tree = std::make_unique<tarvik_test::FakeSystemTree>();
-    WriteMonitorFakeMachine(*Keeper.Tree);
+    WriteMonitorFakeMachine(layout_test::HoldUntilTestEnds(std::make_unique<tarvik_test::FakeSystemTree>()));
     UseMonitorFakeGpus();
     DesktopSystemTelemetryService& Service = *Viewer->GetTelemetryService();
     Service.SetSampleInterval(100ms);

@@ -18,24 +18,6 @@ using namespace std::chrono_literals;
 using tarvik_test::FakeSystemTree;
 using tarvik_test::WindowProbe;
 
-// The state's machine lives until its test ends (after the probe and its sampler are gone).
-class HeldListMachine : public testing::EmptyTestEventListener
-{
-public:
-    static std::unique_ptr<FakeSystemTree>& Tree()
-    {
-        static HeldListMachine* Keeper = [] {
-            auto* Made = new HeldListMachine;
-            testing::UnitTest::GetInstance()->listeners().Append(Made); // owned by the list
-            return Made;
-        }();
-        return Keeper->Held;
-    }
-    void OnTestEnd(const testing::TestInfo&) override { Held.reset(); }
-
-private:
-    std::unique_ptr<FakeSystemTree> Held;
-};
 
 void WriteProcess(const FakeSystemTree& Tree, int Pid, const std::string& Comm, const std::string& CommandLine,
                   std::uint64_t RssKb)
@@ -54,9 +36,8 @@ const bool kHeldEnded = layout_test::AddState("DOZaz", "held-ended", [](WindowPr
     auto* Viewer = dynamic_cast<DOZazWindow*>(&Window);
     ASSERT_NE(Viewer, nullptr);
     ASSERT_NE(Viewer->GetTelemetryService(), nullptr);
-    auto& Tree = HeldListMachine::Tree();
-    Tree = std::make_unique<FakeSystemTree>();
-    const FakeSystemTree& T = *Tree;
+    // The machine lives until the test ends (after the probe and its sampler are gone).
+    const FakeSystemTree& T = layout_test::HoldUntilTestEnds(std::make_unique<FakeSystemTree>());
     std::string Stat = "cpu  400000 100 90000 900000 2000 0 300 0 0 0\n";
     for (int Cpu = 0; Cpu < 4; ++Cpu)
         Stat += "cpu" + std::to_string(Cpu) + " 100000 25 22500 225000 500 0 75 0 0 0\n";

@@ -68,11 +68,9 @@ std::string TranscriptEngine(int) { return "105.1.1"; }
 void LogIn(SpringLobbyWindow &W, std::string (*Name)(int) = LongName, std::string (*Map)(int) = TranscriptMap,
            std::string (*Engine)(int) = TranscriptEngine)
 {
-    // One server per window: the last one goes (its worker joined) before the next starts.
-    static std::unique_ptr<tarvik_test::FakeLobbyServer> Held;
-    Held.reset();
-    Held = std::make_unique<tarvik_test::FakeLobbyServer>();
-    tarvik_test::FakeLobbyServer& Server = *Held;
+    // One server per window, stopped when the state ends, after the window's client is gone.
+    tarvik_test::FakeLobbyServer& Server =
+        layout_test::HoldUntilTestEnds(std::make_unique<tarvik_test::FakeLobbyServer>());
     std::string Error;
     ASSERT_TRUE(Server.Start({}, &Error)) << Error;
     W.Settings.Username = "tester";
@@ -302,10 +300,10 @@ const bool kDownloadsAdded = AddLobbyState("downloads", [](WindowProbe &Probe, G
     SpringLobbyWindow *W = Lobby(Window);
     if (!W)
         return;
-    // Kept for the frames drawn after this returns; its server is stopped when the program ends.
-    static std::unique_ptr<lobbyview_test::LobbyPagesMirror> Mirror;
-    Mirror.reset();
-    Mirror = std::make_unique<lobbyview_test::LobbyPagesMirror>();
+    // Kept for the frames drawn after this returns, with its PATH of only the stand-in curl,
+    // which must not outlive the state: later states run ffmpeg and rsync.
+    lobbyview_test::LobbyPagesMirror& Mirror =
+        layout_test::HoldUntilTestEnds(std::make_unique<lobbyview_test::LobbyPagesMirror>());
     std::vector<std::string> Files;
     for (int i = 0; i < 60; ++i)
         Files.push_back("map_number_" + std::to_string(i) + (i % 4 ? "" : "_with_a_longer_archive_name") + "_v"
@@ -315,7 +313,7 @@ const bool kDownloadsAdded = AddLobbyState("downloads", [](WindowProbe &Probe, G
             Probe.Settle(50);
         return Done();
     };
-    ASSERT_TRUE(Mirror->Serve(*W, Files, Until));
+    ASSERT_TRUE(Mirror.Serve(*W, Files, Until));
     for (int i = 0; i < 5; ++i) {
         std::string Message;
         W->Downloader.QueueMapDownload(W->Settings, Files[std::size_t(i * 3)], Message);

@@ -37,9 +37,9 @@ SpringLobbyWindow* PickerLobby(GLWindow& Window)
 // server's lines of the room of 16 received as they come.
 void JoinRoomOf16(SpringLobbyWindow& W)
 {
-    static std::unique_ptr<tarvik_test::FakeLobbyServer> Held;
-    Held.reset();
-    Held = std::make_unique<tarvik_test::FakeLobbyServer>();
+    // Stopped when the state ends, after the window's client is gone.
+    tarvik_test::FakeLobbyServer* Held =
+        &layout_test::HoldUntilTestEnds(std::make_unique<tarvik_test::FakeLobbyServer>());
     std::string Error;
     ASSERT_TRUE(Held->Start({}, &Error)) << Error;
     W.Settings.Username = "tester";

@@ -17,8 +17,12 @@
 // (long_content.h). A filled state's maximised twin is "<state>-maximized": the same Enter,
 // then the window maximised (AddStateAndMaximized).
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "ui/glwindow.h"
 #include "window_probe.h"
@@ -99,6 +103,45 @@ inline bool AddDialogStateAndMaximized(const std::string& Window, const std::str
                 Maximize(*Dialog);
         },
         Front);
+}
+
+// What a state's frames still need after its Enter returned (a peer, a fake machine, a PATH of
+// stand-ins), dropped when its test ends: after the probe and its windows' workers are gone,
+// and before the next state, which would otherwise run on it. The last held goes first.
+class StateHolds : public testing::EmptyTestEventListener
+{
+public:
+    template <class T>
+    static T& Hold(std::unique_ptr<T> Held)
+    {
+        T& Kept = *Held;
+        Get().Held.push_back(std::shared_ptr<T>(std::move(Held)));
+        return Kept;
+    }
+    void OnTestEnd(const testing::TestInfo&) override
+    {
+        while (!Held.empty())
+            Held.pop_back();
+    }
+
+private:
+    static StateHolds& Get()
+    {
+        static StateHolds* Keeper = [] {
+            auto* Made = new StateHolds;
+            testing::UnitTest::GetInstance()->listeners().Append(Made); // owned by the list
+            return Made;
+        }();
+        return *Keeper;
+    }
+    std::vector<std::shared_ptr<void>> Held;
+};
+
+// Held until the running test ends (StateHolds).
+template <class T>
+T& HoldUntilTestEnds(std::unique_ptr<T> Held)
+{
+    return StateHolds::Hold(std::move(Held));
 }
 
 } // namespace layout_test
