@@ -16,6 +16,7 @@
 #include "commander/divazaduvudlistview.h"
 #include "core/core.h"
 #include "core/job_system.h"
+#include "core/log.h"
 #include "core/mouse.h"
 #include "desktop_windows.h"
 #include "png_file.h"
@@ -676,6 +677,10 @@ WindowProbe::WindowProbe(int Width, int Height) : S(std::make_unique<State>(Widt
     // sandbox whose variable would otherwise win and hand the probe's state to its desktop.
     S->RuntimeEnv = std::make_unique<ScopedEnv>("TARVIK_RUNTIME_DIR", std::nullopt);
     AppPaths::SetDefaultRoots(Root.string(), (Root / "assets").string(), (Root / "runtime").string());
+
+    // The process's log as a desktop starting meets it: what earlier probes' windows wrote
+    // (a console would show it) is not this desktop's.
+    Log::Get().Clear();
 
     S->Screen.Width = Width;
     S->Screen.Height = Height;
