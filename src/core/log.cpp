@@ -200,6 +200,14 @@ void Log::Clear()
     Ring.clear();
 }
 
+void Log::Restart()
+{
+    std::lock_guard Lock(Mutex);
+    Ring.clear();
+    StartSeconds = SteadySeconds();
+    CurrentFrame.store(0, std::memory_order_relaxed);
+}
+
 bool Log::OpenFile(const std::string& NewPath, std::string* Error)
 {
     std::FILE* Opened = std::fopen(NewPath.c_str(), "ae");

@@ -118,6 +118,10 @@ public:
     void SetCapacity(size_t Capacity);
     // Empties the ring; sequence numbers go on.
     void Clear();
+    // Clear, and entries' times and frame numbers count from now again, as a log just made:
+    // for a process that starts one desktop after another (its tests), each meets the log as
+    // its own start leaves it.
+    void Restart();
 
     // Appends every later entry to the file at Path, one line each
     // ("2026-01-31 12:00:00.000 [Info] category: message"). Replaces a file already open.
@@ -159,7 +163,7 @@ private:
     std::atomic<std::uint64_t> CurrentFrame{0};
     WrittenWakeFn WrittenWake = nullptr;
     void* WrittenWakeUser = nullptr;
-    const double StartSeconds;
+    double StartSeconds;
 
     struct Command
     {

@@ -1,6 +1,7 @@
 // The structured log: levels, the bounded ring, snapshots, the log file, the entry fields the
 // debug console shows, saved snapshots and the console commands.
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -123,6 +124,22 @@ TEST(log, EntriesCarryFrameTimeSourceAndThread)
     EXPECT_TRUE(Journal.Categories().empty());
     Journal.Debug("c", "fourth");
     EXPECT_EQ(Journal.LatestSequence(), 4u);
+
+    // Restarted: empty, and times and frames count from the restart; sequences go on.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    Journal.AdvanceFrame();
+    const auto Before = std::chrono::steady_clock::now();
+    Journal.Restart();
+    EXPECT_EQ(Journal.Size(), 0u);
+    EXPECT_EQ(Journal.FrameNumber(), 0u);
+    Journal.Info("d", "fifth");
+    const double Since = std::chrono::duration<double>(std::chrono::steady_clock::now() - Before).count();
+    const auto Fresh = Journal.Entries();
+    ASSERT_EQ(Fresh.size(), 1u);
+    EXPECT_EQ(Fresh[0].Sequence, 5u);
+    EXPECT_EQ(Fresh[0].Frame, 0u);
+    EXPECT_GE(Fresh[0].TimestampSeconds, 0.0);
+    EXPECT_LE(Fresh[0].TimestampSeconds, Since + 1e-6);
 }
 
 TEST(log, FormatEntryAndSaveSnapshot)

@@ -679,8 +679,9 @@ WindowProbe::WindowProbe(int Width, int Height) : S(std::make_unique<State>(Widt
     AppPaths::SetDefaultRoots(Root.string(), (Root / "assets").string(), (Root / "runtime").string());
 
     // The process's log as a desktop starting meets it: what earlier probes' windows wrote
-    // (a console would show it) is not this desktop's.
-    Log::Get().Clear();
+    // (a console would show it) is not this desktop's, nor are the times and frames they ran
+    // for (they widen a console's time and frame columns).
+    Log::Get().Restart();
 
     S->Screen.Width = Width;
     S->Screen.Height = Height;
