@@ -67,6 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
                 const int ImageBound = ttf_detail::GlyphImageBound(ttf_detail::QuantizePx(Size));
                 FUZZ_CHECK(Glyph.width >= 1 && Glyph.width <= ImageBound);
                 FUZZ_CHECK(Glyph.height >= 1 && Glyph.height <= ImageBound);
+                // A glyph whose own ink is past the bound on a side is left blank, never
+                // kept as a cut-off part of itself.
+                int MinX = 0, MaxX = 0, MinY = 0, MaxY = 0, Advance = 0;
+                sdl_compat::TTF_Font* Font = ttf_detail::EnsureFont(&Text, Text.impl, Size);
+                if (sdl_compat::TTF_GetGlyphMetrics(Font, Codepoint, &MinX, &MaxX, &MinY, &MaxY, &Advance) &&
+                    (std::int64_t(MaxX) - MinX > ImageBound || std::int64_t(MaxY) - MinY > ImageBound))
+                    FUZZ_CHECK(Glyph.width == 1 && Glyph.height == 1);
             } catch (const std::runtime_error&) {
                 // a glyph the font cannot render: the drawing code skips it the same way
             }

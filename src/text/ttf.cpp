@@ -347,6 +347,11 @@ bool GlyphImageWithinBound(sc::TTF_Font* Font, std::uint32_t Codepoint, int Buck
     const std::int64_t H = std::max({std::int64_t(sc::TTF_GetFontHeight(Font)), std::int64_t(Ascent),
                                      std::int64_t(MaxY) - MinY, std::int64_t(Ascent) - MinY});
     const std::int64_t Bound = GlyphImageBound(QuantizePx(Bucket));
+    // The ink itself past the bound on a side would be kept cut off (a stroke one pixel high
+    // and thousands wide is a small area); the image's line and advance may be larger, as
+    // only its ink is kept.
+    if (std::int64_t(MaxX) - MinX > Bound || std::int64_t(MaxY) - MinY > Bound)
+        return false;
     return W * H <= kMaxGlyphImageAreas * Bound * Bound;
 }
 

@@ -123,8 +123,9 @@ void ApplyFontSettings(sdl_compat::TTF_Font* Font);
 // [Fonts and the ASCII atlas (ttf.cpp)]
 // ----
 sdl_compat::TTF_Font* EnsureFont(TTF* self, TTF::Impl* impl, int pixelHeight);
-// False when the image the renderer would make of the glyph at the bucket of Bucket exceeds
-// kMaxGlyphImageAreas squares of GlyphImageBound: such a glyph is left blank.
+// False when the glyph's ink at the bucket of Bucket is wider or taller than GlyphImageBound,
+// or the image the renderer would make of it exceeds kMaxGlyphImageAreas squares of that
+// bound: such a glyph is left blank.
 bool GlyphImageWithinBound(sdl_compat::TTF_Font* Font, std::uint32_t Codepoint, int Bucket);
 // Stable until Destroy.
 TTF::Impl::Atlas& EnsureAtlas(TTF* self, TTF::Impl* impl, int pixelHeight);

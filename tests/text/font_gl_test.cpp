@@ -1,5 +1,6 @@
 // Fonts and the ASCII atlas: buckets, grids, cell images read back from the texture, the
 // font file search and the once-only report of a missing font.
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -242,6 +243,59 @@ TEST_F(font, FontClaimingAHugeLineIsDrawnWithABoundedLine)
             << Lines[0];
     }
     EXPECT_LT(PeakResidentKb() - PeakBefore, 256L * 1024 + tarvik_test::kSanitizedPeakSlackKb);
+}
+
+// A font of three glyphs: a box ('A', U+00E8), a stroke 1 px high and thousands of pixels
+// wide ('-', U+00E9) and one 1 px wide and thousands high ('|', U+2026). Each huge stroke is
+// a small area, yet no image the bound allows can hold it: it is left blank, in the ASCII
+// atlas and beyond it, rather than drawn cut off, and the box is drawn as ever.
+TEST_F(font, AGlyphPastTheBoundOnEitherSideIsLeftBlank)
+{
+    TTF Text;
+    Text.sFontFile = tarvik_test::SourcePath("fuzz/seeds/font_atlas_fuzz/huge-glyph-sides.ttf");
+    ASSERT_TRUE(Text.Init());
+    struct Case
+    {
+        const char* Name;
+        char Ascii;
+        std::uint32_t Codepoint;
+        bool Drawn;
+    };
+    const Case Cases[] = {
+        {"box", 'A', 0x00E8, true},
+        {"wide and 1 px high", '-', 0x00E9, false},
+        {"tall and 1 px wide", '|', 0x2026, false},
+    };
+    for (const int Size : {8, 20}) {
+        const TTF::Impl::Atlas& A = ttf_detail::EnsureAtlas(&Text, Text.impl, Size);
+        const std::vector<std::uint8_t> Atlas = ReadAtlas(A);
+        const int Bound = ttf_detail::GlyphImageBound(Size);
+        for (const Case& C : Cases) {
+            SCOPED_TRACE(std::string(C.Name) + " at " + std::to_string(Size));
+            EXPECT_EQ(MaxCellAlpha(A, Atlas, C.Ascii) > 100, C.Drawn);
+            const TTF::Impl::GlyphTexture& Glyph =
+                ttf_detail::EnsureGlyphTexture(&Text, Text.impl, Size, C.Codepoint);
+            ASSERT_NE(Glyph.texId, 0u);
+            ASSERT_LE(Glyph.width, Bound);
+            ASSERT_LE(Glyph.height, Bound);
+            // The glyph's texels, read back from its page (or its own texture).
+            const int TexW = Glyph.standalone ? Glyph.width : ttf_detail::kUnicodePageSize;
+            const int TexH = Glyph.standalone ? Glyph.height : ttf_detail::kUnicodePageSize;
+            std::vector<std::uint8_t> Texels(size_t(TexW) * size_t(TexH) * 4);
+            glBindTexture(GL_TEXTURE_2D, Glyph.texId);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, Texels.data());
+            glBindTexture(GL_TEXTURE_2D, 0);
+            const int X0 = int(std::floor(Glyph.u0 * TexW)), Y0 = int(std::floor(Glyph.v0 * TexH));
+            int Max = 0;
+            for (int Y = Y0; Y < Y0 + Glyph.height; ++Y)
+                for (int X = X0; X < X0 + Glyph.width; ++X)
+                    Max = std::max<int>(Max, Texels[(size_t(Y) * TexW + X) * 4 + 3]);
+            EXPECT_EQ(Max > 100, C.Drawn) << Glyph.width << " x " << Glyph.height;
+            if (!C.Drawn)
+                EXPECT_TRUE(Glyph.width == 1 && Glyph.height == 1) << Glyph.width << " x " << Glyph.height;
+        }
+    }
 }
 
 // Runs in a copy of this program placed where no "assets" folder lies above it; started by
