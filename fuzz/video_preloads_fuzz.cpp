@@ -41,13 +41,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         FUZZ_CHECK(Video.HasAudioEnvelope());
         const std::size_t Span = Video.AudioEnvelopeBuckets.Span();
         FUZZ_CHECK(Span >= 1 && Span <= gc::kMaxEnvelopeBuckets);
-        // Bounded whatever the file claims or decodes to: in memory and in its cache file.
-        FUZZ_CHECK(gc::EnvelopeCost(Video.AudioEnvelopeBuckets) <= gc::kMaxEnvelopeCost);
+        // Bounded by the sound decoded, whatever the file claims: in memory and in its cache
+        // file (8 bytes a unit, past a header and the path).
+        const std::size_t Budget = gc::EnvelopeBudget(Video.AudioEnvelopeBuckets.DecodedFrames());
+        FUZZ_CHECK(gc::EnvelopeCost(Video.AudioEnvelopeBuckets) <= Budget && Budget <= gc::kMaxEnvelopeCost);
         FUZZ_CHECK(gc::IsDoubledWidth(Video.AudioEnvelopeHeldBucketSec, Video.AudioEnvelopeBucketSec));
         std::error_code Missing;
         const std::uintmax_t CacheBytes =
             std::filesystem::file_size(gc::AudioEnvelopeCachePathForFile(Path), Missing);
-        FUZZ_CHECK(Missing || CacheBytes <= 1000000);
+        FUZZ_CHECK(Missing || CacheBytes <= 8 * Budget + 1024 + Path.size());
         const double End = static_cast<double>(Span) * Video.AudioEnvelopeHeldBucketSec;
         std::vector<GLVideo::AudioEnvelopeBucket> Out;
         double Start = 0, Width = 0;

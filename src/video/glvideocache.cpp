@@ -73,14 +73,24 @@ bool IsDoubledWidth(double HeldWidth, double Width)
     return false;
 }
 
+std::size_t EnvelopeBudget(std::uint64_t DecodedFrames)
+{
+    return static_cast<std::size_t>(std::clamp<std::uint64_t>(DecodedFrames, kMinEnvelopeCost, kMaxEnvelopeCost));
+}
+
 bool AccumulateEnvelope(Envelope& Buckets, double StartSec, double EndSec, float MinSample, float MaxSample,
-                        double& Width)
+                        double& Width, std::uint64_t Frames)
 {
     if (!std::isfinite(MinSample) || !std::isfinite(MaxSample))
         return false;
     if (std::isfinite(StartSec) && std::isfinite(EndSec) && std::max(StartSec, EndSec) < 0.0)
         return false;
     std::size_t First = 0, Last = 0;
+    // Only frames that are stored raise the bound: a block past the index cap costs nothing.
+    if (!EnvelopeIndexRange(StartSec, EndSec, Width, First, Last) || First >= kMaxEnvelopeBuckets)
+        return false;
+    Buckets.AddDecodedFrames(Frames);
+    const std::size_t Budget = EnvelopeBudget(Buckets.DecodedFrames());
     // Each doubling halves what the buckets held and the block take, so a few dozen always
     // make room (the index cap stops a block spanning more before that).
     for (int Doublings = 0;; ++Doublings) {
@@ -89,7 +99,7 @@ bool AccumulateEnvelope(Envelope& Buckets, double StartSec, double EndSec, float
         Last = std::min(Last, kMaxEnvelopeBuckets - 1);
         // At most what the block adds: its buckets, the silence it may join and its run.
         const std::size_t Adds = Last - First + 1 + 2 * Envelope::kJoinGap + 2;
-        if (EnvelopeCost(Buckets) + Adds <= kMaxEnvelopeCost)
+        if (EnvelopeCost(Buckets) + Adds <= Budget)
             break;
         if (Doublings >= 64)
             return false;
@@ -477,7 +487,8 @@ bool GLVideoPreloadAudioEnvelope(GLVideo* Video)
                     const auto End = Samples.begin() + static_cast<std::ptrdiff_t>(Converted) * Channels;
                     const auto [Lo, Hi] = std::minmax_element(Samples.begin(), End);
                     const double BlockEnd = Start + static_cast<double>(Converted) / Rate;
-                    if (gc::AccumulateEnvelope(Buckets, Start, BlockEnd, *Lo, *Hi, Width)) {
+                    if (gc::AccumulateEnvelope(Buckets, Start, BlockEnd, *Lo, *Hi, Width,
+                                               static_cast<std::uint64_t>(Converted))) {
                         bSeen = true;
                         DecodedEnd = std::max(DecodedEnd, BlockEnd);
                     }

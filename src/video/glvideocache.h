@@ -6,9 +6,10 @@
 //
 // Cache and media files are outside data: every count is checked against the bytes left
 // before anything is allocated for it. The envelope's memory and cache file follow the sound
-// decoded, not the time its timestamps span, and stay within kMaxEnvelopeCost whatever it
-// is: a sound longer than about four minutes gets wider buckets, twice, four times ... the
-// width asked for.
+// decoded, not the time its timestamps span: its buckets keep the width asked for while the
+// samples decoded fill them (a bucket for every sample frame, or kMinEnvelopeCost whatever
+// the sound), up to kMaxEnvelopeCost; past that they get wider, twice, four times ... the
+// width asked for. A slow rate or a long claimed time thus costs what a short sound does.
 
 #include <cstddef>
 #include <cstdint>
@@ -38,9 +39,13 @@ using GLVideoEnvelope::IsEmpty;
 // ignored.
 inline constexpr std::size_t kMaxEnvelopeBuckets = 8388608;
 // What the buckets held may cost, in 8-byte units: one a bucket, two a run (its place in the
-// cache file). 120,000 units are 960,000 bytes of cache file, a little more in memory, and
-// 2 ms buckets for four minutes of sound.
-inline constexpr std::size_t kMaxEnvelopeCost = 120000;
+// cache file). Any sound may take kMinEnvelopeCost: 960,000 bytes of cache file, a little
+// more in memory, 2 ms buckets for four minutes. Beyond it a unit needs a sample frame
+// decoded, up to kMaxEnvelopeCost: 2 ms buckets for three hours, a feature film's length, in
+// 43 MB of cache file (about three times that in memory with the level pyramid while it is
+// drawn); a longer sound gets wider buckets.
+inline constexpr std::size_t kMinEnvelopeCost = 120000;
+inline constexpr std::size_t kMaxEnvelopeCost = 5400000;
 inline constexpr int kMaxThumbnails = 48;
 inline constexpr int kThumbnailPacketLimit = 800;
 // The job-system labels the two preloads run under.
@@ -50,14 +55,17 @@ inline constexpr const char* kThumbnailJobLabel = "video timeline thumbnail prel
 // The buckets a time range touches: first = floor(max(s, 0) / w), last = floor(max(e - 1e-9,
 // max(s, 0)) / w), times ordered first. False for non-finite times or w <= 0.000001.
 bool EnvelopeIndexRange(double StartSec, double EndSec, double Width, std::size_t& First, std::size_t& Last);
-// Merges a block into the buckets of Width it covers, growing them as needed (a block beyond
-// kMaxEnvelopeBuckets is ignored). When that would cost more than kMaxEnvelopeCost, the
-// buckets held first merge in pairs and Width doubles, as often as needed. False when nothing
-// was stored.
+// Merges a block of Frames sample frames into the buckets of Width it covers, growing them as
+// needed (a block beyond kMaxEnvelopeBuckets is ignored). When that would cost more than
+// EnvelopeBudget of the frames merged so far, the buckets held first merge in pairs and Width
+// doubles, as often as needed. False when nothing was stored.
 bool AccumulateEnvelope(Envelope& Buckets, double StartSec, double EndSec, float MinSample, float MaxSample,
-                        double& Width);
+                        double& Width, std::uint64_t Frames = 0);
 // The cost of the buckets held, in the units of kMaxEnvelopeCost.
 std::size_t EnvelopeCost(const Envelope& Buckets);
+// What buckets filled from DecodedFrames sample frames may cost: the frames, within
+// kMinEnvelopeCost .. kMaxEnvelopeCost.
+std::size_t EnvelopeBudget(std::uint64_t DecodedFrames);
 // Whether buckets of HeldWidth are those of Width doubled k times (k >= 0, within 1e-9 each).
 bool IsDoubledWidth(double HeldWidth, double Width);
 // Whether sound that ends at DecodedEndSec does not bear out a claimed duration: it ends
@@ -89,7 +97,8 @@ std::string TimelineThumbnailCachePathForFile(const std::string& Path);
 std::vector<std::uint8_t> SerializeAudioEnvelope(const std::string& Path, const FileStamp& Stamp, double Width,
                                                  const Envelope& Buckets);
 // An envelope made for Width whose buckets are Width doubled (IsDoubledWidth) is taken, with
-// its width in *HeldWidth (when given); one that costs more than kMaxEnvelopeCost is not.
+// its width in *HeldWidth (when given); one that costs more than kMaxEnvelopeCost is not (its
+// buckets are backed by the file's own bytes).
 bool ParseAudioEnvelope(const std::vector<std::uint8_t>& Bytes, const std::string& Path, const FileStamp& Stamp,
                         double Width, Envelope& Out, double* HeldWidth = nullptr);
 struct ThumbnailRequest

@@ -36,6 +36,7 @@ std::size_t Buckets::Held() const
 void Buckets::clear()
 {
     std::vector<Run>().swap(Runs);
+    Frames = 0;
 }
 
 Bucket Buckets::At(std::size_t Index) const
@@ -116,6 +117,7 @@ void Buckets::CopyDense(std::size_t First, std::size_t Last, std::vector<Bucket>
 Buckets Buckets::Halved() const
 {
     Buckets Next;
+    Next.Frames = Frames;
     for (const Run& R : Runs) {
         const std::size_t First = R.First / 2;
         Next.Place(First, (R.End() - 1) / 2);

@@ -4,6 +4,8 @@
 // every run reads as empty, as a bucket that no block touched does inside one.
 
 #include <cstddef>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace GLVideoEnvelope {
@@ -49,7 +51,15 @@ public:
     std::size_t Held() const;
     // Frees everything.
     void clear();
-    void swap(Buckets& Other) { Runs.swap(Other.Runs); }
+    void swap(Buckets& Other)
+    {
+        Runs.swap(Other.Runs);
+        std::swap(Frames, Other.Frames);
+    }
+    // The sample frames of the sound merged in (0 for buckets read from a cache): what the
+    // buckets' bound follows.
+    std::uint64_t DecodedFrames() const { return Frames; }
+    void AddDecodedFrames(std::uint64_t Count) { Frames = Count > UINT64_MAX - Frames ? UINT64_MAX : Frames + Count; }
 
     Bucket At(std::size_t Index) const;
     // Merges B into buckets First..Last, making those that were not held.
@@ -70,6 +80,7 @@ private:
     void Place(std::size_t First, std::size_t Last);
 
     std::vector<Run> Runs; // ordered by First, apart
+    std::uint64_t Frames = 0;
 };
 
 } // namespace GLVideoEnvelope

@@ -527,10 +527,10 @@ TEST_F(preload, FileClaimingMoreThanItHoldsGetsNoPreload)
     }
 }
 
-// A sound longer than the bound holds at 2 ms, however slow its rate, is kept with wider
-// buckets (2 ms doubled as often as needed): the envelope, its levels and its cache file stay
-// under a megabyte, cover the whole sound and show its level. The 9 KB file at 1 Hz cost the
-// window 57 MB and wrote a 16 MB cache before.
+// A sound of a rate too slow to fill 2 ms buckets, longer than any sound may hold at 2 ms, is
+// kept with wider buckets (2 ms doubled as often as needed): the envelope, its levels and its
+// cache file stay under a megabyte, cover the whole sound and show its level. The 9 KB file at
+// 1 Hz cost the window 57 MB and wrote a 16 MB cache before.
 TEST_F(preload, ALongSoundIsKeptWithWiderBucketsWithinTheBound)
 {
     const long PeakBefore = tarvik_test::PeakResidentKb();
@@ -544,7 +544,6 @@ TEST_F(preload, ALongSoundIsKeptWithWiderBucketsWithinTheBound)
     const Case Cases[] = {
         {"8192 samples at 1 Hz (9 KB)", 1, 8192, {"-af", "asetnsamples=n=1024", "-c:a", "pcm_u8"}},
         {"18 h at 1 Hz", 1, 65536, {"-af", "asetnsamples=n=4096", "-c:a", "pcm_s16le"}},
-        {"20 min at 8 kHz", 8000, 1200, {"-c:a", "flac"}},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -566,7 +565,7 @@ TEST_F(preload, ALongSoundIsKeptWithWiderBucketsWithinTheBound)
         EXPECT_EQ(Video.AudioEnvelopeBucketSec, 0.002);
         EXPECT_GT(Held, 0.002);
         EXPECT_TRUE(gc::IsDoubledWidth(Held, 0.002)) << Held;
-        EXPECT_LE(gc::EnvelopeCost(Video.AudioEnvelopeBuckets), gc::kMaxEnvelopeCost);
+        EXPECT_LE(gc::EnvelopeCost(Video.AudioEnvelopeBuckets), gc::kMinEnvelopeCost);
         // The whole sound, to its end, at its level.
         EXPECT_GE(Video.AudioEnvelopeBuckets.Span() * Held, C.Seconds - Held);
         for (const double At : {0.1, 0.5, 0.9}) {
@@ -580,7 +579,7 @@ TEST_F(preload, ALongSoundIsKeptWithWiderBucketsWithinTheBound)
         std::size_t LevelsCost = 0;
         for (const gc::Envelope& Level : Video.AudioEnvelopeMipLevels)
             LevelsCost += gc::EnvelopeCost(Level);
-        EXPECT_LE(LevelsCost, 2 * gc::kMaxEnvelopeCost);
+        EXPECT_LE(LevelsCost, 2 * gc::kMinEnvelopeCost);
         // The cache file stays under a megabyte and gives the same envelope back.
         const std::string Cache = gc::AudioEnvelopeCachePathForFile(Path);
         ASSERT_TRUE(std::filesystem::exists(Cache));
@@ -611,6 +610,81 @@ TEST_F(preload, ALongSoundIsKeptWithWiderBucketsWithinTheBound)
     ASSERT_TRUE(gc::EnvelopeIndexRange(301.0, 302.0, Width, First, Last));
     ASSERT_TRUE(Buckets.Range(First, Last, All));
     EXPECT_TRUE(Same(All, -0.1f, 0.1f));
+}
+
+// A sound whose samples fill 2 ms buckets keeps them at 2 ms, however long, in memory and in
+// its cache file; one too slow for that gets the width its samples fill. The buckets held
+// follow the sample frames decoded, never the time the blocks span.
+TEST_F(preload, ASoundWhoseSamplesFillTheBucketsKeepsThemAtTwoMilliseconds)
+{
+    struct Case
+    {
+        const char* Name;
+        int Rate;
+        int Seconds;
+        double Width;
+    };
+    const Case Cases[] = {
+        {"10 min at 48 kHz", 48000, 600, 0.002},
+        {"20 min at 8 kHz", 8000, 1200, 0.002},
+        {"20 min at 300 Hz: 360,000 frames fill 4 ms buckets, not 2 ms ones", 300, 1200, 0.004},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const std::string Path = Temp / ("long-" + std::to_string(C.Rate) + ".mkv");
+        ASSERT_TRUE(video_test::RunFfmpeg({"-f", "lavfi", "-i", "color=c=red:s=16x16:d=0.04:r=25", "-f", "lavfi", "-i",
+                                           "aevalsrc=0.5*sin(t*0.7):s=" + std::to_string(C.Rate) +
+                                               ":d=" + std::to_string(C.Seconds),
+                                           "-c:v", "mjpeg", "-q:v", "31", "-c:a", "flac", Path}));
+        GLVideo Video;
+        Video.pFilename = Path;
+        Video.bAuxiliaryPreloadsEnabled = false;
+        ASSERT_TRUE(Video.Init());
+        ASSERT_TRUE(GLVideoPreloadAudioEnvelope(&Video));
+        EXPECT_EQ(Video.AudioEnvelopeHeldBucketSec, C.Width);
+        const std::size_t Span = Video.AudioEnvelopeBuckets.Span();
+        EXPECT_NEAR(double(Span), C.Seconds / C.Width, 2.0 * C.Rate * C.Width + 2.0);
+        EXPECT_LE(Video.AudioEnvelopeBuckets.Held(), 2 * Span);
+        for (const double At : {0.1, 0.5, 0.9}) {
+            const double Time = At * C.Seconds;
+            EXPECT_NEAR(Video.GetAudioEnvelopePeak(Time, Time + 20.0), 0.5f, 0.06f) << Time;
+        }
+        // The cache file holds those buckets at that width, eight bytes each, and reads back.
+        const std::string Cache = gc::AudioEnvelopeCachePathForFile(Path);
+        ASSERT_TRUE(std::filesystem::exists(Cache));
+        EXPECT_GE(std::filesystem::file_size(Cache), 8 * Span);
+        EXPECT_LT(std::filesystem::file_size(Cache), 8 * Span + 4096);
+        GLVideo Again;
+        Again.pFilename = Path;
+        ASSERT_TRUE(GLVideoLoadAudioEnvelopeCache(&Again));
+        EXPECT_EQ(Again.AudioEnvelopeHeldBucketSec, C.Width);
+        EXPECT_EQ(Again.AudioEnvelopeBuckets.Span(), Span);
+        EXPECT_EQ(Again.GetAudioEnvelopePeak(C.Seconds / 2.0, C.Seconds / 2.0 + 20.0),
+                  Video.GetAudioEnvelopePeak(C.Seconds / 2.0, C.Seconds / 2.0 + 20.0));
+        Video.Destroy();
+        std::filesystem::remove(Path);
+    }
+
+    // Blocks of one second: of 48,000 frames each they stay at 2 ms; with a frame each, or
+    // counted past the bucket cap (stored nowhere), they raise nothing.
+    struct Feed
+    {
+        const char* Name;
+        std::uint64_t Frames;
+        double Width;
+    };
+    for (const Feed& F : {Feed{"48,000 frames a second", 48000, 0.002}, Feed{"a frame a second", 1, 0.016}}) {
+        SCOPED_TRACE(F.Name);
+        gc::Envelope Buckets;
+        double Width = 0.002;
+        EXPECT_FALSE(gc::AccumulateEnvelope(Buckets, 1e9, 1e9 + 1, 0.0f, 0.1f, Width, 1u << 30));
+        EXPECT_EQ(Buckets.DecodedFrames(), 0u);
+        for (int Second = 0; Second < 1200; ++Second)
+            ASSERT_TRUE(gc::AccumulateEnvelope(Buckets, Second, Second + 1.0, -0.1f, 0.1f, Width, F.Frames));
+        EXPECT_EQ(Width, F.Width);
+        EXPECT_EQ(Buckets.Span(), std::size_t(std::lround(1200 / F.Width)));
+        EXPECT_LE(gc::EnvelopeCost(Buckets), gc::EnvelopeBudget(Buckets.DecodedFrames()));
+    }
 }
 
 // The log says when a file's claimed duration is not what its sound bears out (a 1 s clip
