@@ -120,14 +120,22 @@ bool DurationNotBorneOut(double ClaimedSec, double DecodedEndSec)
     return DecodedEndSec < ClaimedSec * 0.5 || DecodedEndSec > ClaimedSec * 2.0 + 1.0;
 }
 
-void BuildEnvelopeLevels(const Envelope& Buckets, std::vector<Envelope>& Levels)
+void BuildCoarserEnvelopeLevels(const Envelope& Buckets, std::vector<Envelope>& Levels)
 {
     Levels.clear();
-    Levels.push_back(Buckets);
-    while (Levels.back().Span() > 1) {
-        Envelope Next = Levels.back().Halved();
+    Levels.emplace_back();
+    const Envelope* Finer = &Buckets;
+    while (Finer->Span() > 1) {
+        Envelope Next = Finer->Halved();
         Levels.push_back(std::move(Next));
+        Finer = &Levels.back();
     }
+}
+
+void BuildEnvelopeLevels(const Envelope& Buckets, std::vector<Envelope>& Levels)
+{
+    BuildCoarserEnvelopeLevels(Buckets, Levels);
+    Levels[0] = Buckets;
 }
 
 double ThumbnailTargetSec(int Index, int Count, int RequestedCount, double DurationSec)
@@ -224,7 +232,7 @@ bool GLVideo::CopyAudioEnvelopeLod(double StartSec, double EndSec, int TargetSam
     const double End = std::max(std::max(StartSec, EndSec), Start);
     if (bAudioEnvelopeMipDirty || AudioEnvelopeMipLevels.empty()) {
         try {
-            gc::BuildEnvelopeLevels(AudioEnvelopeBuckets, AudioEnvelopeMipLevels);
+            gc::BuildCoarserEnvelopeLevels(AudioEnvelopeBuckets, AudioEnvelopeMipLevels);
         } catch (const std::bad_alloc&) {
             AudioEnvelopeMipLevels.clear();
             return false;
@@ -238,7 +246,7 @@ bool GLVideo::CopyAudioEnvelopeLod(double StartSec, double EndSec, int TargetSam
         ++Level;
         Width *= 2.0;
     }
-    const gc::Envelope& Buckets = AudioEnvelopeMipLevels[Level];
+    const gc::Envelope& Buckets = Level == 0 ? AudioEnvelopeBuckets : AudioEnvelopeMipLevels[Level];
     std::size_t First = 0, Last = 0;
     if (!gc::EnvelopeIndexRange(Start, End, Width, First, Last) || First >= Buckets.Span())
         return false;

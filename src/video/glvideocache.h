@@ -73,6 +73,9 @@ bool IsDoubledWidth(double HeldWidth, double Width);
 bool DurationNotBorneOut(double ClaimedSec, double DecodedEndSec);
 // Level 0 is the buckets; each next level merges pairs, until a level of at most one bucket.
 void BuildEnvelopeLevels(const Envelope& Buckets, std::vector<Envelope>& Levels);
+// The same with level 0 left empty, for an owner that reads the buckets themselves there: a
+// long sound's buckets are not held twice.
+void BuildCoarserEnvelopeLevels(const Envelope& Buckets, std::vector<Envelope>& Levels);
 
 // The time of thumbnail Index of Count (already clamped to 1..48) for a file of
 // DurationSec; RequestedCount is the count asked for.

@@ -178,6 +178,8 @@ std::vector<std::uint8_t> SerializeAudioEnvelope(const std::string& Path, const 
                                                  const Envelope& Buckets)
 {
     Writer Out;
+    // Eight bytes a unit of cost, besides the header and path: written once, not regrown.
+    Out.Bytes.reserve(64 + Path.size() + 8 * EnvelopeCost(Buckets));
     PutHeader(Out, kEnvelopeMagic, kEnvelopeVersion, Stamp);
     Out.Put(Width);
     PutPath(Out, Path);
@@ -292,17 +294,16 @@ bool GLVideoSaveAudioEnvelopeCache(const GLVideo* Video)
     gc::FileStamp Stamp;
     if (!Video || Video->pFilename.empty() || !gc::GetVideoFileStamp(Video->pFilename, Stamp))
         return false;
-    gc::Envelope Buckets;
-    double Width = 0;
+    std::vector<std::uint8_t> Bytes;
     {
+        // Written out under the lock, as fast as a copy of the buckets and without one.
         std::lock_guard<std::mutex> Lock(Video->AudioEnvelopeMutex);
         if (Video->AudioEnvelopeBuckets.empty() || !Video->bAudioEnvelopeAvailable)
             return false;
-        Buckets = Video->AudioEnvelopeBuckets;
-        Width = Video->AudioEnvelopeHeldBucketSec;
+        Bytes = gc::SerializeAudioEnvelope(Video->pFilename, Stamp, Video->AudioEnvelopeHeldBucketSec,
+                                           Video->AudioEnvelopeBuckets);
     }
-    return gc::WriteWholeFile(gc::AudioEnvelopeCachePathForFile(Video->pFilename),
-                          gc::SerializeAudioEnvelope(Video->pFilename, Stamp, Width, Buckets));
+    return gc::WriteWholeFile(gc::AudioEnvelopeCachePathForFile(Video->pFilename), Bytes);
 }
 
 bool GLVideoSaveTimelineThumbnailCache(const GLVideo* Video)

@@ -53,8 +53,14 @@ void Buckets::Place(std::size_t First, std::size_t Last)
     // Sound arrives in order: most blocks extend the last run.
     if (!Runs.empty() && First >= Runs.back().First && First <= Runs.back().End() + kJoinGap) {
         Run& Back = Runs.back();
-        if (Last >= Back.End())
-            Back.Buckets.resize(Last + 1 - Back.First);
+        if (Last >= Back.End()) {
+            // A quarter more at a time, not double: a long sound's run is tens of megabytes,
+            // and a doubling holds three times that while it copies.
+            const std::size_t Need = Last + 1 - Back.First;
+            if (Need > Back.Buckets.capacity())
+                Back.Buckets.reserve(std::max(Need, Back.Buckets.size() + Back.Buckets.size() / 4));
+            Back.Buckets.resize(Need);
+        }
         return;
     }
     const std::size_t Low = First > kJoinGap ? First - kJoinGap : 0;
