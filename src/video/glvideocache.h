@@ -42,8 +42,8 @@ inline constexpr std::size_t kMaxEnvelopeBuckets = 8388608;
 // cache file). Any sound may take kMinEnvelopeCost: 960,000 bytes of cache file, a little
 // more in memory, 2 ms buckets for four minutes. Beyond it a unit needs a sample frame
 // decoded, up to kMaxEnvelopeCost: 2 ms buckets for three hours, a feature film's length, in
-// 43 MB of cache file (about three times that in memory with the level pyramid while it is
-// drawn); a longer sound gets wider buckets.
+// 43 MB of cache file (a little over twice that in memory once the level pyramid is drawn
+// from); a longer sound gets wider buckets.
 inline constexpr std::size_t kMinEnvelopeCost = 120000;
 inline constexpr std::size_t kMaxEnvelopeCost = 5400000;
 inline constexpr int kMaxThumbnails = 48;
