@@ -372,12 +372,13 @@ bool IsStartOfFrame(std::uint8_t Marker)
 
 // JPEG: walk the marker segments after SOI up to the first SOF (precision, height, width).
 // Stops at the scan or the end of the image, so a file without a frame header is unknown.
+// The decoder reads every segment before the frame, however many, and so does this.
 HeaderSize ProbeJpeg(const ReadAtFn& Read)
 {
     HeaderSize Result;
     std::uint64_t Offset = 2;
-    // Each step moves at least two bytes on; the cap bounds the work on a crafted file.
-    for (int Segment = 0; Segment < 4096; ++Segment) {
+    // Each step moves at least two bytes on, so the walk ends with the data.
+    for (;;) {
         std::uint8_t Byte = 0;
         if (!Read(Offset, &Byte, 1) || Byte != 0xFF)
             return Result;
@@ -409,7 +410,6 @@ HeaderSize ProbeJpeg(const ReadAtFn& Read)
         }
         Offset += SegmentLength;
     }
-    return Result;
 }
 
 // A cursor over ReadAtFn for the text headers (PNM, XPM, XV), one byte at a time.

@@ -836,9 +836,9 @@ std::string ClaimMessage(std::uint32_t Width, std::uint32_t Height, std::size_t 
 
 // Beyond 8K UHD a header may claim no more than 1024 pixels for each byte the file or the
 // buffer holds. A header of every raster format claiming 16384 x 16384 (a side within the
-// limit) in under 1 KB is refused on both routes with what it claims and holds, and the
-// outputs stay untouched: SDL_image never allocated the gigabytes it asks for. Just past
-// 8K UHD counts too; TGA is read only from a file named .tga.
+// limit) in under 1 KB (20 KB for a JPEG's many segments) is refused on both routes with
+// what it claims and holds, and the outputs stay untouched: SDL_image never allocated the
+// gigabytes it asks for. Just past 8K UHD counts too; TGA is read only from a file named .tga.
 TEST(decode, HeadersClaimingMoreThanTheirBytesHoldAreRefused)
 {
     const std::uint32_t Side = 16384;
@@ -849,6 +849,10 @@ TEST(decode, HeadersClaimingMoreThanTheirBytesHoldAreRefused)
     Bmp.replace(18, 8, Little(Side, 4) + Little(Side, 4));
     std::string GifScreen = ReadFile(TestData("tiny.gif")); // a 4 x 4 frame on a huge screen
     GifScreen.replace(6, 4, Little(Side, 2) + Little(Side, 2));
+    // The decoder reads every segment before the frame, however many; so must the header walk.
+    std::string Commented = JpegClaiming(Side, Side);
+    for (int Index = 0; Index < 5000; ++Index)
+        Commented.insert(2, std::string("\xFF\xFE\x00\x02", 4));
     const Rgba Red{200, 30, 40, 255};
     struct Case
     {
@@ -862,6 +866,7 @@ TEST(decode, HeadersClaimingMoreThanTheirBytesHoldAreRefused)
         {"PNG", "huge.png", Png},
         {"PNG just past 8K UHD", "taller.png", PngHeader(8192, 4609), 8192, 4609},
         {"JPEG", "huge.jpg", JpegClaiming(Side, Side)},
+        {"JPEG after 5000 comments", "comments.jpg", Commented},
         {"BMP", "huge.bmp", Bmp},
         {"GIF screen", "huge.gif", GifScreen},
         {"TGA", "huge.tga", Tga(Side, Side, Red), Side, Side, true},
@@ -882,7 +887,7 @@ TEST(decode, HeadersClaimingMoreThanTheirBytesHoldAreRefused)
     TempDir Dir;
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.What);
-        ASSERT_LT(C.Bytes.size(), 1024u);
+        ASSERT_LT(C.Bytes.size(), 64u * 1024u); // 16384 x 16384 needs 256 KiB
         WriteFile(Dir / C.FileName, C.Bytes);
         std::vector<Decoded> Results = {FromFile(Dir / C.FileName)};
         if (!C.FileOnly)
