@@ -127,6 +127,23 @@ void ExpectWellFormed(const Decoded& Image)
     EXPECT_EQ(Image.Pixels.size(), std::size_t(Image.Width) * std::size_t(Image.Height) * 4);
 }
 
+// Bytes written as FileName in Dir, and unless FileOnly also held in memory, are refused with
+// Error before decoding: the outputs stay untouched, which they could not had SDL_image
+// decoded (and allocated) first.
+void ExpectRefusedBeforeDecoding(const TempDir& Dir, const std::string& FileName, const std::string& Bytes,
+                                 bool FileOnly, const std::string& Error)
+{
+    WriteFile(Dir / FileName, Bytes);
+    std::vector<Decoded> Results = {FromFile(Dir / FileName)};
+    if (!FileOnly)
+        Results.push_back(FromMemory(Bytes));
+    for (const Decoded& Image : Results) {
+        EXPECT_FALSE(Image.Ok);
+        EXPECT_EQ(Image.Error, Error);
+        EXPECT_TRUE(Image.OutputsUntouched());
+    }
+}
+
 bool Near(std::uint8_t Value, int Expected)
 {
     return std::abs(int(Value) - Expected) <= 1;
@@ -693,15 +710,7 @@ TEST(decode, HeadersOfEveryFormatAreJudgedBeforeDecoding)
     TempDir Dir;
     for (const Case& C : Oversized) {
         SCOPED_TRACE(C.What);
-        WriteFile(Dir / C.FileName, C.Bytes);
-        std::vector<Decoded> Results = {FromFile(Dir / C.FileName)};
-        if (!C.FileOnly)
-            Results.push_back(FromMemory(C.Bytes));
-        for (const Decoded& Image : Results) {
-            EXPECT_FALSE(Image.Ok);
-            EXPECT_EQ(Image.Error, "image too large");
-            EXPECT_TRUE(Image.OutputsUntouched());
-        }
+        ExpectRefusedBeforeDecoding(Dir, C.FileName, C.Bytes, C.FileOnly, "image too large");
     }
 
     // 2 x 2 red, lossless, as ImageMagick writes it.
@@ -888,15 +897,8 @@ TEST(decode, HeadersClaimingMoreThanTheirBytesHoldAreRefused)
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.What);
         ASSERT_LT(C.Bytes.size(), 64u * 1024u); // 16384 x 16384 needs 256 KiB
-        WriteFile(Dir / C.FileName, C.Bytes);
-        std::vector<Decoded> Results = {FromFile(Dir / C.FileName)};
-        if (!C.FileOnly)
-            Results.push_back(FromMemory(C.Bytes));
-        for (const Decoded& Image : Results) {
-            EXPECT_FALSE(Image.Ok);
-            EXPECT_EQ(Image.Error, ClaimMessage(C.Width, C.Height, C.Bytes.size()));
-            EXPECT_TRUE(Image.OutputsUntouched());
-        }
+        ExpectRefusedBeforeDecoding(Dir, C.FileName, C.Bytes, C.FileOnly,
+                                    ClaimMessage(C.Width, C.Height, C.Bytes.size()));
     }
 }
 
@@ -941,11 +943,5 @@ TEST(decode, RealPicturesUpToTheLimitDecode)
             }
     }
 
-    const std::string Cut = Square.substr(0, 60000);
-    WriteFile(Dir / "cut.png", Cut);
-    for (const Decoded& Image : {FromFile(Dir / "cut.png"), FromMemory(Cut)}) {
-        EXPECT_FALSE(Image.Ok);
-        EXPECT_EQ(Image.Error, ClaimMessage(8192, 8192, 60000));
-        EXPECT_TRUE(Image.OutputsUntouched());
-    }
+    ExpectRefusedBeforeDecoding(Dir, "cut.png", Square.substr(0, 60000), false, ClaimMessage(8192, 8192, 60000));
 }
