@@ -372,12 +372,13 @@ bool IsStartOfFrame(std::uint8_t Marker)
 
 // JPEG: walk the marker segments after SOI up to the first SOF (precision, height, width).
 // Stops at the scan or the end of the image, so a file without a frame header is unknown.
+// The decoder reads every segment before the frame, however many, and so does this.
 HeaderSize ProbeJpeg(const ReadAtFn& Read)
 {
     HeaderSize Result;
     std::uint64_t Offset = 2;
-    // Each step moves at least two bytes on; the cap bounds the work on a crafted file.
-    for (int Segment = 0; Segment < 4096; ++Segment) {
+    // Each step moves at least two bytes on, so the walk ends with the data.
+    for (;;) {
         std::uint8_t Byte = 0;
         if (!Read(Offset, &Byte, 1) || Byte != 0xFF)
             return Result;
@@ -409,7 +410,6 @@ HeaderSize ProbeJpeg(const ReadAtFn& Read)
         }
         Offset += SegmentLength;
     }
-    return Result;
 }
 
 // A cursor over ReadAtFn for the text headers (PNM, XPM, XV), one byte at a time.
@@ -612,7 +612,14 @@ HeaderSize ProbeXcf(const ReadAtFn& Read, std::uint64_t Size)
     HeaderSize Result;
     switch (image_decode_detail::JudgeXcf(Read, Size, kMaxImageSide)) {
     case image_decode_detail::XcfVerdict::NotXcf: break;
-    case image_decode_detail::XcfVerdict::Fine: Result.Known = true; break;
+    case image_decode_detail::XcfVerdict::Fine: {
+        // The loader makes its surfaces of the canvas's sides, which the walk has read.
+        std::uint8_t Sides[8];
+        Result.Known = Read(14, Sides, sizeof Sides);
+        Result.Width = BigEndian32(Sides);
+        Result.Height = BigEndian32(Sides + 4);
+        break;
+    }
     case image_decode_detail::XcfVerdict::TooLarge:
         Result.Known = true;
         Result.Width = Result.Height = kSaturatedSide;
@@ -816,21 +823,33 @@ HeaderSize ProbeIco(const ReadAtFn& Read)
     return Result;
 }
 
-// WebP: only the extended format's canvas (VP8X, 24-bit sides minus one) can pass 16384;
-// plain VP8 and VP8L hold 14-bit sides.
+// WebP: the extended format's canvas (VP8X, 24-bit sides minus one), else the sides of a
+// lone lossless (VP8L, 14-bit sides minus one after its signature byte) or lossy (VP8, 14-bit
+// sides after its start code) bitstream.
 HeaderSize ProbeWebp(const ReadAtFn& Read)
 {
     std::uint8_t Head[30];
     HeaderSize Result;
-    if (!Read(0, Head, sizeof Head) || std::memcmp(Head, "RIFF", 4) != 0 || std::memcmp(Head + 8, "WEBP", 4) != 0 ||
-        std::memcmp(Head + 12, "VP8X", 4) != 0)
+    if (!Read(0, Head, 16) || std::memcmp(Head, "RIFF", 4) != 0 || std::memcmp(Head + 8, "WEBP", 4) != 0)
         return Result;
-    const auto Little24 = [](const std::uint8_t* B) {
-        return std::uint64_t(B[0]) | (std::uint64_t(B[1]) << 8) | (std::uint64_t(B[2]) << 16);
-    };
-    Result.Known = true;
-    Result.Width = Little24(Head + 24) + 1;
-    Result.Height = Little24(Head + 27) + 1;
+    if (std::memcmp(Head + 12, "VP8X", 4) == 0 && Read(16, Head + 16, 14)) {
+        const auto Little24 = [](const std::uint8_t* B) {
+            return std::uint64_t(B[0]) | (std::uint64_t(B[1]) << 8) | (std::uint64_t(B[2]) << 16);
+        };
+        Result.Known = true;
+        Result.Width = Little24(Head + 24) + 1;
+        Result.Height = Little24(Head + 27) + 1;
+    } else if (std::memcmp(Head + 12, "VP8L", 4) == 0 && Read(16, Head + 16, 9) && Head[20] == 0x2F) {
+        const std::uint32_t Bits = LittleEndian32(Head + 21);
+        Result.Known = true;
+        Result.Width = (Bits & 0x3FFF) + 1;
+        Result.Height = ((Bits >> 14) & 0x3FFF) + 1;
+    } else if (std::memcmp(Head + 12, "VP8 ", 4) == 0 && Read(16, Head + 16, 14) && Head[23] == 0x9D &&
+               Head[24] == 0x01 && Head[25] == 0x2A) {
+        Result.Known = true;
+        Result.Width = LittleEndian16(Head + 26) & 0x3FFF;
+        Result.Height = LittleEndian16(Head + 28) & 0x3FFF;
+    }
     return Result;
 }
 
@@ -944,20 +963,25 @@ HeaderSize ProbeHeaderSize(const ReadAtFn& Read, std::uint64_t Size, bool NamedT
     return {};
 }
 
-// The error for a header that refuses the image, or null.
-const char* HeaderVerdict(const HeaderSize& Size)
+// The error for a header that refuses the image of HeldBytes bytes; empty when none does.
+std::string HeaderVerdict(const HeaderSize& Size, std::uint64_t HeldBytes)
 {
-    if (Size.Known && Size.Damaged)
+    if (!Size.Known)
+        return {};
+    if (Size.Damaged)
         return kErrorDamaged;
-    if (Size.Known && SideTooLarge(Size.Width, Size.Height))
+    if (SideTooLarge(Size.Width, Size.Height))
         return kErrorTooLarge;
-    return nullptr;
+    const std::int64_t Held = static_cast<std::int64_t>(std::min<std::uint64_t>(HeldBytes, INT64_MAX));
+    if (PictureClaimsMoreThanHeld(Size.Width, Size.Height, Held))
+        return "image header claims " + std::to_string(Size.Width) + " × " + std::to_string(Size.Height) +
+               " pixels but holds " + std::to_string(HeldBytes) + " bytes";
+    return {};
 }
 
-const char* JudgeBeforeDecoding(const std::uint8_t* Bytes, std::size_t ByteCount)
+std::string JudgeBeforeDecoding(const std::uint8_t* Bytes, std::size_t ByteCount)
 {
-    const HeaderSize Size = ProbeHeaderSize(MemoryReader(Bytes, ByteCount), ByteCount, false);
-    return HeaderVerdict(Size);
+    return HeaderVerdict(ProbeHeaderSize(MemoryReader(Bytes, ByteCount), ByteCount, false), ByteCount);
 }
 
 // SDL_image hands IMG_Load the text after the path's last dot as the type, compared without
@@ -975,11 +999,11 @@ bool NamedTga(const std::string& Path)
 
 // A file that cannot be opened is not judged here; SDL_image reports it. The stream's buffer
 // serves the byte-by-byte reads of the text headers.
-const char* JudgeBeforeDecoding(const std::string& Path)
+std::string JudgeBeforeDecoding(const std::string& Path)
 {
     std::FILE* File = std::fopen(Path.c_str(), "rb");
     if (!File)
-        return nullptr;
+        return {};
     const auto Read = [&](std::uint64_t Offset, std::uint8_t* Out, std::size_t Count) {
         if (Offset > std::uint64_t(INT64_MAX) || ::fseeko(File, static_cast<off_t>(Offset), SEEK_SET) != 0)
             return false;
@@ -990,8 +1014,8 @@ const char* JudgeBeforeDecoding(const std::string& Path)
         const off_t End = ::ftello(File);
         Size = End > 0 ? static_cast<std::uint64_t>(End) : 0;
     }
-    const char* Error = HeaderVerdict(ProbeHeaderSize(Read, Size, NamedTga(Path)));
-    if (!Error) {
+    std::string Error = HeaderVerdict(ProbeHeaderSize(Read, Size, NamedTga(Path)), Size);
+    if (Error.empty()) {
         std::vector<std::uint8_t> Head(static_cast<std::size_t>(std::min<std::uint64_t>(Size, kSvgSniffBytes)));
         if (Read(0, Head.data(), Head.size()) && IsSvgContent(Head.data(), Head.size()))
             Error = kErrorSvgUnnamed;
@@ -1167,7 +1191,7 @@ bool LoadImageRGBAFromFile(const std::string& Path, std::vector<std::uint8_t>& o
     if (HasSvgExtension(Path))
         return LoadSvg(Path, outPixels, outWidth, outHeight, outError);
 
-    if (const char* Error = JudgeBeforeDecoding(Path)) {
+    if (const std::string Error = JudgeBeforeDecoding(Path); !Error.empty()) {
         SetError(outError, Error);
         return false;
     }
@@ -1196,7 +1220,7 @@ bool LoadImageRGBAFromMemory(const void* Bytes, std::size_t ByteCount, std::vect
         SetError(outError, kErrorSvgUnnamed);
         return false;
     }
-    if (const char* Error = JudgeBeforeDecoding(static_cast<const std::uint8_t*>(Bytes), ByteCount)) {
+    if (const std::string Error = JudgeBeforeDecoding(static_cast<const std::uint8_t*>(Bytes), ByteCount); !Error.empty()) {
         SetError(outError, Error);
         return false;
     }

@@ -10,18 +10,47 @@
 // Errors: false, and *outError (when not null) replaced by one text; success leaves it alone.
 // Stateless; any thread may call.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
 // Decoded images wider or taller than this are refused with "image too large" (256
 // megapixels at most). Every raster format SDL_image allocates from its header (PNG, JPEG,
 // BMP, GIF, PCX, PNM, QOI, TGA, TIFF, XCF, ILBM, XPM, XV, ICO/CUR, WebP) is refused from
-// that header before decoding. An XCF file whose structure leads outside the file, and an XPM
+// that header before decoding, and so is a header whose size is more than the file or buffer
+// holds by the rule below. An XCF file whose structure leads outside the file, and an XPM
 // file whose colour lines or pixels SDL_image would read unsafely, are refused with
 // "image damaged".
 inline constexpr int kMaxImageSide = 16384;
+
+// What a picture's header may claim of the bytes that hold it, for the image decoder and the
+// video players alike. Up to 8K UHD (8192 x 4608) any input may claim its picture; beyond, a
+// picture comes from at least one byte for every 1024 of its pixels (64 KiB at 8192 x 8192,
+// where real files take megabytes), so a few bytes claiming a huge picture are refused before
+// anything is allocated for it. The decoder refuses such a header with "image header claims
+// W × H pixels but holds N bytes".
+inline constexpr std::int64_t kPicturePixelsOfAnyInput = 8192LL * 4608;
+inline constexpr std::int64_t kPicturePixelsPerHeldByte = 1024;
+
+// The most pixels a picture held in HeldBytes bytes may claim (0 or less: unknown, 8K UHD).
+constexpr std::int64_t PicturePixelsHeldBy(std::int64_t HeldBytes)
+{
+    if (HeldBytes <= 0)
+        return kPicturePixelsOfAnyInput;
+    if (HeldBytes > std::numeric_limits<std::int64_t>::max() / kPicturePixelsPerHeldByte)
+        return std::numeric_limits<std::int64_t>::max();
+    return std::max(kPicturePixelsOfAnyInput, HeldBytes * kPicturePixelsPerHeldByte);
+}
+
+// True when Width x Height pixels are more than HeldBytes bytes can hold by that rule.
+constexpr bool PictureClaimsMoreThanHeld(std::uint64_t Width, std::uint64_t Height, std::int64_t HeldBytes)
+{
+    const std::uint64_t Most = static_cast<std::uint64_t>(PicturePixelsHeldBy(HeldBytes));
+    return Width != 0 && (Width > Most || Height > Most / Width);
+}
 
 // SVG output sides lie in 1..kMaxSvgSide: the document's intrinsic size (else its viewBox,
 // else 512 x 512), shrunk so that the longer side is at most this.

@@ -154,11 +154,7 @@ AVRational StreamFrameRate(AVFormatContext* Format, AVStream* Stream)
 
 std::int64_t MaxPicturePixels(std::int64_t FileBytes)
 {
-    if (FileBytes <= 0)
-        return kPicturePixelsOfAnyFile;
-    if (FileBytes >= kMaxPicturePixels / kPicturePixelsPerFileByte)
-        return kMaxPicturePixels;
-    return std::max(kPicturePixelsOfAnyFile, FileBytes * kPicturePixelsPerFileByte);
+    return std::min(kMaxPicturePixels, PicturePixelsHeldBy(FileBytes));
 }
 
 bool PictureTooLarge(int Width, int Height, std::int64_t FileBytes)

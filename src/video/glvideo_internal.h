@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "gfx/image_decode.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -31,11 +33,8 @@ bool ScalableFormat(int Format);
 // panorama); one BGRA frame of it is 256 MiB.
 inline constexpr int kMaxPictureSide = 16384;
 inline constexpr std::int64_t kMaxPicturePixels = 8192LL * 8192;
-// Up to 8K UHD (8192x4608) any file may claim its picture; beyond, a picture comes from a file
-// of at least one byte for every 1024 of its pixels (64 KiB at 8192x8192, where real files
-// take megabytes): a few bytes claiming such a picture are refused.
-inline constexpr std::int64_t kPicturePixelsOfAnyFile = 8192LL * 4608;
-inline constexpr std::int64_t kPicturePixelsPerFileByte = 1024;
+// Beyond 8K UHD a picture is weighed against the bytes of its file, by the image decoder's
+// rule (PicturePixelsHeldBy): a few bytes claiming such a picture are refused.
 // The most pixels a picture of a file of FileBytes bytes may have (0 or less: unknown).
 std::int64_t MaxPicturePixels(std::int64_t FileBytes);
 bool PictureTooLarge(int Width, int Height, std::int64_t FileBytes);
@@ -48,7 +47,7 @@ inline constexpr const char* kPictureTooLarge = "its picture is too large";
 // opened. bPictureThreads asks for frame and slice threads and the fast decoding flag (the
 // player's picture decoder).
 AVCodecContext* OpenStreamDecoder(const AVCodecParameters* Parameters, bool bPictureThreads,
-                                  std::int64_t MaxPixels = kPicturePixelsOfAnyFile);
+                                  std::int64_t MaxPixels = kPicturePixelsOfAnyInput);
 
 // Flushes the decoder's buffered frames; nothing for a null context or one that never opened
 // (FFmpeg's flush assumes an opened codec).

@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "build_paths.h"
 #include "decode_bytes.h"
@@ -123,6 +125,23 @@ void ExpectWellFormed(const Decoded& Image)
     ASSERT_GT(Image.Width, 0);
     ASSERT_GT(Image.Height, 0);
     EXPECT_EQ(Image.Pixels.size(), std::size_t(Image.Width) * std::size_t(Image.Height) * 4);
+}
+
+// Bytes written as FileName in Dir, and unless FileOnly also held in memory, are refused with
+// Error before decoding: the outputs stay untouched, which they could not had SDL_image
+// decoded (and allocated) first.
+void ExpectRefusedBeforeDecoding(const TempDir& Dir, const std::string& FileName, const std::string& Bytes,
+                                 bool FileOnly, const std::string& Error)
+{
+    WriteFile(Dir / FileName, Bytes);
+    std::vector<Decoded> Results = {FromFile(Dir / FileName)};
+    if (!FileOnly)
+        Results.push_back(FromMemory(Bytes));
+    for (const Decoded& Image : Results) {
+        EXPECT_FALSE(Image.Ok);
+        EXPECT_EQ(Image.Error, Error);
+        EXPECT_TRUE(Image.OutputsUntouched());
+    }
 }
 
 bool Near(std::uint8_t Value, int Expected)
@@ -691,15 +710,7 @@ TEST(decode, HeadersOfEveryFormatAreJudgedBeforeDecoding)
     TempDir Dir;
     for (const Case& C : Oversized) {
         SCOPED_TRACE(C.What);
-        WriteFile(Dir / C.FileName, C.Bytes);
-        std::vector<Decoded> Results = {FromFile(Dir / C.FileName)};
-        if (!C.FileOnly)
-            Results.push_back(FromMemory(C.Bytes));
-        for (const Decoded& Image : Results) {
-            EXPECT_FALSE(Image.Ok);
-            EXPECT_EQ(Image.Error, "image too large");
-            EXPECT_TRUE(Image.OutputsUntouched());
-        }
+        ExpectRefusedBeforeDecoding(Dir, C.FileName, C.Bytes, C.FileOnly, "image too large");
     }
 
     // 2 x 2 red, lossless, as ImageMagick writes it.
@@ -752,3 +763,185 @@ TEST(decode, HeadersOfEveryFormatAreJudgedBeforeDecoding)
 }
 
 } // namespace
+
+// ---- headers weighed against the bytes held --------------------------------------------
+
+namespace {
+
+// A lone lossless WebP bitstream (VP8L): sides minus one in 14 bits each after its signature.
+std::string WebpLossless(std::uint32_t Width, std::uint32_t Height)
+{
+    const std::string Chunk = "VP8L" + Little(13, 4) + '\x2F' + Little((Width - 1) | ((Height - 1) << 14), 4) +
+                              std::string(8, '\0') + '\0';
+    return "RIFF" + Little(static_cast<std::uint32_t>(Chunk.size()) + 4, 4) + "WEBP" + Chunk;
+}
+
+// A lone lossy WebP bitstream (VP8): a key frame's tag, start code, then 14-bit sides.
+std::string WebpLossy(std::uint32_t Width, std::uint32_t Height)
+{
+    const std::string Chunk = "VP8 " + Little(18, 4) + std::string("\x50\x02\x00\x9D\x01\x2A", 6) + Little(Width, 2) +
+                              Little(Height, 2) + std::string(8, '\0');
+    return "RIFF" + Little(static_cast<std::uint32_t>(Chunk.size()) + 4, 4) + "WEBP" + Chunk;
+}
+
+// tiny.jpg with its frame header's sides rewritten and the scan cut 40 bytes after SOS.
+std::string JpegClaiming(std::uint16_t Width, std::uint16_t Height)
+{
+    std::string Bytes = ReadFile(TestData("tiny.jpg"));
+    std::size_t Frame = Bytes.find("\xFF\xC0");
+    if (Frame == std::string::npos)
+        Frame = Bytes.find("\xFF\xC2");
+    const std::size_t Scan = Bytes.find("\xFF\xDA");
+    if (Frame == std::string::npos || Scan == std::string::npos) {
+        ADD_FAILURE() << "tiny.jpg has no frame header or scan";
+        return Bytes;
+    }
+    Bytes.replace(Frame + 5, 4, Big16(Height) + Big16(Width));
+    return Bytes.substr(0, std::min(Bytes.size(), Scan + 40));
+}
+
+// An 8-bit RGB PNG whose pixel (X, Y) is (X, Y, X ^ Y) in their low bytes, its rows deflated
+// one at a time, so neither the picture nor its raw rows are ever held whole.
+std::string PatternPng(std::uint32_t Width, std::uint32_t Height)
+{
+    std::string Png = std::string("\x89PNG\r\n\x1A\n", 8);
+    tarvik_test::PutPngChunk(Png, "IHDR", Big32(Width) + Big32(Height) + std::string("\x08\x02\x00\x00\x00", 5));
+    z_stream Stream{};
+    deflateInit(&Stream, 1);
+    std::string Row(std::size_t(Width) * 3 + 1, '\0'), Idat;
+    std::vector<unsigned char> Out(1 << 16);
+    const auto Drain = [&](int Flush) {
+        do {
+            Stream.next_out = Out.data();
+            Stream.avail_out = static_cast<uInt>(Out.size());
+            deflate(&Stream, Flush);
+            Idat.append(reinterpret_cast<const char*>(Out.data()), Out.size() - Stream.avail_out);
+        } while (Stream.avail_out == 0);
+    };
+    for (std::uint32_t Y = 0; Y < Height; ++Y) {
+        for (std::uint32_t X = 0; X < Width; ++X) {
+            Row[1 + X * 3] = char(X);
+            Row[2 + X * 3] = char(Y);
+            Row[3 + X * 3] = char(X ^ Y);
+        }
+        Stream.next_in = reinterpret_cast<unsigned char*>(Row.data());
+        Stream.avail_in = static_cast<uInt>(Row.size());
+        Drain(Z_NO_FLUSH);
+    }
+    Drain(Z_FINISH);
+    deflateEnd(&Stream);
+    tarvik_test::PutPngChunk(Png, "IDAT", Idat);
+    tarvik_test::PutPngChunk(Png, "IEND", "");
+    return Png;
+}
+
+std::string ClaimMessage(std::uint32_t Width, std::uint32_t Height, std::size_t Bytes)
+{
+    return "image header claims " + std::to_string(Width) + " × " + std::to_string(Height) + " pixels but holds " +
+           std::to_string(Bytes) + " bytes";
+}
+
+} // namespace
+
+// Beyond 8K UHD a header may claim no more than 1024 pixels for each byte the file or the
+// buffer holds. A header of every raster format claiming 16384 x 16384 (a side within the
+// limit) in under 1 KB (20 KB for a JPEG's many segments) is refused on both routes with
+// what it claims and holds, and the outputs stay untouched: SDL_image never allocated the
+// gigabytes it asks for. Just past 8K UHD counts too; TGA is read only from a file named .tga.
+TEST(decode, HeadersClaimingMoreThanTheirBytesHoldAreRefused)
+{
+    const std::uint32_t Side = 16384;
+    std::string Png = PngHeader(Side, Side);
+    tarvik_test::PutPngChunk(Png, "IDAT", tarvik_test::StoredDeflate(std::string(64, '\0')));
+    tarvik_test::PutPngChunk(Png, "IEND", "");
+    std::string Bmp = Bmp24(1, 1, [](int, int) { return Rgba{}; });
+    Bmp.replace(18, 8, Little(Side, 4) + Little(Side, 4));
+    std::string GifScreen = ReadFile(TestData("tiny.gif")); // a 4 x 4 frame on a huge screen
+    GifScreen.replace(6, 4, Little(Side, 2) + Little(Side, 2));
+    // The decoder reads every segment before the frame, however many; so must the header walk.
+    std::string Commented = JpegClaiming(Side, Side);
+    for (int Index = 0; Index < 5000; ++Index)
+        Commented.insert(2, std::string("\xFF\xFE\x00\x02", 4));
+    const Rgba Red{200, 30, 40, 255};
+    struct Case
+    {
+        const char* What;
+        const char* FileName;
+        std::string Bytes;
+        std::uint32_t Width = Side, Height = Side;
+        bool FileOnly = false;
+    };
+    const Case Cases[] = {
+        {"PNG", "huge.png", Png},
+        {"PNG just past 8K UHD", "taller.png", PngHeader(8192, 4609), 8192, 4609},
+        {"JPEG", "huge.jpg", JpegClaiming(Side, Side)},
+        {"JPEG after 5000 comments", "comments.jpg", Commented},
+        {"BMP", "huge.bmp", Bmp},
+        {"GIF screen", "huge.gif", GifScreen},
+        {"TGA", "huge.tga", Tga(Side, Side, Red), Side, Side, true},
+        {"PPM", "huge.ppm", "P6\n16384 16384\n255\n" + std::string(16, '\0')},
+        {"ASCII PBM", "huge.pbm", "P1 16384 16384\n0 1 0 1\n"},
+        {"QOI", "huge.qoi", Qoi(Side, Side, Red) + std::string(7, '\0') + '\x01'},
+        {"WebP canvas", "huge.webp", WebpCanvas(Side, Side)},
+        {"WebP lossless", "lossless.webp", WebpLossless(Side, Side)},
+        {"WebP lossy (14-bit sides)", "lossy.webp", WebpLossy(Side - 1, Side - 1), Side - 1, Side - 1},
+        {"TIFF II", "huge.tif", Tiff(true, Side, Side, Red)},
+        {"TIFF MM", "huge.tiff", Tiff(false, Side, Side, Red)},
+        {"PCX", "huge.pcx", Pcx(0, Side - 1, Side, Red)},
+        {"XCF canvas", "huge.xcf", Xcf(Side, Side, 1, 1, Red)},
+        {"ILBM", "huge.iff", Lbm(Side, Side, Red)},
+        {"XV thumbnail", "huge.xv", Xv("16384 16384", 16, 0)},
+        {"ICO", "huge.ico", Ico(1, Side, Side, Red)},
+    };
+    TempDir Dir;
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        ASSERT_LT(C.Bytes.size(), 64u * 1024u); // 16384 x 16384 needs 256 KiB
+        ExpectRefusedBeforeDecoding(Dir, C.FileName, C.Bytes, C.FileOnly,
+                                    ClaimMessage(C.Width, C.Height, C.Bytes.size()));
+    }
+}
+
+// Real pictures up to the limit still decode on both routes: an 8192 x 8192 PNG (a few MB,
+// far above the 64 KiB its size needs) and a 16384 x 1 strip, every sampled pixel as written.
+// The same 8192 x 8192 file cut below 64 KiB claims more than it holds.
+TEST(decode, RealPicturesUpToTheLimitDecode)
+{
+    const std::string Square = PatternPng(8192, 8192);
+    ASSERT_GT(Square.size(), 64u * 1024u);
+    const std::string Strip = PatternPng(16384, 1);
+    TempDir Dir;
+    WriteFile(Dir / "square.png", Square);
+    WriteFile(Dir / "strip.png", Strip);
+    struct Case
+    {
+        const char* What;
+        std::function<Decoded()> Decode;
+        int Width, Height;
+    };
+    const Case Cases[] = {
+        {"8192 x 8192 file", [&] { return FromFile(Dir / "square.png"); }, 8192, 8192},
+        {"8192 x 8192 bytes", [&] { return FromMemory(Square); }, 8192, 8192},
+        {"16384 x 1 file", [&] { return FromFile(Dir / "strip.png"); }, 16384, 1},
+        {"16384 x 1 bytes", [&] { return FromMemory(Strip); }, 16384, 1},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        const Decoded Image = C.Decode(); // one picture held at a time
+        ExpectWellFormed(Image);
+        ASSERT_EQ(Image.Width, C.Width);
+        ASSERT_EQ(Image.Height, C.Height);
+        for (const int Y : {0, 1, 255, 4097, C.Height - 1})
+            for (const int X : {0, 3, 1000, 8191, C.Width - 1}) {
+                if (Y >= C.Height || X >= C.Width)
+                    continue;
+                const Rgba P = Image.At(X, Y);
+                EXPECT_TRUE(P.R == std::uint8_t(X) && P.G == std::uint8_t(Y) && P.B == std::uint8_t(X ^ Y) &&
+                            P.A == 255)
+                    << "at " << X << "," << Y << ": " << int(P.R) << "," << int(P.G) << "," << int(P.B) << ","
+                    << int(P.A);
+            }
+    }
+
+    ExpectRefusedBeforeDecoding(Dir, "cut.png", Square.substr(0, 60000), false, ClaimMessage(8192, 8192, 60000));
+}

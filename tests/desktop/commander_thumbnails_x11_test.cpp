@@ -1,0 +1,136 @@
+// The Commander's thumbnail view over a folder holding a picture whose header claims far more
+// than its file holds, as a person meets it: tarvik_desktop --windows Commander on a private
+// 1280 x 800 Xvfb, the left pane restored in thumbnail view on that folder. A 69-byte PNG
+// claiming 16384 x 16384 pixels costs no more memory than a 1 x 1 PNG beside the same
+// 64 x 64 magenta picture: the view draws the magenta thumbnail and answers a key at once,
+// and the desktop's peak (VmHWM) stays within 128 MB of the 1 x 1 folder's.
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "desktop_run.h"
+#include "image_bytes.h"
+#include "peak_slack.h"
+#include "temp_dir.h"
+#include "x11_screenshot.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using Image = tarvik_test::RgbImage;
+
+constexpr int kThumbsScreenW = 1280, kThumbsScreenH = 800;
+constexpr long kThumbsAllowanceKb = 128L * 1024;
+
+// 69 bytes: the PNG signature, an IHDR of 16384 x 16384 RGBA, an IDAT inflating to 64 zero
+// bytes, IEND.
+std::string ThumbsHugeHeaderPng()
+{
+    std::string Png = tarvik_test::PngHeader(16384, 16384);
+    tarvik_test::PutPngChunk(Png, "IDAT", std::string("\x78\xDA\x63\x60\xA0\x0C\x00\x00\x00\x40\x00\x01", 12));
+    tarvik_test::PutPngChunk(Png, "IEND", "");
+    return Png;
+}
+
+int ThumbsMagentaPixels(const Image& Shot)
+{
+    return tarvik_test::ColourPixels(Shot, {}, 250, 10, 240, 24);
+}
+
+class commander_thumbnails : public tarvik_test::DesktopTest
+{
+protected:
+    commander_thumbnails() : DesktopTest("commander-thumbnails") {}
+
+    std::string StateDir() const { return Dir / "runtime/state"; }
+
+    // A folder of the 64 x 64 magenta picture and Other under OtherName.
+    std::string Folder(const std::string& Name, const std::string& OtherName, const std::string& Other) const
+    {
+        const std::string Path = Dir / Name;
+        fs::create_directories(Path);
+        tarvik_test::WriteFile(Path + "/mark.png", tarvik_test::SolidPNG(64, 64, 250, 10, 240));
+        tarvik_test::WriteFile(Path + "/" + OtherName, Other);
+        return Path;
+    }
+
+    // The saved Commander's left pane set to show Folder as thumbnails on the next start.
+    bool RestoreThumbnailsOf(const std::string& Folder, std::string& Error) const
+    {
+        const std::string File = tarvik_test::SessionStateFile(StateDir());
+        nlohmann::json State = nlohmann::json::parse(tarvik_test::ReadFile(File), nullptr, false);
+        if (File.empty() || !State.is_object() || !State["windows"].is_array()) {
+            Error = "no session window-state file in " + StateDir();
+            return false;
+        }
+        for (nlohmann::json& Entry : State["windows"])
+            if (Entry.is_object() && Entry["extra"].is_object() && Entry["extra"]["commander_panel"].is_object()) {
+                nlohmann::json& Panel = Entry["extra"]["commander_panel"];
+                Panel["left_directory"] = Folder;
+                Panel["left_view_mode"] = 1;
+                tarvik_test::WriteFile(File, State.dump(2));
+                return true;
+            }
+        Error = "no Commander panel in " + State.dump();
+        return false;
+    }
+
+    // Starts the desktop on the restored view; once the thumbnail view has drawn the magenta
+    // picture and answered a key, the desktop's peak resident memory in KiB (-1 on failure).
+    long ThumbnailViewPeakKb(const std::string& Folder, const std::string& Name)
+    {
+        std::string Error;
+        if (!RestoreThumbnailsOf(Folder, Error)) {
+            ADD_FAILURE() << Error;
+            return -1;
+        }
+        const auto Run = StartDesktop(tarvik_test::WindowsArgs("Commander", kThumbsScreenW, kThumbsScreenH));
+        const tarvik_test::DesktopWindow Window(Run->WaitForFirstWindow(), Dir);
+        if (!Window.Ok()) {
+            ADD_FAILURE() << "no window for " << Name << "\n" << Run->Output();
+            return -1;
+        }
+        const std::optional<Image> Drawn =
+            Window.ShotUntil(Name, [](const Image& Shot) { return ThumbsMagentaPixels(Shot) > 1000; });
+        if (!Drawn || ThumbsMagentaPixels(*Drawn) <= 1000) {
+            ADD_FAILURE() << Name << ": the thumbnail view did not draw the 64 x 64 picture";
+            return -1;
+        }
+        Window.KeepPng(Name, "commander_thumbnails_" + Name);
+        // The cursor moves off ".." onto the next thumbnail: the view answers.
+        EXPECT_TRUE(Window.Key("Right"));
+        const Image Moved = Window.ShotOnceChanged(Name + "-moved", *Drawn, {}, 200);
+        EXPECT_GT(tarvik_test::ChangedPixels(*Drawn, Moved), 200) << Name << ": the view did not answer a key";
+        const long Peak = tarvik_test::PeakResidentKb(Run->Id());
+        EXPECT_EQ(Run->Stop(), 0) << Run->Output();
+        return Peak;
+    }
+};
+
+TEST_F(commander_thumbnails, AHeaderClaimingMoreThanItsFileHoldsCostsNoMemory)
+{
+    const std::string Tiny = Folder("tiny", "one.png", tarvik_test::SolidPNG(1, 1, 0, 0, 0));
+    const std::string Huge = Folder("huge", "claims.png", ThumbsHugeHeaderPng());
+    ASSERT_EQ(fs::file_size(Huge + "/claims.png"), 69u);
+
+    // A first run writes the session's window state, which the next ones restore.
+    {
+        const auto Run = StartDesktop(tarvik_test::WindowsArgs("Commander", kThumbsScreenW, kThumbsScreenH));
+        ASSERT_FALSE(Run->WaitForFirstWindow().empty()) << Run->Output();
+        ASSERT_EQ(Run->Stop(), 0) << Run->Output();
+    }
+    const long TinyPeak = ThumbnailViewPeakKb(Tiny, "tiny");
+    const long HugePeak = ThumbnailViewPeakKb(Huge, "huge");
+    ASSERT_GT(TinyPeak, 0);
+    ASSERT_GT(HugePeak, 0);
+    EXPECT_LE(HugePeak, TinyPeak + kThumbsAllowanceKb + tarvik_test::kSanitizedPeakSlackKb)
+        << "peak " << HugePeak / 1024 << " MB over " << TinyPeak / 1024 << " MB with a 1 x 1 PNG";
+}
+
+} // namespace
