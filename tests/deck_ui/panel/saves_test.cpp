@@ -94,19 +94,19 @@ TEST_F(saves, APathThePlaylistFileCannotHoldIsRefusedAtEnqueueWithTheReason)
     SelectInBrowser(Dir / "m");
     Panel->EnqueueSelectedBrowserEntry();
     const std::string Broken = Dir / "m/b\\x0Ac.mp3";
-    EXPECT_EQ(Status.back(), "Enqueued 3 track(s) from selection. Not enqueued (a playlist cannot hold a line "
-                             "break in a track path): " +
-                                 Broken + " and 1 more");
+    EXPECT_EQ(Status.back(),
+              "Enqueued 3 track(s) from selection. Not enqueued (a playlist cannot hold a line break): " + Broken +
+                  " and 1 more");
     EXPECT_TRUE(SavesLogHas(Log, Broken));
     EXPECT_TRUE(SavesLogHas(Log, (Dir / "m/e\\x0Df.flac")));
 
     // One such file alone, opened from the browser: nothing is added and the reason is said.
     SelectInBrowser(Dir / "m/b\nc.mp3");
     Panel->ActivateSelectedBrowserEntry();
-    EXPECT_EQ(Status.back(), "Not enqueued (a playlist cannot hold a line break in a track path): " + Broken);
+    EXPECT_EQ(Status.back(), "Not enqueued (a playlist cannot hold a line break): " + Broken);
     SelectInBrowser(Dir / "m/e\rf.flac");
     Panel->EnqueueSelectedBrowserEntry();
-    EXPECT_EQ(Status.back(), "Not enqueued (a playlist cannot hold a line break in a track path): " +
+    EXPECT_EQ(Status.back(), "Not enqueued (a playlist cannot hold a line break): " +
                                  (Dir / "m/e\\x0Df.flac"));
     ASSERT_EQ(Active().Tracks.size(), 3u);
 
