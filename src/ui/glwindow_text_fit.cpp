@@ -94,11 +94,18 @@ std::vector<std::string> WrapStatusLine(const std::string& Text, int MaxCells, s
             size_t End = Space;
             while (End > 0 && Rest[End - 1] == ' ')
                 --End;
-            // A word that would leave a quarter of the line empty (a long name, a path) is
-            // cut where the line ends instead.
-            if (End > 0 && 4 * GLUtf8::DisplayWidth(Rest.substr(0, End)) >= 3 * MaxCells)
+            // A long word (a name, a path: over a quarter of the line and over 12 cells) that
+            // the line cannot end with is cut where the line ends rather than moved whole,
+            // which would leave a gap.
+            const size_t WordEnd = std::min(Rest.find(' ', Space + 1), Rest.size());
+            const std::string Word = Rest.substr(Space + 1, WordEnd - Space - 1);
+            const int WordCells = GLUtf8::DisplayWidth(Word);
+            const bool bLongWord = Space < Fit && 4 * WordCells > MaxCells && WordCells > 12;
+            if (End > 0 && !bLongWord)
                 Cut = End, Next = Space;
         }
+        while (Cut > 1 && Rest[Cut - 1] == ' ')
+            --Cut;
         Lines.push_back(Rest.substr(0, Cut));
         Start += Next;
         while (Start < Text.size() && Text[Start] == ' ')

@@ -36,10 +36,10 @@ int StatusLineMaxCells(double Width, double CellW);
 std::string JoinStatusGroup(const std::vector<std::string>& Texts, int MaxCells);
 
 // One line of status text broken into lines of at most MaxCells cells (at least 4): before
-// the last space that lets a line fit, the spaces at the break dropped, unless that leaves
-// more than a quarter of the line empty (a long word: a name, a path), which is then cut at
-// the last character boundary that fits. With more than MaxLines (at least 1) lines, the last
-// one kept ends in "..." cut at its end.
+// the last space that lets a line fit, the spaces at the break dropped; a word wider than a
+// quarter of a line and 12 cells (a name, a path) that does not fit there is cut at the last character
+// boundary that fits instead, so that it goes on at the start of the next line. With more
+// than MaxLines (at least 1) lines, the last one kept ends in "..." cut at its end.
 std::vector<std::string> WrapStatusLine(const std::string& Text, int MaxCells, size_t MaxLines);
 
 // The parts of a one-line Text between its separators ("|" unless told), trimmed, empty ones
