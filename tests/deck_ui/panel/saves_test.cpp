@@ -117,6 +117,23 @@ TEST_F(saves, APathThePlaylistFileCannotHoldIsRefusedAtEnqueueWithTheReason)
     EXPECT_EQ(Active().Tracks.size(), 3u);
 }
 
+// The refused file is named from the folder the browser shows, where the user enqueued, so
+// its own name is what the status spends its room on; in the log it keeps its whole path.
+TEST_F(saves, ARefusedFileIsNamedFromTheBrowsersFolder)
+{
+    for (const char* F : {"lib/album/a.mp3", "lib/album/disc 2/b\nc #1 100%.mp3", "lib/album/disc 2/d.ogg"})
+        WriteBytes(F, 16);
+    Start();
+    Active().Tracks.clear();
+    tarvik_test::LogWatch Log;
+    Panel->NavigateBrowserTo(Dir / "lib");
+    SelectInBrowser(Dir / "lib/album");
+    Panel->EnqueueSelectedBrowserEntry();
+    EXPECT_EQ(Status.back(), "Enqueued 2 track(s) from selection. Not enqueued (a playlist cannot hold a line "
+                             "break): album/disc 2/b\\x0Ac #1 100%.mp3");
+    EXPECT_TRUE(SavesLogHas(Log, Dir / "lib/album/disc 2/b\\x0Ac #1 100%.mp3"));
+}
+
 TEST_F(saves, APlaylistNotSavedWholeIsSaidTheRestIsSavedAndTheListKeepsItsTracks)
 {
     struct Case
