@@ -91,7 +91,8 @@ std::string NoticeStatusReading(const tarvik_test::FrameText& Frame, GLWindow& W
     double X1 = 0, Top = 0, X2 = 0, Bottom = 0;
     if (!Window.GetStatusBarRect(X1, Top, X2, Bottom))
         return {};
-    const float TopPx = float((1.0 - Top) * 0.5 * Probe.Height()), BottomPx = float((1.0 - Bottom) * 0.5 * Probe.Height());
+    const float TopPx = float((1.0 - Top) * 0.5 * Probe.Height());
+    const float BottomPx = float((1.0 - Bottom) * 0.5 * Probe.Height());
     std::vector<const tarvik_test::TextRunBox*> Runs;
     for (const tarvik_test::TextRunBox& Run : Frame.Runs)
         if (Run.Top >= TopPx - 1.0f && Run.Bottom <= BottomPx + 1.0f)
@@ -119,9 +120,8 @@ std::string NoticeWithoutSpaces(const std::string& Text)
 // The refused name (its line break shown as "\x0A") and the cause are read on the bar.
 TEST(deck_notices, RefusedNameAndCauseShowOnTheStatusBar)
 {
-    const std::vector<std::vector<std::string>> Cases = {{"new\nline.mp3"},
-                                                         {"Ünïcødé ✓ #1 100%\nbreak.mp3", "Ünïcødé ✓ #9\nbreak.mp3"},
-                                                         {NoticeLongName()}};
+    const std::vector<std::vector<std::string>> Cases = {
+        {"new\nline.mp3"}, {"Ünïcødé ✓ #1 100%\nbreak.mp3", "Ünïcødé ✓ #9\nbreak.mp3"}, {NoticeLongName()}};
     for (const std::vector<std::string>& Refused : Cases)
         for (const bool bMaximized : {false, true}) {
             SCOPED_TRACE(testing::Message() << tarvik_text::VisibleControls(Refused.front())

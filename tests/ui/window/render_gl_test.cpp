@@ -960,7 +960,10 @@ TEST(status_wrap, BreaksAtSpacesCutsLongNamesAtTheLineEndAndMarksWhatDoesNotFit)
         {"a   b", 4, 3, {"a", "b"}},
         // A short word goes to the next line whole; a long one fills the line first.
         {"Not enqueued: short.mp3", 20, 3, {"Not enqueued:", "short.mp3"}},
-        {"Not enqueued: " + Name, 20, 3, {"Not enqueued: Fresh/", std::string(20, 'n'), std::string(8, 'n') + "\\x0Aline.mp3"}},
+        {"Not enqueued: " + Name,
+         20,
+         3,
+         {"Not enqueued: Fresh/", std::string(20, 'n'), std::string(8, 'n') + "\\x0Aline.mp3"}},
         {"Playing: " + std::string(50, 'x'), 20, 2, {"Playing: " + std::string(11, 'x'), std::string(17, 'x') + "..."}},
         // Cells, not bytes: eight wide characters are sixteen cells.
         {"東京都庁舎東京都 東京", 10, 3, {"東京都庁舎", "東京都", "東京"}},
