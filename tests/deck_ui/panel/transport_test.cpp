@@ -294,7 +294,7 @@ TEST_F(transport, FinishedTrackAdvancesOnceFailedOneDoesNot)
     EXPECT_EQ(Deck.PlayingPlaylistIndex, -1);
     EXPECT_EQ(Media.CountCalls("PlayFile"), 1);
 
-    // A file the service refuses leaves the playing row as it was.
+    // A file the service refuses is said in its words.
     Media.FailNextPlay("no such codec");
     Deck.PlaySelectedTrack();
     EXPECT_EQ(LastStatus(), "no such codec");
