@@ -98,14 +98,17 @@ int DIDuroPanel::EnqueuePath(const fs::path& Path, std::vector<fs::path>* Refuse
 namespace {
 
 // The status and log text for enqueued files a playlist file cannot hold: the first named,
-// the rest counted, each in the log.
-std::string EditRefusedText(const std::vector<fs::path>& Refused)
+// the rest counted, each in the log. The status names the first from Base, the folder the
+// user enqueued in (its whole path when it lies elsewhere), so that the name itself fits.
+std::string EditRefusedText(const std::vector<fs::path>& Refused, const fs::path& Base)
 {
     for (const fs::path& File : Refused)
         Core::Info("(WW) DIDuro: not enqueued, a playlist cannot hold a line break in a track path: %s\n",
                    tarvik_text::VisibleControls(File.string()).c_str());
-    std::string Text = "Not enqueued (a playlist cannot hold a line break in a track path): " +
-                       tarvik_text::VisibleControls(Refused.front().string());
+    const fs::path Inside = Base.empty() ? fs::path() : Refused.front().lexically_relative(Base);
+    const bool bInside = !Inside.empty() && *Inside.begin() != "..";
+    std::string Text = "Not enqueued (a playlist cannot hold a line break): " +
+                       tarvik_text::VisibleControls((bInside ? Inside : Refused.front()).string());
     if (Refused.size() > 1)
         Text += " and " + std::to_string(Refused.size() - 1) + " more";
     return Text;
@@ -139,7 +142,7 @@ void DIDuroPanel::EnqueueSelectedBrowserEntry()
             Total += EnqueuePath(BrowserEntries[J], &Refused);
     if (Total == 0) {
         SetStatus(Refused.empty() ? std::string("No supported audio files found in selection.")
-                                  : EditRefusedText(Refused));
+                                  : EditRefusedText(Refused, BrowserDirectory));
         return;
     }
     const std::vector<DIDuroTrackEntry>& Tracks = PlaylistManager.ActivePlaylist().Tracks;
@@ -147,7 +150,7 @@ void DIDuroPanel::EnqueueSelectedBrowserEntry()
     RefreshPlaylistRows(true);
     std::string Status = "Enqueued " + std::to_string(Total) + " track(s) from selection.";
     if (!Refused.empty())
-        Status += " " + EditRefusedText(Refused);
+        Status += " " + EditRefusedText(Refused, BrowserDirectory);
     SetStatus(Status);
     MarkDeckStateChanged();
 
@@ -176,7 +179,7 @@ void DIDuroPanel::EnqueueSelectedBrowserEntry()
 bool DIDuroPanel::AddTrackToActivePlaylist(const fs::path& Path)
 {
     if (!DIDuroPlaylistStorage::CanStoreTrackPath(Path.string())) {
-        SetStatus(EditRefusedText({Path}));
+        SetStatus(EditRefusedText({Path}, BrowserDirectory));
         return false;
     }
     DIDuroPlaylist& Playlist = PlaylistManager.ActivePlaylist();

@@ -76,13 +76,14 @@ void DIDuroPanel::PlaySelectedTrackAt(double StartSeconds)
             Bar->ClearWaveformPeaks();
     }
     SeekWaveformPath.clear();
-    if (!MediaService) {
-        SetStatus("Failed to start playback.");
-        return;
-    }
-    MediaService->RequestWaveform(Track.FullPath);
     std::string Error;
-    if (!MediaService->PlayFile(Track.FullPath, &Error)) {
+    if (MediaService)
+        MediaService->RequestWaveform(Track.FullPath);
+    if (!MediaService || !MediaService->PlayFile(Track.FullPath, &Error)) {
+        // A start stops what played before it: after a failed one nothing plays, so the strip
+        // names no track, and no end of a track is waited for (nothing advances past it).
+        PlayingPlaylistIndex = -1;
+        UpdateNowPlayingLabel(std::string());
         SetStatus(Error.empty() ? std::string("Failed to start playback.") : Error);
         return;
     }

@@ -74,6 +74,10 @@ void DIDuroWindow::Render(double DeltaX, double DeltaY)
     DeckWindowFillPanel(Panel());
     if (pColor)
         *pColor = kDIDuroWindowColour;
+    // The panel's sentences name files and causes: one too long for the bar's line goes on
+    // over further lines rather than losing its end.
+    if (bHasStatusBar)
+        WrapStatusBarText();
     GLWindow::Render(DeltaX, DeltaY);
 }
 

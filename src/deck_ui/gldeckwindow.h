@@ -2,6 +2,7 @@
 // DIDuroWindow: the "DIDuro" window, whose whole content area is one deck panel. The window
 // keeps the panel at its content rectangle and its own colour every frame (restored state may
 // have moved either), and a primary click hands keyboard focus to one of the panel's lists.
+// Its status bar shows the panel's sentence whole, wrapped over up to three lines.
 
 #include <cstdint>
 #include <functional>

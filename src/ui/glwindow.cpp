@@ -512,7 +512,10 @@ double GLWindow::GetStatusBarShownHeightPx() const
     if (!(SetPx > 0.0) || !R || !R->pTTF)
         return SetPx;
     // The outline is drawn centred on the bar's top edge; its lower half lies on the bar.
-    const double TextPx = R->pTTF->GetCellHeight(GetStatusBarFontPx()) + 0.5 * GetScaledStatusBarBorderWidthPx();
+    // Further lines are a line step (RenderStatusBar's 1.15 cells) each.
+    const double CellPx = R->pTTF->GetCellHeight(GetStatusBarFontPx());
+    const double TextPx = CellPx * (1.0 + 1.15 * double(std::max(StatusBarTextLines, 1) - 1)) +
+                          0.5 * GetScaledStatusBarBorderWidthPx();
     return std::max(SetPx, TextPx);
 }
 

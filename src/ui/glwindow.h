@@ -213,8 +213,9 @@ public:
     double GetScaledStatusBarPaddingPx() const;
     // The status text's size: StatusBarFontPx, else 0.6 of the bar's set height; scaled.
     int GetStatusBarFontPx() const;
-    // Pixels of the bar above the window border: its set height, grown to hold a line of its
-    // text below the outline along its top (without a text renderer, the set height).
+    // Pixels of the bar above the window border: its set height, grown to hold
+    // StatusBarTextLines lines of its text below the outline along its top (without a text
+    // renderer, the set height).
     double GetStatusBarShownHeightPx() const;
     // The shown height and the strip of the bar that the window border covers.
     double GetStatusBarHeightNDC() const;
@@ -251,6 +252,12 @@ public:
     // Without a text renderer all are kept whole. sStatusBarText stays; call it before each
     // draw, as the width may change.
     void FitStatusBarParts(const std::vector<std::string>& Parts, const std::vector<size_t>& KeepOrder);
+    // In place of the fields SetStatusBarText made: the whole one-line text on the left (a
+    // "|" in it is its own), wrapped at the window's width now over up to kMaxStatusLines
+    // lines (GLWindowTextFit::WrapStatusLine), and StatusBarTextLines set to hold them. For a
+    // window whose sentences name files and causes that must not be cut away. Call it before
+    // each draw, as the width may change.
+    void WrapStatusBarText();
 
     // ---- Maximize and the usable area ----------------------------------------------------
     void SetWindowedBounds(double NX1, double NY1, double NX2, double NY2);
@@ -367,6 +374,9 @@ public:
     double StatusBarHeightPx = 22.0, StatusBarBorderWidth = 5.0, StatusBarPaddingPx = 6.0;
     // 0 or less: derived from the bar height.
     int StatusBarFontPx = 0;
+    // Lines of text the bar is tall enough for, whatever its set height (at least 1): a
+    // window that wraps its status sets it.
+    int StatusBarTextLines = 1;
     std::map<std::string, StatusBarField> StatusBarFields;
     // Owned widgets by key; ascending key order is the child order.
     GLChildWindowMapType GLChildWindowMap;

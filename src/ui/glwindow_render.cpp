@@ -243,6 +243,22 @@ int WidestStatusLine(const std::string& Text)
     return Cells;
 }
 
+// The status bar's padded text span, its padding and a text cell's width (NDC) at the
+// window's width now; false without a text renderer or a bar.
+bool StatusLineMetrics(const GLWindow& Window, double& Span, double& Pad, double& CellW)
+{
+    TTF* Font = TextRenderer();
+    double TL = 0.0, TT = 0.0, TR = 0.0, TB = 0.0;
+    if (!Font || !Window.GetStatusBarTextRect(TL, TT, TR, TB))
+        return false;
+    double W = 1.0, H = 1.0;
+    DrawableSizePx(W, H);
+    CellW = 2.0 / W * std::max(1, Font->GetCellWidth(Window.GetStatusBarFontPx()));
+    Pad = Window.GetScaledStatusBarPaddingPx() / W;
+    Span = (TR - Pad) - (TL + Pad);
+    return true;
+}
+
 // Where a status group is drawn (NDC) and the width its lines are cut to.
 struct StatusRegion
 {
@@ -515,17 +531,12 @@ void GLWindow::FitStatusBarParts(const std::vector<std::string>& Parts, const st
     if (Parts.empty())
         return;
     int Cells = kUncut;
-    TTF* Font = TextRenderer();
-    double TL = 0.0, TT = 0.0, TR = 0.0, TB = 0.0;
-    if (Font && GetStatusBarTextRect(TL, TT, TR, TB)) {
-        double W = 1.0, H = 1.0;
-        DrawableSizePx(W, H);
-        const double CellW = 2.0 / W * std::max(1, Font->GetCellWidth(GetStatusBarFontPx()));
-        const double Pad = GetScaledStatusBarPaddingPx() / W;
+    double Span = 0.0, Pad = 0.0, CellW = 1.0;
+    if (StatusLineMetrics(*this, Span, Pad, CellW)) {
         // What RenderStatusBar gives a left and a right group together (the padded span less
         // the right group's padding and a cell between the two), less two cells more: the
         // sides keep a separator's width apart, so that they do not read as one line.
-        const double Room = (TR - Pad) - (TL + Pad) - Pad - 3.0 * CellW;
+        const double Room = Span - Pad - 3.0 * CellW;
         Cells = int(std::floor(std::max(Room, 0.0) / CellW + 1e-6));
     }
     // The left part is taken first unless KeepOrder names it later; until it is taken, four
@@ -564,4 +575,25 @@ void GLWindow::FitStatusBarParts(const std::vector<std::string>& Parts, const st
     const std::string Left = LeftShown < LeftNeed ? GLUtf8::ElideMiddle(Parts[0], LeftShown) : Parts[0];
     SetStatusBarField("__fit_left", Left, StatusBarAlignLeft, 0);
     SetStatusBarField("__fit_right", Right, StatusBarAlignRight, 0);
+}
+
+void GLWindow::WrapStatusBarText()
+{
+    for (const char* Key : {"__legacy_left", "__legacy_center", "__legacy_right", "__wrap_left"})
+        ClearStatusBarField(Key);
+    StatusBarTextLines = 1;
+    if (sStatusBarText.empty() || sStatusBarText.find('\n') != std::string::npos)
+        return;
+    int Cells = kUncut;
+    double Span = 0.0, Pad = 0.0, CellW = 1.0;
+    // What RenderStatusBar gives a left group alone: the padded span less its padding.
+    if (StatusLineMetrics(*this, Span, Pad, CellW))
+        Cells = int(std::floor(std::max(Span - Pad, 0.0) / CellW + 1e-6));
+    const std::vector<std::string> Lines =
+        GLWindowTextFit::WrapStatusLine(sStatusBarText, Cells, GLWindowTextFit::kMaxStatusLines);
+    std::string Joined;
+    for (const std::string& Line : Lines)
+        Joined += (Joined.empty() ? "" : "\n") + Line;
+    SetStatusBarField("__wrap_left", Joined, StatusBarAlignLeft, 0);
+    StatusBarTextLines = int(Lines.size());
 }

@@ -70,6 +70,50 @@ std::string JoinStatusGroup(const std::vector<std::string>& Texts, int MaxCells)
     return Result;
 }
 
+std::vector<std::string> WrapStatusLine(const std::string& Text, int MaxCells, size_t MaxLines)
+{
+    MaxCells = std::max(MaxCells, 4);
+    MaxLines = std::max<size_t>(MaxLines, 1);
+    std::vector<std::string> Lines;
+    size_t Start = 0;
+    while (Start < Text.size() || Lines.empty()) {
+        const std::string Rest = Text.substr(Start);
+        if (GLUtf8::DisplayWidth(Rest) <= MaxCells) {
+            Lines.push_back(Rest);
+            break;
+        }
+        if (Lines.size() + 1 == MaxLines) {
+            Lines.push_back(GLUtf8::TruncateToWidth(Rest, MaxCells, true));
+            break;
+        }
+        // The fitting prefix (one character at least), then back to its last space.
+        const size_t Fit = std::max<size_t>(size_t(GLUtf8::PrefixEnd(Rest, MaxCells)),
+                                             size_t(GLUtf8::NextCharIndex(Rest, 0)));
+        size_t Cut = Fit, Next = Fit;
+        if (const size_t Space = Rest.rfind(' ', Fit); Space != std::string::npos) {
+            size_t End = Space;
+            while (End > 0 && Rest[End - 1] == ' ')
+                --End;
+            // A long word (a name, a path: over a quarter of the line and over 12 cells) that
+            // the line cannot end with is cut where the line ends rather than moved whole,
+            // which would leave a gap.
+            const size_t WordEnd = std::min(Rest.find(' ', Space + 1), Rest.size());
+            const std::string Word = Rest.substr(Space + 1, WordEnd - Space - 1);
+            const int WordCells = GLUtf8::DisplayWidth(Word);
+            const bool bLongWord = Space < Fit && 4 * WordCells > MaxCells && WordCells > 12;
+            if (End > 0 && !bLongWord)
+                Cut = End, Next = Space;
+        }
+        while (Cut > 1 && Rest[Cut - 1] == ' ')
+            --Cut;
+        Lines.push_back(Rest.substr(0, Cut));
+        Start += Next;
+        while (Start < Text.size() && Text[Start] == ' ')
+            ++Start;
+    }
+    return Lines;
+}
+
 std::vector<std::string> SplitStatusParts(const std::string& Text, std::string_view Separator)
 {
     std::vector<std::string> Parts;

@@ -1,5 +1,5 @@
 #pragma once
-// GLWindowTextFit: sizing and cutting of the window's title and status-bar text. Text is
+// GLWindowTextFit: sizing, cutting and wrapping of the window's title and status-bar text. Text is
 // measured on the grid of text cells (GLUtf8::DisplayWidth) and cut only at character
 // boundaries, so a non-ASCII title is sized by what it shows and a cut line of valid UTF-8
 // stays valid. Pure functions: glwindow_render.cpp draws with what they return.
@@ -34,6 +34,13 @@ int StatusLineMaxCells(double Width, double CellW);
 // MaxCells cut to at most MaxCells - 3 cells followed by "...", lines joined by line feeds.
 // No texts give an empty text.
 std::string JoinStatusGroup(const std::vector<std::string>& Texts, int MaxCells);
+
+// One line of status text broken into lines of at most MaxCells cells (at least 4): before
+// the last space that lets a line fit, the spaces at the break dropped; a word wider than a
+// quarter of a line and than 12 cells (a name, a path) that does not fit there is cut at the
+// last character boundary that fits instead, and goes on at the start of the next line. With
+// more than MaxLines (at least 1) lines, the last one kept ends in "..." cut at its end.
+std::vector<std::string> WrapStatusLine(const std::string& Text, int MaxCells, size_t MaxLines);
 
 // The parts of a one-line Text between its separators ("|" unless told), trimmed, empty ones
 // left out.

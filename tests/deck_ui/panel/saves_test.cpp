@@ -94,19 +94,19 @@ TEST_F(saves, APathThePlaylistFileCannotHoldIsRefusedAtEnqueueWithTheReason)
     SelectInBrowser(Dir / "m");
     Panel->EnqueueSelectedBrowserEntry();
     const std::string Broken = Dir / "m/b\\x0Ac.mp3";
-    EXPECT_EQ(Status.back(), "Enqueued 3 track(s) from selection. Not enqueued (a playlist cannot hold a line "
-                             "break in a track path): " +
-                                 Broken + " and 1 more");
+    EXPECT_EQ(Status.back(),
+              "Enqueued 3 track(s) from selection. Not enqueued (a playlist cannot hold a line break): " + Broken +
+                  " and 1 more");
     EXPECT_TRUE(SavesLogHas(Log, Broken));
     EXPECT_TRUE(SavesLogHas(Log, (Dir / "m/e\\x0Df.flac")));
 
     // One such file alone, opened from the browser: nothing is added and the reason is said.
     SelectInBrowser(Dir / "m/b\nc.mp3");
     Panel->ActivateSelectedBrowserEntry();
-    EXPECT_EQ(Status.back(), "Not enqueued (a playlist cannot hold a line break in a track path): " + Broken);
+    EXPECT_EQ(Status.back(), "Not enqueued (a playlist cannot hold a line break): " + Broken);
     SelectInBrowser(Dir / "m/e\rf.flac");
     Panel->EnqueueSelectedBrowserEntry();
-    EXPECT_EQ(Status.back(), "Not enqueued (a playlist cannot hold a line break in a track path): " +
+    EXPECT_EQ(Status.back(), "Not enqueued (a playlist cannot hold a line break): " +
                                  (Dir / "m/e\\x0Df.flac"));
     ASSERT_EQ(Active().Tracks.size(), 3u);
 
@@ -115,6 +115,23 @@ TEST_F(saves, APathThePlaylistFileCannotHoldIsRefusedAtEnqueueWithTheReason)
     EXPECT_EQ(SavesTrackLines(ListFile(Name)).size(), 3u);
     Restart();
     EXPECT_EQ(Active().Tracks.size(), 3u);
+}
+
+// The refused file is named from the folder the browser shows, where the user enqueued, so
+// its own name is what the status spends its room on; in the log it keeps its whole path.
+TEST_F(saves, ARefusedFileIsNamedFromTheBrowsersFolder)
+{
+    for (const char* F : {"lib/album/a.mp3", "lib/album/disc 2/b\nc #1 100%.mp3", "lib/album/disc 2/d.ogg"})
+        WriteBytes(F, 16);
+    Start();
+    Active().Tracks.clear();
+    tarvik_test::LogWatch Log;
+    Panel->NavigateBrowserTo(Dir / "lib");
+    SelectInBrowser(Dir / "lib/album");
+    Panel->EnqueueSelectedBrowserEntry();
+    EXPECT_EQ(Status.back(), "Enqueued 2 track(s) from selection. Not enqueued (a playlist cannot hold a line "
+                             "break): album/disc 2/b\\x0Ac #1 100%.mp3");
+    EXPECT_TRUE(SavesLogHas(Log, Dir / "lib/album/disc 2/b\\x0Ac #1 100%.mp3"));
 }
 
 TEST_F(saves, APlaylistNotSavedWholeIsSaidTheRestIsSavedAndTheListKeepsItsTracks)

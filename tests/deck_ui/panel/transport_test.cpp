@@ -2,6 +2,7 @@
 // editing (suite position), over the scripted media service and stepped ticks.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/sdl_compat_keys.h"
 #include "widgets/glbutton.h"
 #include "widgets/glcontextmenu.h"
+#include "widgets/gllabel.h"
 #include "widgets/glscrollbarh.h"
 #include "widgets/glslider.h"
 #include "widgets/gltextinput.h"
@@ -292,7 +294,7 @@ TEST_F(transport, FinishedTrackAdvancesOnceFailedOneDoesNot)
     EXPECT_EQ(Deck.PlayingPlaylistIndex, -1);
     EXPECT_EQ(Media.CountCalls("PlayFile"), 1);
 
-    // A file the service refuses leaves the playing row as it was.
+    // A file the service refuses is said in its words.
     Media.FailNextPlay("no such codec");
     Deck.PlaySelectedTrack();
     EXPECT_EQ(LastStatus(), "no such codec");
@@ -300,6 +302,59 @@ TEST_F(transport, FinishedTrackAdvancesOnceFailedOneDoesNot)
     Select(Wav, 0);
     Wav.PlaySelectedTrack();
     EXPECT_EQ(LastStatus(), "DIDuro playback supports .ogg, .mp3, and .flac files: t0.wav");
+}
+
+// A start that fails stops what played before it, by any route: the strip names no track,
+// the failure is said, and nothing is waited for, so nothing plays after it.
+TEST_F(transport, AFailedStartByAnyRouteLeavesNoTrackNamed)
+{
+    struct Route
+    {
+        const char* Name;
+        std::function<void(DIDuroPanel&)> Go;
+        bool bPicksTheRow; // the user picks the bad row first
+    };
+    const Route Routes[] = {
+        {"double-click on the row", [](DIDuroPanel& D) { D.pPlaylistList->SignalItemActivated.emit(2); }, true},
+        {"Return on the row",
+         [this](DIDuroPanel& D) {
+             D.pBrowserList->bHasFocus = D.bBrowserHasFocus = false;
+             D.pPlaylistList->bHasFocus = true;
+             Key(D, 13);
+         },
+         true},
+        {"Next", [](DIDuroPanel& D) { D.NextTrack(); }, false},
+        {"the next-track key", [this](DIDuroPanel& D) { Key(D, 'n'); }, false},
+        {"the media next key", [this](DIDuroPanel& D) { Key(D, 0x4000010B); }, false},
+        {"the end of the track before",
+         [this](DIDuroPanel& D) {
+             Media.SetCompletion({true, ""});
+             D.ProcessBackgroundPlayback();
+         },
+         false},
+    };
+    const std::string Cause = "Failed to open audio file: Invalid data found when processing input";
+    for (const Route& R : Routes) {
+        SCOPED_TRACE(R.Name);
+        DIDuroPanel& Deck = MakeDeck(4, ".mp3");
+        Select(Deck, 1);
+        Deck.PlaySelectedTrack();
+        ASSERT_EQ(Deck.pNowPlayingTrackLabel->sText, "t1.mp3");
+        if (R.bPicksTheRow)
+            Select(Deck, 2);
+        Media.FailNextPlay(Cause);
+        Media.ClearCalls();
+        R.Go(Deck);
+        EXPECT_EQ(LastPlayed(), "/music/t2.mp3");
+        EXPECT_EQ(Deck.pNowPlayingLabel->sText, "Stopped");
+        EXPECT_EQ(Deck.pNowPlayingTrackLabel->sText, "");
+        EXPECT_EQ(LastStatus(), Cause);
+        EXPECT_EQ(Deck.PlayingPlaylistIndex, -1);
+        for (int Frame = 0; Frame < 3; ++Frame)
+            Deck.ProcessBackgroundPlayback();
+        EXPECT_EQ(Media.CountCalls("PlayFile"), 1) << "nothing plays after the failed start";
+        EXPECT_EQ(LastStatus(), Cause);
+    }
 }
 
 TEST_F(transport, RestoredSessionPrefersThePath)

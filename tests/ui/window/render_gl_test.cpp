@@ -940,6 +940,114 @@ TEST_F(render, TextOfAnyBytesDrawsAndCutsWithinTheInput)
     }
 }
 
+// A status line wrapped at a width: at spaces, a long name cut where the line ends rather
+// than moved whole, every line within the width, nothing lost but the spaces at the breaks,
+// and a text too long for the lines allowed cut at its end with a mark.
+TEST(status_wrap, BreaksAtSpacesCutsLongNamesAtTheLineEndAndMarksWhatDoesNotFit)
+{
+    struct Case
+    {
+        std::string Text;
+        int MaxCells;
+        size_t MaxLines;
+        std::vector<std::string> Lines;
+    };
+    const std::string Name = "Fresh/" + std::string(28, 'n') + "\\x0Aline.mp3";
+    const Case Cases[] = {
+        {"Stopped.", 20, 3, {"Stopped."}},
+        {"", 20, 3, {""}},
+        {"one two three four", 9, 3, {"one two", "three", "four"}},
+        {"a   b", 4, 3, {"a", "b"}},
+        // A short word goes to the next line whole; a long one fills the line first.
+        {"Not enqueued: short.mp3", 20, 3, {"Not enqueued:", "short.mp3"}},
+        {"Not enqueued: " + Name,
+         20,
+         3,
+         {"Not enqueued: Fresh/", std::string(20, 'n'), std::string(8, 'n') + "\\x0Aline.mp3"}},
+        {"Playing: " + std::string(50, 'x'), 20, 2, {"Playing: " + std::string(11, 'x'), std::string(17, 'x') + "..."}},
+        // Cells, not bytes: eight wide characters are sixteen cells.
+        {"東京都庁舎東京都 東京", 10, 3, {"東京都庁舎", "東京都", "東京"}},
+        {"東京都庁舎東京都", 10, 1, {"東京都..."}},
+    };
+    for (const Case& C : Cases)
+        EXPECT_EQ(GLWindowTextFit::WrapStatusLine(C.Text, C.MaxCells, C.MaxLines), C.Lines) << C.Text;
+
+    // Random texts: lines within the width, and, uncut, the text again but for spaces.
+    std::uint32_t Seed = 777;
+    const auto Next = [&Seed] {
+        Seed = Seed * 1664525u + 1013904223u;
+        return Seed >> 24;
+    };
+    const std::string Pieces[] = {"a", " ", "  ", "\xC3\xA9", "\xE6\x9D\xB1", "bcdefghijklmnopq", "#", "%"};
+    const auto NoSpaces = [](std::string Text) {
+        Text.erase(std::remove(Text.begin(), Text.end(), ' '), Text.end());
+        return Text;
+    };
+    for (int Round = 0; Round < 500; ++Round) {
+        std::string Input;
+        for (unsigned i = 0, Length = Next() % 40; i < Length; ++i)
+            Input += Pieces[Next() % 8];
+        const int MaxCells = 4 + int(Next() % 30);
+        const std::vector<std::string> Lines = GLWindowTextFit::WrapStatusLine(Input, MaxCells, 1000);
+        std::string Joined;
+        for (size_t i = 0; i < Lines.size(); ++i) {
+            EXPECT_LE(GLUtf8::DisplayWidth(Lines[i]), MaxCells) << Input;
+            // A break drops its spaces: no line but the first starts with one, none but the
+            // last ends with one.
+            EXPECT_FALSE(i > 0 && (Lines[i].empty() || Lines[i].front() == ' ')) << Input;
+            EXPECT_FALSE(i + 1 < Lines.size() && (Lines[i].empty() || Lines[i].back() == ' ')) << Input;
+            Joined += Lines[i];
+        }
+        ASSERT_EQ(NoSpaces(Joined), NoSpaces(Input)) << "round " << Round;
+    }
+}
+
+// A window that wraps its status shows the whole sentence, a "|" in it included, over the
+// lines it needs, the bar grown to hold them inside its outline; a short sentence takes the
+// one line and the bar's own height again, and the raw text stays as it was set.
+TEST_F(render, WrappedStatusShowsTheWholeSentenceInABarGrownToHoldIt)
+{
+    UseText();
+    Window.bHasStatusBar = true;
+    double L0, T0, R0, B0;
+    ASSERT_TRUE(Window.GetStatusBarRect(L0, T0, R0, B0));
+    const std::string Words = "Not enqueued (a | cause): new_line_" + std::string(30, 'q') + ".mp3 and 1 more";
+    Window.SetStatusBarText(Words);
+    Window.WrapStatusBarText();
+    Draw();
+    const auto Lines = TextCalls(StatusText());
+    ASSERT_EQ(Lines.size(), 2u) << "500 pixels hold about 60 cells a line";
+    EXPECT_EQ(Window.StatusBarTextLines, 2);
+    std::string Read;
+    for (const RendCall& Line : Lines)
+        Read += AsciiOf(Line.Quads, kStatusPx);
+    std::string Want = Words;
+    Want.erase(std::remove(Want.begin(), Want.end(), ' '), Want.end());
+    Read.erase(std::remove(Read.begin(), Read.end(), ' '), Read.end());
+    EXPECT_EQ(Read, Want);
+    EXPECT_EQ(Window.sStatusBarText, Words);
+    double L, T, R, B, TL, TT, TR, TB;
+    ASSERT_TRUE(Window.GetStatusBarRect(L, T, R, B));
+    ASSERT_TRUE(Window.GetStatusBarTextRect(TL, TT, TR, TB));
+    EXPECT_GT(T, T0) << "the bar grew";
+    EXPECT_DOUBLE_EQ(B, B0);
+    for (const RendCall& Line : Lines)
+        for (const RendTexturedQuad& Q : Line.Quads) {
+            EXPECT_LE(std::max(Q.Y1, Q.Y2), TT + 1e-6);
+            EXPECT_GE(std::min(Q.Y1, Q.Y2), TB - 1e-6);
+            EXPECT_LE(Q.X2, TR + 1e-6);
+        }
+
+    Window.SetStatusBarText("Stopped.");
+    Window.WrapStatusBarText();
+    Draw();
+    const auto One = TextCalls(StatusText());
+    ASSERT_EQ(One.size(), 1u);
+    EXPECT_EQ(AsciiOf(One[0].Quads, kStatusPx), "Stopped.");
+    ASSERT_TRUE(Window.GetStatusBarRect(L, T, R, B));
+    EXPECT_DOUBLE_EQ(T, T0);
+}
+
 // A status text's parts: split at their separator, trimmed, empty ones left out.
 TEST(status_parts, SplitAtTheirSeparatorTrimmed)
 {
