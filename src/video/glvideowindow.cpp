@@ -22,6 +22,7 @@ extern "C" {
 #include "core/rend.h"
 #include "core/tarvik.h"
 #include "text/glcolor.h"
+#include "text/ttf.h"
 #include "ui/glchild_tree.h"
 #include "video/glmediacontrols.h"
 #include "video/gltimecontrol.h"
@@ -30,6 +31,7 @@ extern "C" {
 #include "widgets/gllabel.h"
 #include "widgets/glprogressbar.h"
 #include "widgets/glthumbnailstrip.h"
+#include "widgets/glwidget_draw.h"
 
 namespace {
 
@@ -37,7 +39,7 @@ using GLVideoShared::kSeekFromKeyFrame;
 using GLVideoShared::Renderer;
 
 constexpr int kWindowTimeControlKey = 0, kWindowStripKey = 1, kWindowControlsKey = 2;
-constexpr int kPreloadLabelId = 1000, kPreloadBarId = 1001, kEmptyHintId = 1002;
+constexpr int kPreloadLabelId = 1000, kPreloadBarId = 1001, kEmptyHintId = 1002, kLoadNoticeId = 1003;
 constexpr const char* kTitle = "Video Analysis";
 constexpr const char* kEmptyHint = "No video: open one with \"Open...\" in the Media Bin.";
 constexpr int kSpaceKey = 0x20;
@@ -83,6 +85,8 @@ GLVideoWindow::~GLVideoWindow()
 {
     // Only what Destroy did not release: a decode thread must not outlive its window.
     DestroyVideo();
+    if (pLoadNoticeLabel)
+        pLoadNoticeLabel->Destroy();
     if (pEmptyHintLabel)
         pEmptyHintLabel->Destroy();
     if (pAudioPreloadBar)
@@ -121,7 +125,7 @@ bool GLVideoWindow::Init()
         // default path with no file says nothing) and how to open another.
         std::error_code Missing;
         if (std::filesystem::exists(pGLVideo->pFilename, Missing))
-            ShowLoadFailure(pGLVideo->pFilename, pGLVideo->OpenError);
+            ShowLoadFailure(pGLVideo->pFilename, pGLVideo->OpenError, nullptr);
         DestroyVideo();
         return false;
     }
@@ -231,11 +235,31 @@ void GLVideoWindow::BuildWidgets()
     pEmptyHintLabel->MaxVisibleLines = 4;
     pEmptyHintLabel->bElideLines = true;
     SetRGB(pEmptyHintLabel->pTextColor, 0.92f, 0.95f, 0.99f);
+
+    pLoadNoticeLabel = std::make_unique<GLLabel>(kLoadNoticeId);
+    pLoadNoticeLabel->pParentGLWindow = this;
+    pLoadNoticeLabel->Init();
+    pLoadNoticeLabel->sText.clear();
+    pLoadNoticeLabel->Alignment = GLLabel::AlignCenter;
+    pLoadNoticeLabel->bHasBackground = true;
+    pLoadNoticeLabel->bHasBorder = false;
+    pLoadNoticeLabel->PaddingPx = 6.0;
+    pLoadNoticeLabel->FontPx = 14;
+    pLoadNoticeLabel->bScaleFontWithControl = false;
+    // The whole sentence, however long the names: the band grows by lines.
+    pLoadNoticeLabel->bWrapText = true;
+    pLoadNoticeLabel->bElideLines = true;
+    *pLoadNoticeLabel->pBackgroundColor = GLColor(0.22f, 0.12f, 0.03f, 1.0f);
+    SetRGB(pLoadNoticeLabel->pTextColor, 1.0f, 0.88f, 0.62f);
 }
 
 void GLVideoWindow::Destroy()
 {
     DestroyVideo();
+    if (pLoadNoticeLabel) {
+        pLoadNoticeLabel->Destroy();
+        pLoadNoticeLabel.reset();
+    }
     if (pEmptyHintLabel) {
         pEmptyHintLabel->Destroy();
         pEmptyHintLabel.reset();
@@ -264,7 +288,7 @@ bool GLVideoWindow::LoadVideoFile(const std::string& Path, bool bAutoPlay)
     Loaded->bAuxiliaryPreloadsEnabled = !bPreviewTileMode;
     if (!Loaded->Init()) {
         // The current video, if any, plays on; without one the picture area says why.
-        ShowLoadFailure(Path, Loaded->OpenError);
+        ShowLoadFailure(Path, Loaded->OpenError, pGLVideo);
         Loaded->Destroy();
         delete Loaded;
         return false;
@@ -273,6 +297,7 @@ bool GLVideoWindow::LoadVideoFile(const std::string& Path, bool bAutoPlay)
     DestroyVideo();
     pGLVideo = Loaded;
     LoadFailureText.clear();
+    LoadNoticeText.clear();
     if (pEmptyHintLabel)
         pEmptyHintLabel->sText = kEmptyHint;
     bRangeLoopArmed = true;
@@ -287,16 +312,50 @@ bool GLVideoWindow::LoadVideoFile(const std::string& Path, bool bAutoPlay)
     return true;
 }
 
-void GLVideoWindow::ShowLoadFailure(const std::string& Path, const std::string& Reason)
+void GLVideoWindow::ShowLoadFailure(const std::string& Path, const std::string& Reason, const GLVideo* Kept)
 {
     if (Path.empty())
         return;
     const std::string Name = std::filesystem::path(Path).filename().string();
-    LoadFailureText = "Cannot play \"" + (Name.empty() ? Path : Name) + "\"";
-    LoadFailureText += Reason.empty() ? std::string(".") : ": " + Reason + ".";
+    const std::string Quoted = "\"" + (Name.empty() ? Path : Name) + "\"";
+    const std::string Why = Reason.empty() ? std::string(".") : ": " + Reason + ".";
+    LoadFailureText = "Cannot play " + Quoted + Why;
     Core::Info("GLVideoWindow: %s\n", LoadFailureText.c_str());
-    if (pEmptyHintLabel)
-        pEmptyHintLabel->sText = LoadFailureText + "\n" + kEmptyHint;
+    if (!Kept) {
+        if (pEmptyHintLabel)
+            pEmptyHintLabel->sText = LoadFailureText + "\n" + kEmptyHint;
+        return;
+    }
+    // The title and the picture stay the kept file's: the band says which one that is.
+    const std::string KeptName = std::filesystem::path(Kept->pFilename).filename().string();
+    LoadNoticeText = "Could not open " + Quoted + Why + " Still showing " +
+                     (KeptName.empty() ? Kept->pFilename : KeptName) + ".";
+    if (pLoadNoticeLabel)
+        pLoadNoticeLabel->sText = LoadNoticeText;
+    if (p && p->pRend)
+        p->pRend->invalidateFullFrame(RenderDamageReason::Animation);
+}
+
+double GLVideoWindow::LoadNoticeHeightNdc(double AreaWidthNdc, double AreaHeightNdc)
+{
+    TTF* Font = GLWidgetDraw::Text();
+    if (LoadNoticeText.empty() || !pLoadNoticeLabel || bPreviewTileMode || !Font)
+        return 0.0;
+    double WidthPx = 1.0, HeightPx = 1.0;
+    DrawableSizePx(WidthPx, HeightPx);
+    GLLabel& Label = *pLoadNoticeLabel;
+    const int Size = Label.TextPxFor(0.0);
+    const int CellH = GLWidgetDraw::CellHeight(Font, Size);
+    const std::size_t Lines =
+        std::max<std::size_t>(1, Label.LinesFor(LoadNoticeText, AreaWidthNdc * WidthPx / 2.0,
+                                                GLWidgetDraw::CellWidth(Font, Size)).size());
+    // Every line, 1.15 cells apart inside the padding; at most half the picture area.
+    const double NeedPx = (double(Lines) - 1.0) * 1.15 * CellH + CellH + 2.0 * Label.PaddingPx;
+    const double MostPx = 0.5 * std::fabs(AreaHeightNdc) * HeightPx / 2.0;
+    const double BandPx = std::min(NeedPx, MostPx);
+    Label.MaxVisibleLines =
+        int(std::max(1.0, std::floor((BandPx - 2.0 * Label.PaddingPx - CellH) / (1.15 * CellH)) + 1.0));
+    return BandPx * 2.0 / HeightPx;
 }
 
 void GLVideoWindow::StorePendingSeek(double TargetSec)
@@ -465,10 +524,13 @@ void GLVideoWindow::Render(double DeltaX, double DeltaY)
         PlaceTimelineWidgets(Time, Strip, Controls, CY1 - CY2);
 
     if (pGLVideo) {
+        const double AreaBottom = CY1 + (CY2 - CY1) * PictureSplit();
+        // A file that did not open is said in a band above the kept file's picture.
+        LoadNoticeNdc = LoadNoticeHeightNdc(CX2 - CX1, CY1 - AreaBottom);
         pGLVideo->X1 = CX1;
         pGLVideo->X2 = CX2;
-        pGLVideo->Y1 = CY1;
-        pGLVideo->Y2 = CY1 + (CY2 - CY1) * PictureSplit();
+        pGLVideo->Y1 = CY1 - LoadNoticeNdc;
+        pGLVideo->Y2 = AreaBottom;
         if (bPreviewTileMode)
             pGLVideo->SetAudioOutputEnabled(false);
     }
@@ -519,6 +581,10 @@ void GLVideoWindow::RenderBeforeChildWindows(double DeltaX, double DeltaY)
             R->endFrame();
         }
         pGLVideo->Render(DeltaX, DeltaY);
+        if (LoadNoticeNdc > 0.0 && pLoadNoticeLabel && R && R->beginFrame()) {
+            pLoadNoticeLabel->Render(CX1, CY1, CX2, CY1 - LoadNoticeNdc, DeltaX, DeltaY);
+            R->endFrame();
+        }
     }
     // The widgets that follow show the position of the picture just drawn.
     UpdatePlaybackState();

@@ -8,7 +8,6 @@
 #include "text/glcolor.h"
 #include "ui/glwindow_placement.h"
 #include "video/glmediabinpanel.h"
-#include "video/glvideowindow.h"
 
 namespace {
 
@@ -36,11 +35,8 @@ bool MediaBinWindow::Init()
     ProjectLink.Attach([this](nlohmann::json& State) { pPanel->SerializeProjectState(State); },
                        [this](const nlohmann::json& State) { pPanel->ApplyProjectState(State); });
     pPanel->SignalBrowseRequested.connect([this](const std::string& Seed) { OpenFileDialog(Seed); });
-    pPanel->OpenVideoWindow = [this] {
-        if (OpenRegisteredWindow)
-            OpenRegisteredWindow(GLVideoWindow::kRegistryName);
-    };
-    pPanel->SignalVideoWindowActivated.connect([this] { bVideoInFrontThisFrame = true; });
+    pPanel->OpenVideoWindow = [this] { VideoFront.Open(); };
+    pPanel->SignalVideoWindowActivated.connect([this] { VideoFront.MarkRaised(); });
     SetStatusBarText(pPanel->GetStatusText());
     return true;
 }
@@ -68,7 +64,7 @@ void MediaBinWindow::Destroy()
 void MediaBinWindow::BackgroundTick()
 {
     GLWindow::BackgroundTick();
-    bVideoInFrontThisFrame = false;
+    VideoFront.NextFrame();
     if (pPanel && bVisible && !bIconified)
         pPanel->UpdateCurrentLabel();
 }
@@ -79,8 +75,7 @@ void MediaBinWindow::EventMouseClick(int ButtonID, double x, double y)
     // The widgets poll the pointer before the desktop hands the press to the window, and the
     // desktop raises the pressed window first: a row's double click that loaded a file in
     // this frame would otherwise leave the video window behind the bin.
-    if (bVideoInFrontThisFrame && p && p->pTarvik)
-        p->pTarvik->ActivateWindow(GLVideoWindow::kMainWindowId, true, true, true);
+    VideoFront.AfterPress();
 }
 
 void MediaBinWindow::FillWithPanel()

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ui/glwindow.h"
+#include "video/main_video_front.h"
 #include "video/project_state_link.h"
 
 class GLFileDialogPanel;
@@ -52,10 +53,8 @@ public:
     GLFileDialogPanel* FindFileDialog() const;
     GLMediaBinPanel* GetPanel() const { return pPanel; }
 
-    // The desktop's opening of a registered window by name (raised and focused when open);
-    // the bin opens the "Video" window through it when a load finds that window closed.
-    // Empty where no desktop session runs: a load then needs the window open.
-    std::function<GLWindow*(const std::string& Name)> OpenRegisteredWindow;
+    // The bin opens the "Video" window through it when a load finds that window closed.
+    MainVideoFront VideoFront;
     // Set OnChanged to keep the bin in a project: handed over after every action that changed
     // it, and when the window closes.
     ProjectStateLink ProjectLink;
@@ -64,6 +63,4 @@ private:
     void FillWithPanel();
 
     GLMediaBinPanel* pPanel = nullptr; // owned by the window's children
-    // A load in this frame brought the video window in front; cleared by the next frame.
-    bool bVideoInFrontThisFrame = false;
 };
