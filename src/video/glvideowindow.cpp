@@ -24,6 +24,7 @@ extern "C" {
 #include "text/glcolor.h"
 #include "text/ttf.h"
 #include "ui/glchild_tree.h"
+#include "ui/glutf8.h"
 #include "video/glmediacontrols.h"
 #include "video/gltimecontrol.h"
 #include "video/glvideo.h"
@@ -328,10 +329,9 @@ void GLVideoWindow::ShowLoadFailure(const std::string& Path, const std::string& 
     }
     // The title and the picture stay the kept file's: the band says which one that is.
     const std::string KeptName = std::filesystem::path(Kept->pFilename).filename().string();
-    LoadNoticeText = "Could not open " + Quoted + Why + " Still showing " +
-                     (KeptName.empty() ? Kept->pFilename : KeptName) + ".";
-    if (pLoadNoticeLabel)
-        pLoadNoticeLabel->sText = LoadNoticeText;
+    NoticeName = Name.empty() ? Path : Name;
+    NoticeRest = "\"" + Why + " Still showing " + (KeptName.empty() ? Kept->pFilename : KeptName) + ".";
+    LoadNoticeText = "Could not open \"" + NoticeName + NoticeRest;
     if (p && p->pRend)
         p->pRend->invalidateFullFrame(RenderDamageReason::Animation);
 }
@@ -345,16 +345,28 @@ double GLVideoWindow::LoadNoticeHeightNdc(double AreaWidthNdc, double AreaHeight
     DrawableSizePx(WidthPx, HeightPx);
     GLLabel& Label = *pLoadNoticeLabel;
     const int Size = Label.TextPxFor(0.0);
-    const int CellH = GLWidgetDraw::CellHeight(Font, Size);
-    const std::size_t Lines =
-        std::max<std::size_t>(1, Label.LinesFor(LoadNoticeText, AreaWidthNdc * WidthPx / 2.0,
-                                                GLWidgetDraw::CellWidth(Font, Size)).size());
-    // Every line, 1.15 cells apart inside the padding; at most half the picture area.
-    const double NeedPx = (double(Lines) - 1.0) * 1.15 * CellH + CellH + 2.0 * Label.PaddingPx;
+    const int CellW = GLWidgetDraw::CellWidth(Font, Size), CellH = GLWidgetDraw::CellHeight(Font, Size);
+    const double LineWidthPx = std::fabs(AreaWidthNdc) * WidthPx / 2.0;
+    // At most half the picture area, in whole lines 1.15 cells apart inside the padding.
     const double MostPx = 0.5 * std::fabs(AreaHeightNdc) * HeightPx / 2.0;
-    const double BandPx = std::min(NeedPx, MostPx);
-    Label.MaxVisibleLines =
-        int(std::max(1.0, std::floor((BandPx - 2.0 * Label.PaddingPx - CellH) / (1.15 * CellH)) + 1.0));
+    const std::size_t MostLines =
+        std::size_t(std::max(1.0, std::floor((MostPx - 2.0 * Label.PaddingPx - CellH) / (1.15 * CellH)) + 1.0));
+    // The whole sentence where it fits; else the file's name loses its middle (its start and
+    // its extension stay), never the reason or what still shows.
+    std::string Text = LoadNoticeText;
+    std::size_t Lines = Label.LinesFor(Text, LineWidthPx, CellW).size();
+    const int Columns = std::max(4, int(std::floor((LineWidthPx - 2.0 * Label.PaddingPx) / std::max(1, CellW))));
+    for (int NameCells = GLUtf8::DisplayWidth(NoticeName); Lines > MostLines && NameCells > 8;) {
+        // A wrapped line may end a word early: a line's worth less each round.
+        NameCells = std::max(8, std::min(NameCells - Columns / 2, GLUtf8::DisplayWidth(NoticeName) -
+                                                                      int(Lines - MostLines) * Columns));
+        Text = "Could not open \"" + GLUtf8::ElideMiddle(NoticeName, NameCells) + NoticeRest;
+        Lines = Label.LinesFor(Text, LineWidthPx, CellW).size();
+    }
+    Lines = std::clamp<std::size_t>(Lines, 1, MostLines);
+    Label.sText = Text;
+    Label.MaxVisibleLines = int(Lines);
+    const double BandPx = (double(Lines) - 1.0) * 1.15 * CellH + CellH + 2.0 * Label.PaddingPx;
     return BandPx * 2.0 / HeightPx;
 }
 

@@ -107,6 +107,9 @@ private:
 
     std::string LoadFailureText;
     std::string LoadNoticeText;
+    // LoadNoticeText in its parts: the band shortens the file's name when the whole sentence
+    // does not fit it.
+    std::string NoticeName, NoticeRest;
     // The notice band's height as the last Render placed the picture below it.
     double LoadNoticeNdc = 0.0;
     // How far up (a fraction of the content) the timeline widgets sit from their places.
