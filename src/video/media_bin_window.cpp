@@ -44,8 +44,26 @@ bool MediaBinWindow::Init()
 void MediaBinWindow::Render(double DeltaX, double DeltaY)
 {
     if (!sStatusBarText.empty() && sStatusBarText.find('\n') == std::string::npos)
-        FitStatusBarParts({sStatusBarText}, {});
+        FitStatusBar();
     GLWindow::Render(DeltaX, DeltaY);
+}
+
+void MediaBinWindow::FitStatusBar()
+{
+    const auto Shown = [this](const std::string& Text) {
+        FitStatusBarParts({Text}, {});
+        const auto It = StatusBarFields.find("__fit_left");
+        return It == StatusBarFields.end() || It->second.Text == Text;
+    };
+    if (Shown(sStatusBarText))
+        return;
+    // Too long for the bar: as many of its first sentences as fit whole (the panel's status
+    // line above shows the rest); a single sentence, a path, loses its middle.
+    for (std::size_t End = sStatusBarText.rfind(". "); End != std::string::npos && End > 0;
+         End = sStatusBarText.rfind(". ", End - 1))
+        if (Shown(sStatusBarText.substr(0, End + 1)))
+            return;
+    FitStatusBarParts({sStatusBarText}, {});
 }
 
 void MediaBinWindow::Destroy()

@@ -37,7 +37,8 @@ public:
     bool Init() override;
     void Destroy() override;
     void BackgroundTick() override;
-    // A status text too long for the bar loses its middle, so a path keeps its file name.
+    // A status text too long for the bar shows its first sentences that fit whole; one
+    // sentence (a path) loses its middle, so a path keeps its file name.
     void Render(double DeltaX, double DeltaY) override;
     // A press raises this window after the widgets saw it: a double click that loaded a row
     // puts the video window back in front here.
@@ -61,6 +62,7 @@ public:
 
 private:
     void FillWithPanel();
+    void FitStatusBar();
 
     GLMediaBinPanel* pPanel = nullptr; // owned by the window's children
 };
