@@ -60,6 +60,21 @@ void Place(GLChildWindow* Child, const Placement& At)
     Child->SX1 = At.SX1, Child->SY1 = At.SY1, Child->SX2 = At.SX2, Child->SY2 = At.SY2;
 }
 
+// A centred label without background or border, drawn by the window itself (not a child).
+std::unique_ptr<GLLabel> MakeWindowLabel(GLWindow& Window, int Id, const char* Text, int FontPx, bool bScaleFont)
+{
+    auto Label = std::make_unique<GLLabel>(Id);
+    Label->pParentGLWindow = &Window;
+    Label->Init();
+    Label->sText = Text;
+    Label->Alignment = GLLabel::AlignCenter;
+    Label->bHasBackground = false;
+    Label->bHasBorder = false;
+    Label->FontPx = FontPx;
+    Label->bScaleFontWithControl = bScaleFont;
+    return Label;
+}
+
 // At moved up by Shift of the content (its top only, for the time control, which grows).
 Placement ShiftedUp(const Placement& At, double Shift, bool bTopOnly)
 {
@@ -198,15 +213,7 @@ void GLVideoWindow::BuildWidgets()
     SetRGB(Controls->pButtonBorderHoverColor, 0.96f, 0.86f, 0.30f);
     Controls->SignalButtonClick.connect([this](int Button) { HandleMediaControlClick(Button); });
 
-    pAudioPreloadLabel = std::make_unique<GLLabel>(kPreloadLabelId);
-    pAudioPreloadLabel->pParentGLWindow = this;
-    pAudioPreloadLabel->Init();
-    pAudioPreloadLabel->sText = "Preloading Audio";
-    pAudioPreloadLabel->Alignment = GLLabel::AlignCenter;
-    pAudioPreloadLabel->bHasBackground = false;
-    pAudioPreloadLabel->bHasBorder = false;
-    pAudioPreloadLabel->FontPx = 16;
-    pAudioPreloadLabel->bScaleFontWithControl = true;
+    pAudioPreloadLabel = MakeWindowLabel(*this, kPreloadLabelId, "Preloading Audio", 16, true);
     SetRGB(pAudioPreloadLabel->pTextColor, 0.96f, 0.97f, 1.0f);
 
     pAudioPreloadBar = std::make_unique<GLProgressBar>(kPreloadBarId);
@@ -221,15 +228,7 @@ void GLVideoWindow::BuildWidgets()
     SetRGB(pAudioPreloadBar->pBorderColor, 0.92f, 0.82f, 0.30f);
     SetRGB(pAudioPreloadBar->pTextColor, 0.96f, 0.97f, 1.0f);
 
-    pEmptyHintLabel = std::make_unique<GLLabel>(kEmptyHintId);
-    pEmptyHintLabel->pParentGLWindow = this;
-    pEmptyHintLabel->Init();
-    pEmptyHintLabel->sText = kEmptyHint;
-    pEmptyHintLabel->Alignment = GLLabel::AlignCenter;
-    pEmptyHintLabel->bHasBackground = false;
-    pEmptyHintLabel->bHasBorder = false;
-    pEmptyHintLabel->FontPx = 14;
-    pEmptyHintLabel->bScaleFontWithControl = false;
+    pEmptyHintLabel = MakeWindowLabel(*this, kEmptyHintId, kEmptyHint, 14, false);
     // A narrow window wraps the line rather than cut it.
     pEmptyHintLabel->bWrapText = true;
     // The reason a file did not play, then the hint: room for both wrapped once.
@@ -237,17 +236,10 @@ void GLVideoWindow::BuildWidgets()
     pEmptyHintLabel->bElideLines = true;
     SetRGB(pEmptyHintLabel->pTextColor, 0.92f, 0.95f, 0.99f);
 
-    pLoadNoticeLabel = std::make_unique<GLLabel>(kLoadNoticeId);
-    pLoadNoticeLabel->pParentGLWindow = this;
-    pLoadNoticeLabel->Init();
-    pLoadNoticeLabel->sText.clear();
-    pLoadNoticeLabel->Alignment = GLLabel::AlignCenter;
-    pLoadNoticeLabel->bHasBackground = true;
-    pLoadNoticeLabel->bHasBorder = false;
-    pLoadNoticeLabel->PaddingPx = 6.0;
-    pLoadNoticeLabel->FontPx = 14;
-    pLoadNoticeLabel->bScaleFontWithControl = false;
     // The whole sentence, however long the names: the band grows by lines.
+    pLoadNoticeLabel = MakeWindowLabel(*this, kLoadNoticeId, "", 14, false);
+    pLoadNoticeLabel->bHasBackground = true;
+    pLoadNoticeLabel->PaddingPx = 6.0;
     pLoadNoticeLabel->bWrapText = true;
     pLoadNoticeLabel->bElideLines = true;
     *pLoadNoticeLabel->pBackgroundColor = GLColor(0.22f, 0.12f, 0.03f, 1.0f);

@@ -97,6 +97,13 @@ protected:
         return tarvik_test::WindowsArgs("Video,Clip List", kClipScreenW, kClipScreenH, {"--video", Clip()});
     }
     std::string Clip() const { return Sandbox.Dir / "clip.mkv"; }
+    // Clip() made: 20 s of magenta.
+    void MakeClip() const
+    {
+        ASSERT_EQ(RunShell("ffmpeg -nostdin -v error -y -f lavfi -i color=c=magenta:s=320x120:r=25:d=20 "
+                           "-c:v libx264 -preset ultrafast -pix_fmt yuv420p '" + Clip() + "'"),
+                  0);
+    }
     std::string StateFile() const { return Sandbox.Dir / "runtime/state/window-state-session-video-clip-list.json"; }
 
     // Pictures until Condition holds, each kept as build/test-artifacts/<Name>.png.
@@ -128,9 +135,7 @@ protected:
 
 TEST_F(clip_list, SaveRangeListsTheClipAndARestartKeepsIt)
 {
-    ASSERT_EQ(RunShell("ffmpeg -nostdin -v error -y -f lavfi -i color=c=magenta:s=320x120:r=25:d=20 "
-                       "-c:v libx264 -preset ultrafast -pix_fmt yuv420p '" + Clip() + "'"),
-              0);
+    ASSERT_NO_FATAL_FAILURE(MakeClip());
     SavedWindow Video, List;
     Video.Name = "Video";
     Video.X1 = kVideoX1, Video.Y1 = kTop, Video.X2 = kVideoX2, Video.Y2 = kBottom;
@@ -377,9 +382,7 @@ LiveRowsLayout MeasureLiveRows(const std::string& Clip)
 // read is read in process; the pictures of them come from tarvik_desktop on Xvfb.
 TEST_F(clip_list, ItsRowsFollowTheVideoWithoutInput)
 {
-    ASSERT_EQ(RunShell("ffmpeg -nostdin -v error -y -f lavfi -i color=c=magenta:s=320x120:r=25:d=20 "
-                       "-c:v libx264 -preset ultrafast -pix_fmt yuv420p '" + Clip() + "'"),
-              0);
+    ASSERT_NO_FATAL_FAILURE(MakeClip());
     const LiveRowsLayout Layout = MeasureLiveRows(Clip());
     ASSERT_GT(Layout.Rows.Bottom, Layout.Rows.Top);
     ASSERT_GT(Layout.OutX, Layout.InX);
@@ -481,9 +484,7 @@ LoadSpots MeasureLoadSpots(const nlohmann::json& Clips)
 // over the list, where the window opens), rather than asking for a video timeline.
 TEST_F(clip_list, LoadWithTheVideoWindowClosedOpensItWithTheClip)
 {
-    ASSERT_EQ(RunShell("ffmpeg -nostdin -v error -y -f lavfi -i color=c=magenta:s=320x120:r=25:d=20 "
-                       "-c:v libx264 -preset ultrafast -pix_fmt yuv420p '" + Clip() + "'"),
-              0);
+    ASSERT_NO_FATAL_FAILURE(MakeClip());
     const nlohmann::json Clips = nlohmann::json::array(
         {{{"name", "Take"}, {"source_path", Clip()}, {"start_sec", 4.0}, {"end_sec", 9.0}}});
     const LoadSpots Spots = MeasureLoadSpots(Clips);

@@ -101,6 +101,26 @@ protected:
                 std::this_thread::sleep_for(200ms);
         }
     }
+    // A second click on the spot the pointer rests on: xdotool's synced move waits for a
+    // motion, so the pointer leaves the spot first.
+    void ClickAgainAt(BinSpot At)
+    {
+        ASSERT_TRUE(Window.MoveTo(At.X + 30, At.Y + 20));
+        ClickAt(At);
+    }
+    // The saved session of Start: the bin on the left, the video window on the right. The
+    // state file's path.
+    std::string SaveBinBesideVideo()
+    {
+        SavedWindow Bin, Video;
+        Bin.Name = "Media Bin";
+        Bin.X1 = -0.98, Bin.Y1 = 0.88, Bin.X2 = 0.16, Bin.Y2 = -0.92;
+        Video.Name = "Video";
+        Video.X1 = 0.2, Video.Y1 = 0.88, Video.X2 = 0.98, Video.Y2 = -0.92;
+        const std::string StateFile = Sandbox.Dir / "runtime/state/window-state-session-media-bin-video.json";
+        EXPECT_TRUE(SaveWindowStateFile(StateFile, {Bin, Video}));
+        return StateFile;
+    }
     tarvik_test::DesktopRun Start()
     {
         return tarvik_test::DesktopRun(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
@@ -122,13 +142,7 @@ TEST_F(media_bin, BrowseAddLoadAndRestore)
                        "-c:v libx264 -preset ultrafast -pix_fmt yuv420p '" + Clip + "'"),
               0);
     // The bin on the left, the video window on the right.
-    SavedWindow Bin, Video;
-    Bin.Name = "Media Bin";
-    Bin.X1 = -0.98, Bin.Y1 = 0.88, Bin.X2 = 0.16, Bin.Y2 = -0.92;
-    Video.Name = "Video";
-    Video.X1 = 0.2, Video.Y1 = 0.88, Video.X2 = 0.98, Video.Y2 = -0.92;
-    const std::string StateFile = Sandbox.Dir / "runtime/state/window-state-session-media-bin-video.json";
-    ASSERT_TRUE(SaveWindowStateFile(StateFile, {Bin, Video}));
+    const std::string StateFile = SaveBinBesideVideo();
 
     {
         tarvik_test::DesktopRun Run = Start();
@@ -205,12 +219,7 @@ TEST_F(media_bin, LoadedFileGetsTheTransportAndSpacePlaysIt)
     ASSERT_EQ(RunShell("ffmpeg -nostdin -v error -y -f lavfi -i color=c=magenta:s=640x160:r=25:d=10 "
                        "-c:v libx264 -preset ultrafast -pix_fmt yuv420p '" + Clip + "'"),
               0);
-    SavedWindow Bin, Video;
-    Bin.Name = "Media Bin";
-    Bin.X1 = -0.98, Bin.Y1 = 0.88, Bin.X2 = 0.16, Bin.Y2 = -0.92;
-    Video.Name = "Video";
-    Video.X1 = 0.2, Video.Y1 = 0.88, Video.X2 = 0.98, Video.Y2 = -0.92;
-    ASSERT_TRUE(SaveWindowStateFile(Sandbox.Dir / "runtime/state/window-state-session-media-bin-video.json", {Bin, Video}));
+    SaveBinBesideVideo();
 
     // The video window's columns, and its lower band where the strip and the time control lie.
     const int VideoLeft = int(std::lround(1.2 * 0.5 * kBinScreenW)) + 6, VideoRight = kBinScreenW - 16;
@@ -402,12 +411,6 @@ TEST_F(media_bin, SelectionSurvivesARestartDrawnAndRemoveActsOnIt)
     const auto RowsAre = [&](std::vector<int> Want) {
         return [&SelectedRows, Want](const Image& S) { return SelectedRows(S) == Want; };
     };
-    // A second click on the spot the pointer rests on: xdotool's synced move waits for a
-    // motion, so the pointer leaves the spot first.
-    const auto ClickAgainAt = [&](BinSpot At) {
-        ASSERT_TRUE(Window.MoveTo(At.X + 30, At.Y + 20));
-        ClickAt(At);
-    };
 
     {
         tarvik_test::DesktopRun Run = StartBin();
@@ -537,12 +540,7 @@ TEST_F(media_bin, AnAudioFileAfterAVideoIsRefusedInTheBinAndTheVideoWindow)
     EXPECT_EQ(Read.Title, "Video Analysis: clip.mp4");
     ASSERT_GT(Read.StatusBox.Bottom, Read.StatusBox.Top);
 
-    SavedWindow Bin, Video;
-    Bin.Name = "Media Bin";
-    Bin.X1 = -0.98, Bin.Y1 = 0.88, Bin.X2 = 0.16, Bin.Y2 = -0.92;
-    Video.Name = "Video";
-    Video.X1 = 0.2, Video.Y1 = 0.88, Video.X2 = 0.98, Video.Y2 = -0.92;
-    ASSERT_TRUE(SaveWindowStateFile(Sandbox.Dir / "runtime/state/window-state-session-media-bin-video.json", {Bin, Video}));
+    SaveBinBesideVideo();
     tarvik_test::DesktopRun Run = Start();
     Window = tarvik_test::DesktopWindow(Run.WaitForFirstWindow(), Sandbox.Dir, true);
     ASSERT_TRUE(Window.Ok()) << Run.Output();
@@ -552,8 +550,7 @@ TEST_F(media_bin, AnAudioFileAfterAVideoIsRefusedInTheBinAndTheVideoWindow)
     const std::string Added = "Media Bin: Added media asset to the project.";
     const std::vector<std::string> Files = {Clip, Tone};
     for (std::size_t I = 0; I < Files.size(); ++I) {
-        ASSERT_TRUE(Window.MoveTo(kPathInput.X + 30, kPathInput.Y + 20));
-        ClickAt(kPathInput);
+        ClickAgainAt(kPathInput);
         ASSERT_TRUE(Window.Key("ctrl+a"));
         Type(Files[I]);
         ASSERT_TRUE(Window.Key("Return"));
