@@ -40,6 +40,8 @@ bool ClipListWindow::Init()
     });
     ProjectLink.Attach([this](nlohmann::json& State) { pPanel->SerializeProjectState(State); },
                        [this](const nlohmann::json& State) { pPanel->ApplyProjectState(State); });
+    pPanel->OpenVideoWindow = [this] { VideoFront.Open(); };
+    pPanel->SignalVideoWindowActivated.connect([this] { VideoFront.MarkRaised(); });
     SetStatusBarText(pPanel->GetStatusText());
     return true;
 }
@@ -55,8 +57,15 @@ void ClipListWindow::Destroy()
 void ClipListWindow::BackgroundTick()
 {
     GLWindow::BackgroundTick();
+    VideoFront.NextFrame();
     if (pPanel && bVisible && !bIconified)
         pPanel->UpdateLiveLabels();
+}
+
+void ClipListWindow::EventMouseClick(int ButtonID, double x, double y)
+{
+    GLWindow::EventMouseClick(ButtonID, x, y);
+    VideoFront.AfterPress();
 }
 
 void ClipListWindow::SerializeExtraState(nlohmann::json& State) const

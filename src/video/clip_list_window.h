@@ -2,9 +2,11 @@
 // ClipListWindow: a top-level window that hosts one GLClipControlPanel over its whole content
 // area and shows the panel's status in the status bar. The window state carries the panel's
 // own state, clips included; an owner that keeps the clips in its project (the desktop) links
-// to ProjectLink, and the clips then follow the project, not the window state.
+// to ProjectLink, and the clips then follow the project, not the window state. A Load with the
+// video window closed opens it (VideoFront), as the Media Bin does.
 
 #include "ui/glwindow.h"
+#include "video/main_video_front.h"
 #include "video/project_state_link.h"
 
 class GLClipControlPanel;
@@ -27,11 +29,17 @@ public:
     // The panel's labels read the video window's source, range and time: compared every turn,
     // so they follow it without input (and cost nothing while it holds still).
     void BackgroundTick() override;
+    // A press raises this window after the widgets saw it: a Load that opened the video
+    // window puts it back in front here.
+    void EventMouseClick(int ButtonID, double x, double y) override;
     void SerializeExtraState(nlohmann::json& State) const override;
     // While linked, only the owner's project decides the clips.
     void ApplyExtraState(const nlohmann::json& State) override;
 
     GLClipControlPanel* GetPanel() const { return pPanel; }
+
+    // A Load that finds the "Video" window closed opens it through this.
+    MainVideoFront VideoFront;
 
     // Set OnChanged to keep the clips in a project: handed over after every action that
     // changed them, and when the window closes.

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -173,6 +174,11 @@ public:
 
     // ---- Fields ----------------------------------------------------------------------------
     Signal<std::string> SignalStatusChanged;
+    // Opens the main video window while none is open (the desktop's window registry); empty,
+    // a Load needs a video window open.
+    std::function<void()> OpenVideoWindow;
+    // A Load opened the main video window and brought it in front with the keys.
+    Signal<> SignalVideoWindowActivated;
     // Observers; the widgets belong to the panel's children. Null outside Init .. Destroy.
     GLLabel* pHeaderLabel = nullptr;
     GLLabel* pSourceLabel = nullptr;

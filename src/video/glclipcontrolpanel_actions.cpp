@@ -43,6 +43,7 @@ extern "C" {
 #include "video/glvideo.h"
 #include "video/glvideo_shared.h"
 #include "video/glvideowindow.h"
+#include "video/main_video_front.h"
 #include "widgets/gllabel.h"
 #include "widgets/gltable.h"
 #include "widgets/gltable_model.h"
@@ -360,9 +361,13 @@ void GLClipControlPanel::ClearCurrentRange()
 void GLClipControlPanel::LoadSelectedClip()
 {
     const SavedClip* Selected = SelectedClip();
-    GLTimeControl* Timeline = ResolveTargetTimeline();
     GLVideoWindow* Window = ResolveTargetVideoWindow();
-    if (!Selected || !Timeline || !HoldsVideo(Window)) {
+    // With no video window open, the clip opens the main one (as the Media Bin's Load does).
+    if (Selected && !Window && OpenVideoWindow && (Window = MainVideoFront::Raise(OpenVideoWindow)))
+        SignalVideoWindowActivated.emit();
+    GLTimeControl* Timeline = Window ? dynamic_cast<GLTimeControl*>(Window->GetChild(0)) : nullptr;
+    // A window without a video takes the clip's own file.
+    if (!Selected || !Timeline || (!HoldsVideo(Window) && Selected->SourcePath.empty())) {
         SetStatusTextInternal("Select a clip and ensure a video timeline is available.", true);
         return;
     }

@@ -14,9 +14,11 @@
 #include "core/rend.h"
 #include "core/tarvik.h"
 #include "services/app_paths.h"
+#include "text/ttf.h"
 #include "ui/glutf8.h"
 #include "video/glvideo.h"
 #include "video/glvideowindow.h"
+#include "video/main_video_front.h"
 #include "widgets/glbutton.h"
 #include "widgets/gllabel.h"
 #include "widgets/glscrollbarv.h"
@@ -24,12 +26,18 @@
 #include "widgets/gltable_model.h"
 #include "widgets/gltextinput.h"
 #include "widgets/gltheme_styles.h"
+#include "widgets/glwidget_draw.h"
 
 namespace {
 
 using json = nlohmann::json;
 
 constexpr const char* kMediaBinFirstStatus = "Add media assets to this project, then load them into the main video view.";
+constexpr const char* kLoadFailed = "Failed to load selected media asset.";
+// The status row's height for one line, and the most lines it grows to (the last one then
+// ends in "...").
+constexpr double kStatusRowPx = 28.0;
+constexpr std::size_t kStatusMaxLines = 4;
 
 // The main video window, looked up again on every use: the panel never holds it.
 GLVideoWindow* MediaBinMainVideoWindow()
@@ -135,7 +143,7 @@ bool GLMediaBinPanel::Init()
     SetChildLayoutFixedPx(2, 34.0);
     SetChildLayoutFixedPx(3, 32.0);
     SetChildLayoutWeight(4, 1.0);
-    SetChildLayoutFixedPx(5, 28.0);
+    SetChildLayoutFixedPx(5, kStatusRowPx);
     SetChildLayoutFixedPx(6, 24.0);
     pPathRow->SetChildLayoutFixedPx(0, 72.0);
     pPathRow->SetChildLayoutWeight(1, 1.0);
@@ -166,6 +174,8 @@ bool GLMediaBinPanel::Init()
     pTableModel->SetHeaders({"Asset", "Video", "Length", "Cache"});
     pTable->SetModel(pTableModel);
     StyleLabel(pStatusLabel, true, false);
+    // A failure names the file and then why: wrapped (FitStatusLines), so neither is lost.
+    pStatusLabel->bWrapText = true;
     pHintLabel->sText = "Double-click an asset to load it into the main video window.";
     StyleLabel(pHintLabel, false, false);
     pHintLabel->FontPx = 13;
@@ -209,6 +219,7 @@ void GLMediaBinPanel::Destroy()
 void GLMediaBinPanel::Render(double DeltaX, double DeltaY)
 {
     UpdateCurrentLabel();
+    FitStatusLines();
     GLPanel::Render(DeltaX, DeltaY);
 }
 
@@ -217,7 +228,30 @@ void GLMediaBinPanel::Render(double OffsetX1, double OffsetY1, double OffsetX2, 
                              double DeltaY)
 {
     UpdateCurrentLabel();
+    FitStatusLines();
     GLPanel::Render(OffsetX1, OffsetY1, OffsetX2, OffsetY2, DeltaX, DeltaY);
+}
+
+void GLMediaBinPanel::FitStatusLines()
+{
+    TTF* Font = GLWidgetDraw::Text();
+    if (!pStatusLabel || !Font)
+        return;
+    double W = 1.0, H = 1.0;
+    GLWidgetDraw::ScreenSize(W, H);
+    // The width of the last layout: the status row changes only its height.
+    const double WidthPx = (pStatusLabel->LX2 - pStatusLabel->LX1) * W / 2.0;
+    if (!(WidthPx > 1.0))
+        return;
+    const int Size = pStatusLabel->TextPxFor(kStatusRowPx);
+    const std::size_t Lines = std::clamp<std::size_t>(
+        pStatusLabel->LinesFor(StatusText, WidthPx, GLWidgetDraw::CellWidth(Font, Size)).size(), 1, kStatusMaxLines);
+    // One line keeps the row's height; more take from the table, lines 1.15 cells apart and
+    // clear of the border.
+    const double LinesPx = (double(Lines) - 1.0) * 1.15 * GLWidgetDraw::CellHeight(Font, Size) +
+                           GLWidgetDraw::CellHeight(Font, Size) + 2.0 * pStatusLabel->BorderWidth + 4.0;
+    pStatusLabel->MaxVisibleLines = int(Lines);
+    SetChildLayoutFixedPx(5, Lines > 1 ? std::max(kStatusRowPx, LinesPx) : kStatusRowPx);
 }
 
 void GLMediaBinPanel::MouseProcessing()
@@ -478,20 +512,16 @@ void GLMediaBinPanel::LoadSelectedAsset()
     // Copies: opening and loading run the desktop's and the video window's code, which must
     // not see the entry move.
     const std::string Path = Selected->Path, Name = Selected->Name;
-    GLVideoWindow* Window = MediaBinMainVideoWindow();
-    if (!Window && OpenVideoWindow) {
-        OpenVideoWindow();
-        Window = MediaBinMainVideoWindow();
-    }
+    GLVideoWindow* Window = MainVideoFront::Raise(OpenVideoWindow);
     if (!Window) {
         SetStatusTextInternal("Main video window is not available.", true);
         return;
     }
-    // In front and given the keys, also when the load fails: the window then says why.
-    p->pTarvik->ActivateWindow(GLVideoWindow::kMainWindowId, true, true, true);
     SignalVideoWindowActivated.emit();
     if (!Window->LoadVideoFile(Path, false)) {
-        SetStatusTextInternal("Failed to load selected media asset.", true);
+        // Said here too, with the window's reason: the window may still show another file.
+        const std::string& Why = Window->LoadFailure();
+        SetStatusTextInternal(Why.empty() ? std::string(kLoadFailed) : std::string(kLoadFailed) + " " + Why, true);
         return;
     }
     AppPaths::SetDefaultVideoFile(Path);

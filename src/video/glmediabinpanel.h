@@ -115,6 +115,8 @@ private:
     friend struct GLMediaBinPanelTestAccess;
 
     void RebuildTableModel();
+    // The status row as tall as its wrapped text (up to four lines).
+    void FitStatusLines();
     void SyncPathInputFromSelection();
     // After a restore: the selected entry's path in the input, else the saved pending path.
     void ShowRestoredSelection();

@@ -22,7 +22,9 @@ extern "C" {
 #include "core/rend.h"
 #include "core/tarvik.h"
 #include "text/glcolor.h"
+#include "text/ttf.h"
 #include "ui/glchild_tree.h"
+#include "ui/glutf8.h"
 #include "video/glmediacontrols.h"
 #include "video/gltimecontrol.h"
 #include "video/glvideo.h"
@@ -30,6 +32,7 @@ extern "C" {
 #include "widgets/gllabel.h"
 #include "widgets/glprogressbar.h"
 #include "widgets/glthumbnailstrip.h"
+#include "widgets/glwidget_draw.h"
 
 namespace {
 
@@ -37,7 +40,7 @@ using GLVideoShared::kSeekFromKeyFrame;
 using GLVideoShared::Renderer;
 
 constexpr int kWindowTimeControlKey = 0, kWindowStripKey = 1, kWindowControlsKey = 2;
-constexpr int kPreloadLabelId = 1000, kPreloadBarId = 1001, kEmptyHintId = 1002;
+constexpr int kPreloadLabelId = 1000, kPreloadBarId = 1001, kEmptyHintId = 1002, kLoadNoticeId = 1003;
 constexpr const char* kTitle = "Video Analysis";
 constexpr const char* kEmptyHint = "No video: open one with \"Open...\" in the Media Bin.";
 constexpr int kSpaceKey = 0x20;
@@ -55,6 +58,21 @@ constexpr Placement kControlsTilePlace{0.0, 0.805, 1.0, 1.0};
 void Place(GLChildWindow* Child, const Placement& At)
 {
     Child->SX1 = At.SX1, Child->SY1 = At.SY1, Child->SX2 = At.SX2, Child->SY2 = At.SY2;
+}
+
+// A centred label without background or border, drawn by the window itself (not a child).
+std::unique_ptr<GLLabel> MakeWindowLabel(GLWindow& Window, int Id, const char* Text, int FontPx, bool bScaleFont)
+{
+    auto Label = std::make_unique<GLLabel>(Id);
+    Label->pParentGLWindow = &Window;
+    Label->Init();
+    Label->sText = Text;
+    Label->Alignment = GLLabel::AlignCenter;
+    Label->bHasBackground = false;
+    Label->bHasBorder = false;
+    Label->FontPx = FontPx;
+    Label->bScaleFontWithControl = bScaleFont;
+    return Label;
 }
 
 // At moved up by Shift of the content (its top only, for the time control, which grows).
@@ -83,6 +101,8 @@ GLVideoWindow::~GLVideoWindow()
 {
     // Only what Destroy did not release: a decode thread must not outlive its window.
     DestroyVideo();
+    if (pLoadNoticeLabel)
+        pLoadNoticeLabel->Destroy();
     if (pEmptyHintLabel)
         pEmptyHintLabel->Destroy();
     if (pAudioPreloadBar)
@@ -121,7 +141,7 @@ bool GLVideoWindow::Init()
         // default path with no file says nothing) and how to open another.
         std::error_code Missing;
         if (std::filesystem::exists(pGLVideo->pFilename, Missing))
-            ShowLoadFailure(pGLVideo->pFilename, pGLVideo->OpenError);
+            ShowLoadFailure(pGLVideo->pFilename, pGLVideo->OpenError, nullptr);
         DestroyVideo();
         return false;
     }
@@ -193,15 +213,7 @@ void GLVideoWindow::BuildWidgets()
     SetRGB(Controls->pButtonBorderHoverColor, 0.96f, 0.86f, 0.30f);
     Controls->SignalButtonClick.connect([this](int Button) { HandleMediaControlClick(Button); });
 
-    pAudioPreloadLabel = std::make_unique<GLLabel>(kPreloadLabelId);
-    pAudioPreloadLabel->pParentGLWindow = this;
-    pAudioPreloadLabel->Init();
-    pAudioPreloadLabel->sText = "Preloading Audio";
-    pAudioPreloadLabel->Alignment = GLLabel::AlignCenter;
-    pAudioPreloadLabel->bHasBackground = false;
-    pAudioPreloadLabel->bHasBorder = false;
-    pAudioPreloadLabel->FontPx = 16;
-    pAudioPreloadLabel->bScaleFontWithControl = true;
+    pAudioPreloadLabel = MakeWindowLabel(*this, kPreloadLabelId, "Preloading Audio", 16, true);
     SetRGB(pAudioPreloadLabel->pTextColor, 0.96f, 0.97f, 1.0f);
 
     pAudioPreloadBar = std::make_unique<GLProgressBar>(kPreloadBarId);
@@ -216,26 +228,31 @@ void GLVideoWindow::BuildWidgets()
     SetRGB(pAudioPreloadBar->pBorderColor, 0.92f, 0.82f, 0.30f);
     SetRGB(pAudioPreloadBar->pTextColor, 0.96f, 0.97f, 1.0f);
 
-    pEmptyHintLabel = std::make_unique<GLLabel>(kEmptyHintId);
-    pEmptyHintLabel->pParentGLWindow = this;
-    pEmptyHintLabel->Init();
-    pEmptyHintLabel->sText = kEmptyHint;
-    pEmptyHintLabel->Alignment = GLLabel::AlignCenter;
-    pEmptyHintLabel->bHasBackground = false;
-    pEmptyHintLabel->bHasBorder = false;
-    pEmptyHintLabel->FontPx = 14;
-    pEmptyHintLabel->bScaleFontWithControl = false;
+    pEmptyHintLabel = MakeWindowLabel(*this, kEmptyHintId, kEmptyHint, 14, false);
     // A narrow window wraps the line rather than cut it.
     pEmptyHintLabel->bWrapText = true;
     // The reason a file did not play, then the hint: room for both wrapped once.
     pEmptyHintLabel->MaxVisibleLines = 4;
     pEmptyHintLabel->bElideLines = true;
     SetRGB(pEmptyHintLabel->pTextColor, 0.92f, 0.95f, 0.99f);
+
+    // The whole sentence, however long the names: the band grows by lines.
+    pLoadNoticeLabel = MakeWindowLabel(*this, kLoadNoticeId, "", 14, false);
+    pLoadNoticeLabel->bHasBackground = true;
+    pLoadNoticeLabel->PaddingPx = 6.0;
+    pLoadNoticeLabel->bWrapText = true;
+    pLoadNoticeLabel->bElideLines = true;
+    *pLoadNoticeLabel->pBackgroundColor = GLColor(0.22f, 0.12f, 0.03f, 1.0f);
+    SetRGB(pLoadNoticeLabel->pTextColor, 1.0f, 0.88f, 0.62f);
 }
 
 void GLVideoWindow::Destroy()
 {
     DestroyVideo();
+    if (pLoadNoticeLabel) {
+        pLoadNoticeLabel->Destroy();
+        pLoadNoticeLabel.reset();
+    }
     if (pEmptyHintLabel) {
         pEmptyHintLabel->Destroy();
         pEmptyHintLabel.reset();
@@ -264,7 +281,7 @@ bool GLVideoWindow::LoadVideoFile(const std::string& Path, bool bAutoPlay)
     Loaded->bAuxiliaryPreloadsEnabled = !bPreviewTileMode;
     if (!Loaded->Init()) {
         // The current video, if any, plays on; without one the picture area says why.
-        ShowLoadFailure(Path, Loaded->OpenError);
+        ShowLoadFailure(Path, Loaded->OpenError, pGLVideo);
         Loaded->Destroy();
         delete Loaded;
         return false;
@@ -273,6 +290,7 @@ bool GLVideoWindow::LoadVideoFile(const std::string& Path, bool bAutoPlay)
     DestroyVideo();
     pGLVideo = Loaded;
     LoadFailureText.clear();
+    LoadNoticeText.clear();
     if (pEmptyHintLabel)
         pEmptyHintLabel->sText = kEmptyHint;
     bRangeLoopArmed = true;
@@ -287,16 +305,61 @@ bool GLVideoWindow::LoadVideoFile(const std::string& Path, bool bAutoPlay)
     return true;
 }
 
-void GLVideoWindow::ShowLoadFailure(const std::string& Path, const std::string& Reason)
+void GLVideoWindow::ShowLoadFailure(const std::string& Path, const std::string& Reason, const GLVideo* Kept)
 {
     if (Path.empty())
         return;
     const std::string Name = std::filesystem::path(Path).filename().string();
-    LoadFailureText = "Cannot play \"" + (Name.empty() ? Path : Name) + "\"";
-    LoadFailureText += Reason.empty() ? std::string(".") : ": " + Reason + ".";
+    const std::string Quoted = "\"" + (Name.empty() ? Path : Name) + "\"";
+    const std::string Why = Reason.empty() ? std::string(".") : ": " + Reason + ".";
+    LoadFailureText = "Cannot play " + Quoted + Why;
     Core::Info("GLVideoWindow: %s\n", LoadFailureText.c_str());
-    if (pEmptyHintLabel)
-        pEmptyHintLabel->sText = LoadFailureText + "\n" + kEmptyHint;
+    if (!Kept) {
+        if (pEmptyHintLabel)
+            pEmptyHintLabel->sText = LoadFailureText + "\n" + kEmptyHint;
+        return;
+    }
+    // The title and the picture stay the kept file's: the band says which one that is.
+    const std::string KeptName = std::filesystem::path(Kept->pFilename).filename().string();
+    NoticeName = Name.empty() ? Path : Name;
+    NoticeRest = "\"" + Why + " Still showing " + (KeptName.empty() ? Kept->pFilename : KeptName) + ".";
+    LoadNoticeText = "Could not open \"" + NoticeName + NoticeRest;
+    if (p && p->pRend)
+        p->pRend->invalidateFullFrame(RenderDamageReason::Animation);
+}
+
+double GLVideoWindow::LoadNoticeHeightNdc(double AreaWidthNdc, double AreaHeightNdc)
+{
+    TTF* Font = GLWidgetDraw::Text();
+    if (LoadNoticeText.empty() || !pLoadNoticeLabel || bPreviewTileMode || !Font)
+        return 0.0;
+    double WidthPx = 1.0, HeightPx = 1.0;
+    DrawableSizePx(WidthPx, HeightPx);
+    GLLabel& Label = *pLoadNoticeLabel;
+    const int Size = Label.TextPxFor(0.0);
+    const int CellW = GLWidgetDraw::CellWidth(Font, Size), CellH = GLWidgetDraw::CellHeight(Font, Size);
+    const double LineWidthPx = std::fabs(AreaWidthNdc) * WidthPx / 2.0;
+    // At most half the picture area, in whole lines 1.15 cells apart inside the padding.
+    const double MostPx = 0.5 * std::fabs(AreaHeightNdc) * HeightPx / 2.0;
+    const std::size_t MostLines =
+        std::size_t(std::max(1.0, std::floor((MostPx - 2.0 * Label.PaddingPx - CellH) / (1.15 * CellH)) + 1.0));
+    // The whole sentence where it fits; else the file's name loses its middle (its start and
+    // its extension stay), never the reason or what still shows.
+    std::string Text = LoadNoticeText;
+    std::size_t Lines = Label.LinesFor(Text, LineWidthPx, CellW).size();
+    const int Columns = std::max(4, int(std::floor((LineWidthPx - 2.0 * Label.PaddingPx) / std::max(1, CellW))));
+    for (int NameCells = GLUtf8::DisplayWidth(NoticeName); Lines > MostLines && NameCells > 8;) {
+        // A wrapped line may end a word early: a line's worth less each round.
+        NameCells = std::max(8, std::min(NameCells - Columns / 2, GLUtf8::DisplayWidth(NoticeName) -
+                                                                      int(Lines - MostLines) * Columns));
+        Text = "Could not open \"" + GLUtf8::ElideMiddle(NoticeName, NameCells) + NoticeRest;
+        Lines = Label.LinesFor(Text, LineWidthPx, CellW).size();
+    }
+    Lines = std::clamp<std::size_t>(Lines, 1, MostLines);
+    Label.sText = Text;
+    Label.MaxVisibleLines = int(Lines);
+    const double BandPx = (double(Lines) - 1.0) * 1.15 * CellH + CellH + 2.0 * Label.PaddingPx;
+    return BandPx * 2.0 / HeightPx;
 }
 
 void GLVideoWindow::StorePendingSeek(double TargetSec)
@@ -465,10 +528,13 @@ void GLVideoWindow::Render(double DeltaX, double DeltaY)
         PlaceTimelineWidgets(Time, Strip, Controls, CY1 - CY2);
 
     if (pGLVideo) {
+        const double AreaBottom = CY1 + (CY2 - CY1) * PictureSplit();
+        // A file that did not open is said in a band above the kept file's picture.
+        LoadNoticeNdc = LoadNoticeHeightNdc(CX2 - CX1, CY1 - AreaBottom);
         pGLVideo->X1 = CX1;
         pGLVideo->X2 = CX2;
-        pGLVideo->Y1 = CY1;
-        pGLVideo->Y2 = CY1 + (CY2 - CY1) * PictureSplit();
+        pGLVideo->Y1 = CY1 - LoadNoticeNdc;
+        pGLVideo->Y2 = AreaBottom;
         if (bPreviewTileMode)
             pGLVideo->SetAudioOutputEnabled(false);
     }
@@ -519,6 +585,10 @@ void GLVideoWindow::RenderBeforeChildWindows(double DeltaX, double DeltaY)
             R->endFrame();
         }
         pGLVideo->Render(DeltaX, DeltaY);
+        if (LoadNoticeNdc > 0.0 && pLoadNoticeLabel && R && R->beginFrame()) {
+            pLoadNoticeLabel->Render(CX1, CY1, CX2, CY1 - LoadNoticeNdc, DeltaX, DeltaY);
+            R->endFrame();
+        }
     }
     // The widgets that follow show the position of the picture just drawn.
     UpdatePlaybackState();

@@ -52,6 +52,9 @@ public:
     // The sentence on the last file that did not play ("Cannot play "x.avi": ..."), shown in
     // the picture area while no video is loaded; empty once a file loads.
     const std::string& LoadFailure() const { return LoadFailureText; }
+    // The line above the picture while a file that did not open leaves the one before it
+    // loaded ("Could not open "x.wav": ... Still showing y.mp4."); empty once a file loads.
+    const std::string& LoadNotice() const { return LoadNoticeText; }
     void SetPreviewTileMode(bool bEnabled);
     bool IsPreviewTileMode() const { return bPreviewTileMode; }
     // The border colours of a tile; kept for when tile mode comes.
@@ -72,6 +75,8 @@ public:
     std::unique_ptr<GLProgressBar> pAudioPreloadBar;
     // The line shown in the picture area while no video is loaded (not a window child).
     std::unique_ptr<GLLabel> pEmptyHintLabel;
+    // The band above the picture that shows LoadNotice (not a window child).
+    std::unique_ptr<GLLabel> pLoadNoticeLabel;
     Signal<GLVideoWindow*> SignalPreviewFocusRequested;
 
 private:
@@ -94,10 +99,19 @@ private:
     // The share of the content, from its top, that the picture takes.
     double PictureSplit() const;
     void DestroyVideo();
-    // Logs the failure and puts it above the hint of the picture area.
-    void ShowLoadFailure(const std::string& Path, const std::string& Reason);
+    // Logs the failure and says it in the picture area: above the hint without a video, in
+    // the notice band above the picture of Kept, the file that stays loaded.
+    void ShowLoadFailure(const std::string& Path, const std::string& Reason, const GLVideo* Kept);
+    // The notice band's height (NDC) in a picture area of these sizes; 0 without a notice.
+    double LoadNoticeHeightNdc(double AreaWidthNdc, double AreaHeightNdc);
 
     std::string LoadFailureText;
+    std::string LoadNoticeText;
+    // LoadNoticeText in its parts: the band shortens the file's name when the whole sentence
+    // does not fit it.
+    std::string NoticeName, NoticeRest;
+    // The notice band's height as the last Render placed the picture below it.
+    double LoadNoticeNdc = 0.0;
     // How far up (a fraction of the content) the timeline widgets sit from their places.
     double TimelineShift = 0.0;
     bool bRangeLoopArmed = true;

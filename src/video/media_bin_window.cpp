@@ -8,7 +8,6 @@
 #include "text/glcolor.h"
 #include "ui/glwindow_placement.h"
 #include "video/glmediabinpanel.h"
-#include "video/glvideowindow.h"
 
 namespace {
 
@@ -36,11 +35,8 @@ bool MediaBinWindow::Init()
     ProjectLink.Attach([this](nlohmann::json& State) { pPanel->SerializeProjectState(State); },
                        [this](const nlohmann::json& State) { pPanel->ApplyProjectState(State); });
     pPanel->SignalBrowseRequested.connect([this](const std::string& Seed) { OpenFileDialog(Seed); });
-    pPanel->OpenVideoWindow = [this] {
-        if (OpenRegisteredWindow)
-            OpenRegisteredWindow(GLVideoWindow::kRegistryName);
-    };
-    pPanel->SignalVideoWindowActivated.connect([this] { bVideoInFrontThisFrame = true; });
+    pPanel->OpenVideoWindow = [this] { VideoFront.Open(); };
+    pPanel->SignalVideoWindowActivated.connect([this] { VideoFront.MarkRaised(); });
     SetStatusBarText(pPanel->GetStatusText());
     return true;
 }
@@ -48,8 +44,26 @@ bool MediaBinWindow::Init()
 void MediaBinWindow::Render(double DeltaX, double DeltaY)
 {
     if (!sStatusBarText.empty() && sStatusBarText.find('\n') == std::string::npos)
-        FitStatusBarParts({sStatusBarText}, {});
+        FitStatusBar();
     GLWindow::Render(DeltaX, DeltaY);
+}
+
+void MediaBinWindow::FitStatusBar()
+{
+    const auto Shown = [this](const std::string& Text) {
+        FitStatusBarParts({Text}, {});
+        const auto It = StatusBarFields.find("__fit_left");
+        return It == StatusBarFields.end() || It->second.Text == Text;
+    };
+    if (Shown(sStatusBarText))
+        return;
+    // Too long for the bar: as many of its first sentences as fit whole (the panel's status
+    // line above shows the rest); a single sentence, a path, loses its middle.
+    for (std::size_t End = sStatusBarText.rfind(". "); End != std::string::npos && End > 0;
+         End = sStatusBarText.rfind(". ", End - 1))
+        if (Shown(sStatusBarText.substr(0, End + 1)))
+            return;
+    FitStatusBarParts({sStatusBarText}, {});
 }
 
 void MediaBinWindow::Destroy()
@@ -68,7 +82,7 @@ void MediaBinWindow::Destroy()
 void MediaBinWindow::BackgroundTick()
 {
     GLWindow::BackgroundTick();
-    bVideoInFrontThisFrame = false;
+    VideoFront.NextFrame();
     if (pPanel && bVisible && !bIconified)
         pPanel->UpdateCurrentLabel();
 }
@@ -79,8 +93,7 @@ void MediaBinWindow::EventMouseClick(int ButtonID, double x, double y)
     // The widgets poll the pointer before the desktop hands the press to the window, and the
     // desktop raises the pressed window first: a row's double click that loaded a file in
     // this frame would otherwise leave the video window behind the bin.
-    if (bVideoInFrontThisFrame && p && p->pTarvik)
-        p->pTarvik->ActivateWindow(GLVideoWindow::kMainWindowId, true, true, true);
+    VideoFront.AfterPress();
 }
 
 void MediaBinWindow::FillWithPanel()

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ui/glwindow.h"
+#include "video/main_video_front.h"
 #include "video/project_state_link.h"
 
 class GLFileDialogPanel;
@@ -36,7 +37,8 @@ public:
     bool Init() override;
     void Destroy() override;
     void BackgroundTick() override;
-    // A status text too long for the bar loses its middle, so a path keeps its file name.
+    // A status text too long for the bar shows its first sentences that fit whole; one
+    // sentence (a path) loses its middle, so a path keeps its file name.
     void Render(double DeltaX, double DeltaY) override;
     // A press raises this window after the widgets saw it: a double click that loaded a row
     // puts the video window back in front here.
@@ -52,18 +54,15 @@ public:
     GLFileDialogPanel* FindFileDialog() const;
     GLMediaBinPanel* GetPanel() const { return pPanel; }
 
-    // The desktop's opening of a registered window by name (raised and focused when open);
-    // the bin opens the "Video" window through it when a load finds that window closed.
-    // Empty where no desktop session runs: a load then needs the window open.
-    std::function<GLWindow*(const std::string& Name)> OpenRegisteredWindow;
+    // The bin opens the "Video" window through it when a load finds that window closed.
+    MainVideoFront VideoFront;
     // Set OnChanged to keep the bin in a project: handed over after every action that changed
     // it, and when the window closes.
     ProjectStateLink ProjectLink;
 
 private:
     void FillWithPanel();
+    void FitStatusBar();
 
     GLMediaBinPanel* pPanel = nullptr; // owned by the window's children
-    // A load in this frame brought the video window in front; cleared by the next frame.
-    bool bVideoInFrontThisFrame = false;
 };

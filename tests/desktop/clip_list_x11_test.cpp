@@ -3,7 +3,8 @@
 // In and Out are set on the video's time control (the pointer over it, keys i and o), a click
 // on "Save Range" saves the range as a clip whose row then shows in the table
 // (build/test-artifacts/clip_list.png); SIGTERM ends the desktop with status 0, and a restart
-// on the same window-state file lists the clip again. A session that starts with the Media Bin
+// on the same window-state file lists the clip again. With the Video window closed, Load on a
+// clip opens it in front with the clip's file. A session that starts with the Media Bin
 // alone keeps the Clip List's saved clips through a quit, and the Clip List opened from the
 // window menu then shows them.
 #include <algorithm>
@@ -28,7 +29,9 @@
 #include "video/glclipcontrolpanel.h"
 #include "video/gltimecontrol.h"
 #include "video/glvideowindow.h"
+#include "widgets/glbutton.h"
 #include "widgets/gllabel.h"
+#include "widgets/gltable.h"
 #include "window_probe.h"
 #include "x11_screenshot.h"
 
@@ -94,6 +97,13 @@ protected:
         return tarvik_test::WindowsArgs("Video,Clip List", kClipScreenW, kClipScreenH, {"--video", Clip()});
     }
     std::string Clip() const { return Sandbox.Dir / "clip.mkv"; }
+    // Clip() made: 20 s of magenta.
+    void MakeClip() const
+    {
+        ASSERT_EQ(RunShell("ffmpeg -nostdin -v error -y -f lavfi -i color=c=magenta:s=320x120:r=25:d=20 "
+                           "-c:v libx264 -preset ultrafast -pix_fmt yuv420p '" + Clip() + "'"),
+                  0);
+    }
     std::string StateFile() const { return Sandbox.Dir / "runtime/state/window-state-session-video-clip-list.json"; }
 
     // Pictures until Condition holds, each kept as build/test-artifacts/<Name>.png.
@@ -125,9 +135,7 @@ protected:
 
 TEST_F(clip_list, SaveRangeListsTheClipAndARestartKeepsIt)
 {
-    ASSERT_EQ(RunShell("ffmpeg -nostdin -v error -y -f lavfi -i color=c=magenta:s=320x120:r=25:d=20 "
-                       "-c:v libx264 -preset ultrafast -pix_fmt yuv420p '" + Clip() + "'"),
-              0);
+    ASSERT_NO_FATAL_FAILURE(MakeClip());
     SavedWindow Video, List;
     Video.Name = "Video";
     Video.X1 = kVideoX1, Video.Y1 = kTop, Video.X2 = kVideoX2, Video.Y2 = kBottom;
@@ -374,9 +382,7 @@ LiveRowsLayout MeasureLiveRows(const std::string& Clip)
 // read is read in process; the pictures of them come from tarvik_desktop on Xvfb.
 TEST_F(clip_list, ItsRowsFollowTheVideoWithoutInput)
 {
-    ASSERT_EQ(RunShell("ffmpeg -nostdin -v error -y -f lavfi -i color=c=magenta:s=320x120:r=25:d=20 "
-                       "-c:v libx264 -preset ultrafast -pix_fmt yuv420p '" + Clip() + "'"),
-              0);
+    ASSERT_NO_FATAL_FAILURE(MakeClip());
     const LiveRowsLayout Layout = MeasureLiveRows(Clip());
     ASSERT_GT(Layout.Rows.Bottom, Layout.Rows.Top);
     ASSERT_GT(Layout.OutX, Layout.InX);
@@ -437,5 +443,77 @@ TEST_F(clip_list, ItsRowsFollowTheVideoWithoutInput)
     const tarvik_test::PixelBox SourceRow{Rows.Left, Rows.Top, Rows.Right, Rows.Top + RowH};
     EXPECT_GT(tarvik_test::ChangedPixels(AtStart, AfterRange, RangeRows), 100) << "the range and position rows";
     EXPECT_EQ(tarvik_test::ChangedPixels(AtStart, AfterRange, SourceRow), 0) << "the source row";
+    EXPECT_EQ(Run.Stop(SIGTERM), 0) << Run.Output();
+}
+
+namespace {
+
+// Where the first row of the table and "Load" lie, the clip list placed as the state file
+// places it, measured in this process.
+struct LoadSpots
+{
+    tarvik_test::PixelBox Row, Load;
+};
+
+LoadSpots MeasureLoadSpots(const nlohmann::json& Clips)
+{
+    LoadSpots Out;
+    tarvik_test::WindowProbe Probe(kClipScreenW, kClipScreenH);
+    if (!Probe.Ok())
+        return Out;
+    auto* List = dynamic_cast<ClipListWindow*>(Probe.Open(ClipListWindow::kRegistryName));
+    if (!List || !List->GetPanel())
+        return Out;
+    List->SetGeometry(kListX1, kTop, kListX2, kBottom);
+    GLClipControlPanel& Panel = *List->GetPanel();
+    Panel.ApplyProjectState({{"clips", Clips}, {"selected_row", 0}});
+    Probe.Settle(600);
+    Probe.Draw();
+    double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+    if (!Panel.pTable || !Panel.pLoadButton || !Panel.pTable->GetCellRect(0, 0, X1, Y1, X2, Y2))
+        return Out;
+    Out.Row = tarvik_test::NdcToPixels(X1, Y1, X2, Y2, kClipScreenW, kClipScreenH);
+    Out.Load = tarvik_test::ChildPixels(*Panel.pLoadButton, kClipScreenW, kClipScreenH);
+    return Out;
+}
+
+} // namespace
+
+// A session of the Clip List alone, one clip of a magenta file saved: a click on its row and
+// on "Load" opens the Video window, which comes in front with the clip's file (its picture
+// over the list, where the window opens), rather than asking for a video timeline.
+TEST_F(clip_list, LoadWithTheVideoWindowClosedOpensItWithTheClip)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeClip());
+    const nlohmann::json Clips = nlohmann::json::array(
+        {{{"name", "Take"}, {"source_path", Clip()}, {"start_sec", 4.0}, {"end_sec", 9.0}}});
+    const LoadSpots Spots = MeasureLoadSpots(Clips);
+    ASSERT_GT(Spots.Load.Right, Spots.Load.Left);
+    ASSERT_GT(Spots.Row.Bottom, Spots.Row.Top);
+
+    SavedWindow List;
+    List.Name = "Clip List";
+    List.X1 = kListX1, List.Y1 = kTop, List.X2 = kListX2, List.Y2 = kBottom;
+    *List.Extra = {{"clip_list", {{"clips", Clips}, {"selected_row", 0}}}};
+    ASSERT_TRUE(SaveWindowStateFile(Sandbox.Dir / "runtime/state/window-state-session-clip-list.json", {List}));
+    tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "load.log",
+                                tarvik_test::WindowsArgs("Clip List", kClipScreenW, kClipScreenH));
+    const tarvik_test::DesktopWindow Window(Run.WaitForFirstWindow(), Sandbox.Dir, true);
+    ASSERT_TRUE(Window.Ok()) << Run.Output();
+    const auto Magenta = [](const Image& S) { return tarvik_test::ColourPixels(S, {}, 255, 0, 255, 40); };
+    const std::optional<Image> Listed = ShotUntil(Window, "clip_list_load_closed", [&](const Image& S) {
+        return TextPixels(S, Spots.Row.Left, Spots.Row.Top, Spots.Row.Right, Spots.Row.Bottom) > 40;
+    });
+    ASSERT_TRUE(Listed) << Run.Output();
+    EXPECT_EQ(Magenta(*Listed), 0);
+
+    ASSERT_TRUE(Window.Click(Spots.Row.CentreX(), Spots.Row.CentreY()));
+    std::this_thread::sleep_for(600ms);
+    ASSERT_TRUE(Window.Click(Spots.Load.CentreX(), Spots.Load.CentreY()));
+    const std::optional<Image> Opened = ShotUntil(Window, "clip_list_load_opened", [&](const Image& S) {
+        return Magenta(S) > 5000;
+    });
+    ASSERT_TRUE(Opened) << Run.Output();
+    EXPECT_GT(Magenta(*Opened), 5000) << "the Video window shows the clip in front; log:\n" << Run.Output();
     EXPECT_EQ(Run.Stop(SIGTERM), 0) << Run.Output();
 }

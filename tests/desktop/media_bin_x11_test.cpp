@@ -4,6 +4,8 @@
 // a double click on its row opens it in the video window, which then shows its magenta
 // picture. SIGTERM ends the desktop with status 0 and a restart brings the bin back, its
 // selection drawn where it was left and acted on by Remove.
+// An audio file loaded after a video is refused where the user looks: in the bin's status line
+// and in the video window, which keeps the video.
 // Screenshots are kept under build/test-artifacts (media_bin.png shows the listed row).
 #include <chrono>
 #include <cmath>
@@ -20,8 +22,16 @@
 
 #include "build_paths.h"
 #include "desktop_run.h"
+#include "drawn_text.h"
+#include "media_bin_env.h"
 #include "shell/window_state_file.h"
 #include "temp_dir.h"
+#include "video/glmediabinpanel.h"
+#include "video/glvideowindow.h"
+#include "video/media_bin_window.h"
+#include "widgets/gllabel.h"
+#include "widgets/gltable.h"
+#include "window_probe.h"
 #include "x11_screenshot.h"
 
 namespace {
@@ -40,7 +50,7 @@ struct BinSpot
 };
 constexpr BinSpot kPathInput{280, 151}, kBrowseButton{518, 151}, kAddPathButton{75, 189};
 constexpr BinSpot kBinFirstRow{90, 266};
-constexpr int kBinRowTop = 254, kBinRowBottom = 279, kBinLeft = 26, kBinRight = 578;
+constexpr int kBinRowTop = 254, kBinRowBottom = 279, kBinLeft = 26, kBinRight = 578, kBinRowPx = 28;
 constexpr BinSpot kDialogFirstRow{150, 246}, kDialogOpenButton{736, 170};
 
 int CountBinPixels(const Image& Shot, int Left, int Top, int Right, int Bottom, bool (*Test)(const unsigned char*))
@@ -80,15 +90,36 @@ protected:
     // A double click on the bin's first row until Done holds. The table times the two presses
     // as it sees them, and a loaded machine may draw the frames between them too slowly; a
     // missed double click only selects the row again, so a person would simply try once more.
-    void DoubleClickFirstRowUntil(const std::function<bool()>& Done)
+    void DoubleClickFirstRowUntil(const std::function<bool()>& Done, int Row = 0)
     {
+        const int Y = kBinFirstRow.Y + Row * kBinRowPx;
         for (int Attempt = 0; Attempt < 4 && !Done(); ++Attempt) {
             ASSERT_EQ(RunShell("xdotool mousemove --window " + Window.Id() + " " + std::to_string(kBinFirstRow.X) + " " +
-                               std::to_string(kBinFirstRow.Y) + " sleep 0.4 click --repeat 2 --delay 90 1"),
+                               std::to_string(Y) + " sleep 0.4 click --repeat 2 --delay 90 1"),
                       0);
             for (int Wait = 0; Wait < 25 && !Done(); ++Wait)
                 std::this_thread::sleep_for(200ms);
         }
+    }
+    // A second click on the spot the pointer rests on: xdotool's synced move waits for a
+    // motion, so the pointer leaves the spot first.
+    void ClickAgainAt(BinSpot At)
+    {
+        ASSERT_TRUE(Window.MoveTo(At.X + 30, At.Y + 20));
+        ClickAt(At);
+    }
+    // The saved session of Start: the bin on the left, the video window on the right. The
+    // state file's path.
+    std::string SaveBinBesideVideo()
+    {
+        SavedWindow Bin, Video;
+        Bin.Name = "Media Bin";
+        Bin.X1 = -0.98, Bin.Y1 = 0.88, Bin.X2 = 0.16, Bin.Y2 = -0.92;
+        Video.Name = "Video";
+        Video.X1 = 0.2, Video.Y1 = 0.88, Video.X2 = 0.98, Video.Y2 = -0.92;
+        const std::string StateFile = Sandbox.Dir / "runtime/state/window-state-session-media-bin-video.json";
+        EXPECT_TRUE(SaveWindowStateFile(StateFile, {Bin, Video}));
+        return StateFile;
     }
     tarvik_test::DesktopRun Start()
     {
@@ -111,13 +142,7 @@ TEST_F(media_bin, BrowseAddLoadAndRestore)
                        "-c:v libx264 -preset ultrafast -pix_fmt yuv420p '" + Clip + "'"),
               0);
     // The bin on the left, the video window on the right.
-    SavedWindow Bin, Video;
-    Bin.Name = "Media Bin";
-    Bin.X1 = -0.98, Bin.Y1 = 0.88, Bin.X2 = 0.16, Bin.Y2 = -0.92;
-    Video.Name = "Video";
-    Video.X1 = 0.2, Video.Y1 = 0.88, Video.X2 = 0.98, Video.Y2 = -0.92;
-    const std::string StateFile = Sandbox.Dir / "runtime/state/window-state-session-media-bin-video.json";
-    ASSERT_TRUE(SaveWindowStateFile(StateFile, {Bin, Video}));
+    const std::string StateFile = SaveBinBesideVideo();
 
     {
         tarvik_test::DesktopRun Run = Start();
@@ -194,12 +219,7 @@ TEST_F(media_bin, LoadedFileGetsTheTransportAndSpacePlaysIt)
     ASSERT_EQ(RunShell("ffmpeg -nostdin -v error -y -f lavfi -i color=c=magenta:s=640x160:r=25:d=10 "
                        "-c:v libx264 -preset ultrafast -pix_fmt yuv420p '" + Clip + "'"),
               0);
-    SavedWindow Bin, Video;
-    Bin.Name = "Media Bin";
-    Bin.X1 = -0.98, Bin.Y1 = 0.88, Bin.X2 = 0.16, Bin.Y2 = -0.92;
-    Video.Name = "Video";
-    Video.X1 = 0.2, Video.Y1 = 0.88, Video.X2 = 0.98, Video.Y2 = -0.92;
-    ASSERT_TRUE(SaveWindowStateFile(Sandbox.Dir / "runtime/state/window-state-session-media-bin-video.json", {Bin, Video}));
+    SaveBinBesideVideo();
 
     // The video window's columns, and its lower band where the strip and the time control lie.
     const int VideoLeft = int(std::lround(1.2 * 0.5 * kBinScreenW)) + 6, VideoRight = kBinScreenW - 16;
@@ -373,9 +393,9 @@ TEST_F(media_bin, SelectionSurvivesARestartDrawnAndRemoveActsOnIt)
         return tarvik_test::DesktopRun(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
                                        tarvik_test::WindowsArgs("Media Bin", kBinScreenW, kBinScreenH));
     };
-    // Rows of the bin's table are 28 pixels from kBinRowTop; a row is drawn selected when its
-    // first cell is mostly in the table's selection colour.
-    constexpr int kRowPx = 28;
+    // Rows of the bin's table are kBinRowPx pixels from kBinRowTop; a row is drawn selected
+    // when its first cell is mostly in the table's selection colour.
+    constexpr int kRowPx = kBinRowPx;
     const auto IsSelected = [](const unsigned char* Px) {
         return std::abs(Px[0] - 77) <= 12 && std::abs(Px[1] - 117) <= 12 && std::abs(Px[2] - 199) <= 12;
     };
@@ -390,12 +410,6 @@ TEST_F(media_bin, SelectionSurvivesARestartDrawnAndRemoveActsOnIt)
     };
     const auto RowsAre = [&](std::vector<int> Want) {
         return [&SelectedRows, Want](const Image& S) { return SelectedRows(S) == Want; };
-    };
-    // A second click on the spot the pointer rests on: xdotool's synced move waits for a
-    // motion, so the pointer leaves the spot first.
-    const auto ClickAgainAt = [&](BinSpot At) {
-        ASSERT_TRUE(Window.MoveTo(At.X + 30, At.Y + 20));
-        ClickAt(At);
     };
 
     {
@@ -457,4 +471,115 @@ TEST_F(media_bin, SelectionSurvivesARestartDrawnAndRemoveActsOnIt)
     EXPECT_EQ(SelectedRows(*Last), std::vector<int>{0}) << "alpha.wav, the one row left";
     EXPECT_EQ(Again.Output().find("Removed alpha.wav"), std::string::npos);
     EXPECT_EQ(Again.Stop(SIGTERM), 0) << Again.Output();
+}
+
+namespace {
+
+// What the bin's status line and the video window read, in this process on the same screen
+// and placements, after Load on Mp4 and a double click on Wav; and where the status line lies.
+struct FailedLoadRead
+{
+    std::string Status, Video, Title;
+    tarvik_test::PixelBox StatusBox;
+};
+
+FailedLoadRead ReadFailedLoad(const std::string& Mp4, const std::string& Wav)
+{
+    using Access = GLMediaBinPanelTestAccess;
+    FailedLoadRead Out;
+    tarvik_test::WindowProbe Probe(kBinScreenW, kBinScreenH);
+    if (!Probe.Ok())
+        return Out;
+    auto* Video = dynamic_cast<GLVideoWindow*>(Probe.Open(GLVideoWindow::kRegistryName));
+    auto* Bin = dynamic_cast<MediaBinWindow*>(Probe.Open(MediaBinWindow::kRegistryName));
+    if (!Video || !Bin || !Bin->GetPanel())
+        return Out;
+    Bin->SetGeometry(-0.98, 0.88, 0.16, -0.92);
+    Video->SetGeometry(0.2, 0.88, 0.98, -0.92);
+    GLMediaBinPanel& Panel = *Bin->GetPanel();
+    Panel.ApplyProjectState({{"assets", {Mp4, Wav}}, {"selected_row", 0}});
+    Access::Load(Panel);
+    Probe.Settle(300);
+    // The double click's handler on the second row.
+    Access::Table(Panel)->SelectRow(1);
+    Access::Table(Panel)->SignalRowActivated.emit(1);
+    Probe.Settle(600);
+    const tarvik_test::FrameText Frame = Probe.Draw();
+    const GLLabel& Status = *Access::Status(Panel);
+    Out.StatusBox = tarvik_test::ChildPixels(Status, kBinScreenW, kBinScreenH);
+    Out.Status = desktop_test::DrawnTextIn(
+        Frame, {float(Out.StatusBox.Left), float(Out.StatusBox.Top), float(Out.StatusBox.Right),
+                float(Out.StatusBox.Bottom)});
+    Out.Video = desktop_test::DrawnTextIn(Frame, Probe.WindowRect(*Video));
+    Out.Title = Video->sTitleBarText;
+    return Out;
+}
+
+} // namespace
+
+// The bin holds clip.mp4 and tone.wav (audio only); Load plays the video, a double click on
+// the audio file then fails. The video window keeps the video, its title and picture, and a
+// band above the picture says which file did not open and why; the bin's status line says it
+// too. What is drawn is read in process; tarvik_desktop on Xvfb shows the band over the kept
+// picture and the status line changing, and logs both sentences.
+TEST_F(media_bin, AnAudioFileAfterAVideoIsRefusedInTheBinAndTheVideoWindow)
+{
+    const std::string Clip = Sandbox.Dir / "clip.mp4", Tone = Sandbox.Dir / "tone.wav";
+    ASSERT_EQ(RunShell("ffmpeg -nostdin -v error -y -f lavfi -i color=c=magenta:s=640x160:r=25:d=10 "
+                       "-c:v libx264 -preset ultrafast -pix_fmt yuv420p '" + Clip + "'"),
+              0);
+    ASSERT_EQ(RunShell("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=1 '" + Tone + "'"), 0);
+    const std::string Reason = "Cannot play \"tone.wav\": it holds no video stream.";
+    const std::string Failed = "Failed to load selected media asset. " + Reason;
+
+    const FailedLoadRead Read = ReadFailedLoad(Clip, Tone);
+    EXPECT_NE(Read.Status.find(Failed), std::string::npos) << "the bin's status line reads: " << Read.Status;
+    EXPECT_NE(Read.Video.find("Could not open \"tone.wav\": it holds no video stream. Still showing clip.mp4."),
+              std::string::npos)
+        << "the video window reads: " << Read.Video;
+    EXPECT_EQ(Read.Title, "Video Analysis: clip.mp4");
+    ASSERT_GT(Read.StatusBox.Bottom, Read.StatusBox.Top);
+
+    SaveBinBesideVideo();
+    tarvik_test::DesktopRun Run = Start();
+    Window = tarvik_test::DesktopWindow(Run.WaitForFirstWindow(), Sandbox.Dir, true);
+    ASSERT_TRUE(Window.Ok()) << Run.Output();
+    ASSERT_TRUE(ShotUntil("media_bin_refuse_start", [](const Image& S) {
+        return CountBinPixels(S, kBinLeft, 60, kBinRight, 120, IsBinText) > 200;
+    }));
+    const std::string Added = "Media Bin: Added media asset to the project.";
+    const std::vector<std::string> Files = {Clip, Tone};
+    for (std::size_t I = 0; I < Files.size(); ++I) {
+        ClickAgainAt(kPathInput);
+        ASSERT_TRUE(Window.Key("ctrl+a"));
+        Type(Files[I]);
+        ASSERT_TRUE(Window.Key("Return"));
+        ASSERT_TRUE(Run.WaitForMore(Added, I)) << Run.Output();
+    }
+    // The video's row, then "Load" (the action row's third button).
+    ClickAt(kBinFirstRow);
+    ASSERT_TRUE(Run.WaitFor("Media Bin: " + Clip, 20s)) << Run.Output();
+    ClickAt({312, 189});
+    ASSERT_TRUE(Run.WaitFor("Media Bin: Loaded clip.mp4 into the main video window.", 20s)) << Run.Output();
+    const tarvik_test::PixelBox VideoBox{kBinScreenW * 6 / 10, 50, kBinScreenW - 20, kBinScreenH - 40};
+    const auto Magenta = [&](const Image& S) { return tarvik_test::ColourPixels(S, VideoBox, 255, 0, 255, 40); };
+    const auto Band = [&](const Image& S) { return tarvik_test::ColourPixels(S, VideoBox, 56, 31, 8, 6); };
+    const std::optional<Image> Playing = ShotUntil("media_bin_refuse_loaded", [&](const Image& S) {
+        return Magenta(S) > 5000;
+    });
+    ASSERT_TRUE(Playing);
+    EXPECT_EQ(Band(*Playing), 0);
+
+    const std::string Said = "Media Bin: " + Failed;
+    DoubleClickFirstRowUntil([&] { return Run.Output().find(Said) != std::string::npos; }, 1);
+    ASSERT_TRUE(Run.WaitFor(Said, 20s)) << Run.Output();
+    EXPECT_TRUE(Run.WaitFor("GLVideoWindow: " + Reason, 5s)) << Run.Output();
+    const std::optional<Image> Refused = ShotUntil("media_bin_refused", [&](const Image& S) {
+        return Band(S) > 3000 && tarvik_test::ChangedPixels(*Playing, S, Read.StatusBox, 40) > 300;
+    });
+    ASSERT_TRUE(Refused);
+    EXPECT_GT(Band(*Refused), 3000) << "the band above the picture";
+    EXPECT_GT(Magenta(*Refused), 3000) << "the kept picture";
+    EXPECT_GT(tarvik_test::ChangedPixels(*Playing, *Refused, Read.StatusBox, 40), 300) << "the status line";
+    EXPECT_EQ(Run.Stop(SIGTERM), 0) << Run.Output();
 }

@@ -504,3 +504,56 @@ TEST_F(clip_panel_actions, FindsAFocusedShownVideoWindowElseTheFirstElseTheMainO
     Clip->SaveCurrentRangeAsClip();
     EXPECT_EQ(TakeReport(), "No active GLVideoWindow to save a clip from.");
 }
+
+// With no video window open, Load opens the main one through OpenVideoWindow (the desktop's
+// registry, as the Media Bin's Load does), empty as the registry opens it without a default
+// file, and loads the clip's file into it paused, its range set and seeked to In. Open, the
+// window is used as it is. A clip without a file of its own refuses, the window left open.
+TEST_F(clip_panel_actions, LoadWithTheVideoWindowClosedOpensItAndLoadsTheClip)
+{
+    LoadClips(json::array({{{"name", "Take"}, {"start_sec", 12}, {"end_sec", 20.25}, {"source_path", B()}},
+                           {{"name", "Nowhere"}, {"start_sec", 1}, {"end_sec", 2}}}),
+              0);
+    int Opened = 0, Activated = 0;
+    Clip->OpenVideoWindow = [&] {
+        ++Opened;
+        Host.App.EmplaceWindow<GLVideoWindow>(GLVideoWindow::kMainWindowId, GLVideoWindow::kMainWindowId,
+                                              std::string());
+    };
+    Clip->SignalVideoWindowActivated.connect([&] { ++Activated; });
+    ASSERT_EQ(Host.App.GetWindow(GLVideoWindow::kMainWindowId), nullptr);
+
+    Clip->LoadSelectedClip();
+    EXPECT_EQ(TakeReport(), "Loaded Take onto the video timeline.");
+    auto* Video = Host.App.GetWindowAs<GLVideoWindow>(GLVideoWindow::kMainWindowId);
+    ASSERT_NE(Video, nullptr);
+    EXPECT_EQ(Opened, 1);
+    EXPECT_EQ(Activated, 1);
+    ASSERT_NE(Video->pGLVideo, nullptr);
+    EXPECT_EQ(Video->LoadedFilePath(), B());
+    EXPECT_EQ(Video->sTitleBarText, "Video Analysis: b.mp4");
+    EXPECT_FALSE(Video->pGLVideo->bPlaying.load()) << "opened paused";
+    GLTimeControl* Time = TimeOf(*Video);
+    ASSERT_NE(Time, nullptr);
+    EXPECT_DOUBLE_EQ(Time->RangeStartSec(), 12.0);
+    EXPECT_DOUBLE_EQ(Time->RangeEndSec(), 20.25);
+    EXPECT_EQ(Video->pGLVideo->SeekValue.load(), 12'000'000);
+    EXPECT_EQ(AppPaths::DefaultVideoFile(), B());
+
+    // Open now: loaded again without opening another.
+    Clip->LoadSelectedClip();
+    EXPECT_EQ(TakeReport(), "Loaded Take onto the video timeline.");
+    EXPECT_EQ(Opened, 1);
+    EXPECT_EQ(Activated, 1);
+    EXPECT_EQ(Host.App.GetWindow(GLVideoWindow::kMainWindowId), Video);
+    EXPECT_TRUE(Host.App.DestroyWindow(GLVideoWindow::kMainWindowId));
+
+    // A clip with no file of its own has nothing to show in the empty window.
+    Select(1);
+    Clip->LoadSelectedClip();
+    EXPECT_EQ(TakeReport(), "Select a clip and ensure a video timeline is available.");
+    EXPECT_EQ(Opened, 2);
+    Video = Host.App.GetWindowAs<GLVideoWindow>(GLVideoWindow::kMainWindowId);
+    ASSERT_NE(Video, nullptr);
+    EXPECT_EQ(Video->pGLVideo, nullptr);
+}

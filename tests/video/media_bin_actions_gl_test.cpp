@@ -236,7 +236,7 @@ TEST_F(media_bin_actions, LoadOpensTheFileInTheMainVideoWindow)
     Add(Runtime / "changed.mp4");
     tarvik_test::WriteFile(Runtime / "changed.mp4", "words, not pictures\n");
     Access::Load(*Bin);
-    EXPECT_EQ(LastStatus(), "Failed to load selected media asset.");
+    EXPECT_EQ(LastStatus(), "Failed to load selected media asset. Cannot play \"changed.mp4\": the file does not open.");
     EXPECT_EQ(Video->pGLVideo, nullptr);
 
     // The video, the default video file and the current-source line change in the same call.

@@ -6,6 +6,7 @@
 // drawn once per frame.
 #include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,12 @@
 
 #include "build_paths.h"
 #include "../deck/wait_until.h"
+#include "core/core.h"
 #include "core/job_system.h"
 #include "core/log.h"
 #include "core/mouse.h"
+#include "core/rend.h"
+#include "text/ttf.h"
 #include "video/glmediacontrols.h"
 #include "video/gltimecontrol.h"
 #include "video/glvideo.h"
@@ -706,5 +710,95 @@ TEST_F(window, EveryTextIsDrawnOncePerFrame)
                     << One.Top << ")";
             }
     }
+    EXPECT_TRUE(Host.App.DestroyWindow(GLVideoWindow::kMainWindowId));
+}
+
+// A file that cannot play loaded over one that plays (the Media Bin's way): the kept file's
+// title and picture stay, and a band above the picture says which file did not open, why,
+// and what still shows; each later failure says its own file, and a file that opens takes
+// the band away. Names with non-ASCII letters, "#", "%" and 200 characters wrap whole in it.
+TEST_F(window, AFileThatCannotPlayOverOneThatPlaysIsSaidAboveTheKeptPicture)
+{
+    const std::string Tone = *Files / "tone.wav";
+    ASSERT_TRUE(video_test::RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=1", Tone}));
+    std::string Long = "A";
+    while (Long.size() < 196)
+        Long += Long.size() % 17 == 16 ? " " : "x";
+    Long += ".wav";
+    ASSERT_EQ(Long.size(), 200u);
+    const std::vector<std::string> Names = {"tone.wav", "Kör Übung Nº1 #2 100% fertig.wav", Long};
+
+    GLVideoWindow* Win = Open("");
+    ASSERT_TRUE(Win->LoadVideoFile(Ten(), false));
+    ASSERT_TRUE(Win->pGLVideo->LoadStaticFrameAtSeconds(1.0));
+    const std::string Title = "Video Analysis: ten.mp4";
+    ASSERT_EQ(Win->sTitleBarText, Title);
+    double CX1, CY1, CX2, CY2;
+    Win->GetChildContentRect(CX1, CY1, CX2, CY2);
+    // The band's colour, and the picture's top-left (red) quadrant just below where it ends.
+    const auto BandPixels = [](const Shot& S) {
+        int Count = 0;
+        for (const RGBA8& Px : S.Pixels)
+            Count += std::abs(Px.R - 56) <= 4 && std::abs(Px.G - 31) <= 4 && std::abs(Px.B - 8) <= 4;
+        return Count;
+    };
+    const Shot Before = Draw(*Win, "video_window_notice_before");
+    EXPECT_EQ(BandPixels(Before), 0);
+    EXPECT_DOUBLE_EQ(Win->pGLVideo->Y1, CY1);
+
+    int OneLineBandPx = 0;
+    for (const std::string& Name : Names) {
+        SCOPED_TRACE(Name);
+        const std::string Path = *Files / Name;
+        if (Path != Tone)
+            std::filesystem::copy_file(Tone, Path, std::filesystem::copy_options::overwrite_existing);
+        EXPECT_FALSE(Win->LoadVideoFile(Path, false));
+        EXPECT_EQ(Win->LoadedFilePath(), Ten());
+        EXPECT_EQ(Win->sTitleBarText, Title);
+        EXPECT_EQ(Win->LoadFailure(), "Cannot play \"" + Name + "\": it holds no video stream.");
+        EXPECT_EQ(Win->LoadNotice(),
+                  "Could not open \"" + Name + "\": it holds no video stream. Still showing ten.mp4.");
+        const Shot With = Draw(*Win, "video_window_notice_" + std::to_string(&Name - Names.data()));
+        ASSERT_NE(Win->pLoadNoticeLabel, nullptr);
+        // The band spans the content's width above the picture, which is still drawn.
+        const int Band = BandPixels(With);
+        const int BandPx = int(std::lround((CY1 - Win->pGLVideo->Y1) * 0.5 * kH));
+        EXPECT_GT(Band, int(0.5 * (CX2 - CX1) * 0.5 * kW * BandPx)) << "the band";
+        EXPECT_GT(BandPx, 10);
+        const double BelowBand = Win->pGLVideo->Y1 - 0.02;
+        EXPECT_TRUE(Near(With.At(0.5 * (CX1 + CX2) - 0.02, BelowBand), 255, 0, 0, 40)) << "the kept picture";
+        // Every line of the sentence shows, the band as tall as its wrapped lines; a name too
+        // long for the band keeps its start and extension, and the reason stays whole.
+        const std::string& Shown = Win->pLoadNoticeLabel->sText;
+        EXPECT_EQ(Shown.rfind("Could not open \"" + Name.substr(0, 4), 0), 0u) << Shown;
+        EXPECT_NE(Shown.find(".wav\": it holds no video stream. Still showing ten.mp4."), std::string::npos) << Shown;
+        TTF* Font = p->pRend->pTTF;
+        const int Size = Win->pLoadNoticeLabel->TextPxFor(0.0);
+        const size_t Lines = Win->pLoadNoticeLabel->LinesFor(Shown, (CX2 - CX1) * 0.5 * kW, Font->GetCellWidth(Size)).size();
+        EXPECT_EQ(size_t(Win->pLoadNoticeLabel->MaxVisibleLines), Lines);
+        if (OneLineBandPx == 0)
+            OneLineBandPx = BandPx;
+        if (Name == Long) {
+            EXPECT_GE(Lines, 3u);
+            EXPECT_GT(BandPx, OneLineBandPx + 20) << "taller for more lines";
+        } else {
+            EXPECT_EQ(Shown, Win->LoadNotice()) << "whole where it fits";
+        }
+    }
+
+    // A file that opens takes the band away.
+    ASSERT_TRUE(Win->LoadVideoFile(*Files / "sound.mp4", false));
+    EXPECT_TRUE(Win->LoadNotice().empty());
+    EXPECT_EQ(Win->sTitleBarText, "Video Analysis: sound.mp4");
+    EXPECT_EQ(BandPixels(Draw(*Win, "video_window_notice_gone")), 0);
+    EXPECT_DOUBLE_EQ(Win->pGLVideo->Y1, CY1);
+    EXPECT_TRUE(Host.App.DestroyWindow(GLVideoWindow::kMainWindowId));
+
+    // With nothing loaded the picture area says it, as before, and no band is drawn.
+    Win = Open("");
+    EXPECT_FALSE(Win->LoadVideoFile(Tone, false));
+    EXPECT_TRUE(Win->LoadNotice().empty());
+    EXPECT_EQ(Win->pEmptyHintLabel->sText.rfind("Cannot play \"tone.wav\": it holds no video stream.\n", 0), 0u);
+    EXPECT_EQ(BandPixels(Draw(*Win, "video_window_notice_none_loaded")), 0);
     EXPECT_TRUE(Host.App.DestroyWindow(GLVideoWindow::kMainWindowId));
 }

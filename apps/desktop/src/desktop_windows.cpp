@@ -98,19 +98,21 @@ void RegisterDesktopWindows(WindowRegistry& Registry, std::function<void(std::ui
         },
         GLVideoWindow::kMainWindowId);
     // The clips and the bin live in the desktop's project, not in the window: closing the
-    // window keeps them, and every window set sees the same ones.
-    Registry.Register(ClipListWindow::kRegistryName, [](Tarvik& App, std::uint64_t WindowId) -> GLWindow* {
+    // window keeps them, and every window set sees the same ones. A load into a closed video
+    // window opens it through the session.
+    Registry.Register(ClipListWindow::kRegistryName, [Hosts](Tarvik& App, std::uint64_t WindowId) -> GLWindow* {
         auto* List = App.EmplaceWindow<ClipListWindow>(WindowId, WindowId);
-        if (List)
-            KeepInDesktopProject(*List);
+        if (!List)
+            return List;
+        List->VideoFront.OpenRegisteredWindow = Hosts.OpenWindow;
+        KeepInDesktopProject(*List);
         return List;
     });
-    // A load into a closed video window opens it through the session.
     Registry.Register(MediaBinWindow::kRegistryName, [Hosts](Tarvik& App, std::uint64_t WindowId) -> GLWindow* {
         auto* Bin = App.EmplaceWindow<MediaBinWindow>(WindowId, WindowId);
         if (!Bin)
             return Bin;
-        Bin->OpenRegisteredWindow = Hosts.OpenWindow;
+        Bin->VideoFront.OpenRegisteredWindow = Hosts.OpenWindow;
         KeepInDesktopProject(*Bin);
         return Bin;
     });
