@@ -237,6 +237,32 @@ inline std::string TruncateToWidth(const std::string& text, int maxColumns, bool
     return Result;
 }
 
+// Where a text cut at end would end on a word holding a digit ("100", "100%", "#7"), the
+// start of that word: a number is left out whole rather than shown short ("mit …", not
+// "mit 10…"). end itself when that word has no digit or no blank comes before it.
+inline int CutBeforeFigure(const std::string& text, int end)
+{
+    end = detail::ClampEnd(text, end);
+    const size_t Blank = text.find_last_of(' ', end > 0 ? static_cast<size_t>(end - 1) : 0);
+    if (end <= 0 || Blank == std::string::npos)
+        return end;
+    for (size_t Index = Blank + 1; Index < static_cast<size_t>(end); ++Index)
+        if (text[Index] >= '0' && text[Index] <= '9')
+            return static_cast<int>(Blank + 1);
+    return end;
+}
+
+// The text cut at its end to at most maxColumns cells, "…" (one cell) included, never
+// ending on a number (CutBeforeFigure).
+inline std::string CutAtEnd(const std::string& text, int maxColumns)
+{
+    if (DisplayWidth(text) <= maxColumns)
+        return text;
+    if (maxColumns < 1)
+        return std::string();
+    return text.substr(0, static_cast<size_t>(CutBeforeFigure(text, PrefixEnd(text, maxColumns - 1)))) + "\u2026";
+}
+
 // The text cut to at most maxColumns cells by leaving out its middle, marked by "...": for
 // paths, whose start and file name both matter. The end keeps two thirds of the room. At
 // most 3 columns: TruncateToWidth.

@@ -345,7 +345,7 @@ TEST_F(recorder_panel_status, AMicrophoneSlowToOpenIsRecordedAndOneThatNeverOpen
         EXPECT_EQ(screenrec_test::CaptureOpenOutcome(Recorder),
                   "Audio input unavailable: the audio device did not open in time");
         Panel.Render(0.0, 0.0);
-        EXPECT_EQ(Panel.GetStatusText(), "Recording | capture00001.mkv | AUD CAM | CUR ON | Default Input | No sound: "
+        EXPECT_EQ(Panel.GetStatusText(), "Recording | capture00001.mkv | AUD CAM | CUR ON | Default Input\nNo sound: "
                                          "Audio input unavailable: the audio device did not open in time");
         const FrameRecorder::StatusSnapshot S = Recorder.GetStatusSnapshot();
         EXPECT_TRUE(S.bRecording);
