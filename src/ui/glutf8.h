@@ -237,19 +237,38 @@ inline std::string TruncateToWidth(const std::string& text, int maxColumns, bool
     return Result;
 }
 
-// Where a text cut at end would end on a word holding a digit ("100", "100%", "#7"), the
-// start of that word: a number is left out whole rather than shown short ("mit …", not
-// "mit 10…"). end itself when that word has no digit or no blank comes before it.
+// Where a text cut at end would end on a figure ("100", "100%", "6.1G", "(12"), the start of
+// that word: a number is left out whole rather than shown short ("mit …", not "mit 10…").
+// end itself when the word is no figure ("#7") or no blank comes before it.
 inline int CutBeforeFigure(const std::string& text, int end)
 {
     end = detail::ClampEnd(text, end);
-    const size_t Blank = text.find_last_of(' ', end > 0 ? static_cast<size_t>(end - 1) : 0);
-    if (end <= 0 || Blank == std::string::npos)
+    if (end <= 0)
         return end;
-    for (size_t Index = Blank + 1; Index < static_cast<size_t>(end); ++Index)
-        if (text[Index] >= '0' && text[Index] <= '9')
-            return static_cast<int>(Blank + 1);
-    return end;
+    const size_t Blank = text.find_last_of(' ', static_cast<size_t>(end - 1));
+    if (Blank == std::string::npos)
+        return end;
+    size_t Start = Blank + 1, Stop = static_cast<size_t>(end);
+    // A unit of up to four letters after it, and brackets, quotes or a sign before it.
+    for (int Unit = 0; Unit < 4 && Stop > Start; ++Unit) {
+        const char C = text[Stop - 1];
+        if (!((C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || C == '%'))
+            break;
+        --Stop;
+    }
+    while (Start < Stop && (text[Start] == '(' || text[Start] == '[' || text[Start] == '"' || text[Start] == '\''))
+        ++Start;
+    if (Start < Stop && (text[Start] == '+' || text[Start] == '-'))
+        ++Start;
+    bool bDigit = false;
+    for (size_t Index = Start; Index < Stop; ++Index) {
+        const char C = text[Index];
+        if (C >= '0' && C <= '9')
+            bDigit = true;
+        else if (C != '.' && C != ',' && C != ':')
+            return end;
+    }
+    return bDigit ? static_cast<int>(Blank + 1) : end;
 }
 
 // The text cut at its end to at most maxColumns cells, "…" (one cell) included, never

@@ -203,10 +203,23 @@ const std::string& LongFileName()
 std::string ToneFile(WindowProbe& Probe, const std::string& Name)
 {
     const std::string Made = Probe.Home() + "/tone.ogg", Path = Probe.Home() + "/" + Name;
-    EXPECT_TRUE(video_test::RunFfmpeg({"-y", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=10",
-                                       "-ac", "2", "-c:a", "libvorbis", Made}));
-    std::filesystem::rename(Made, Path);
+    if (!std::filesystem::exists(Made))
+        EXPECT_TRUE(video_test::RunFfmpeg({"-y", "-f", "lavfi", "-i",
+                                           "sine=frequency=440:sample_rate=48000:duration=10", "-ac", "2", "-c:a",
+                                           "libvorbis", Made}));
+    std::filesystem::copy_file(Made, Path, std::filesystem::copy_options::overwrite_existing);
     return Path;
+}
+
+// The files open as tabs, left to right: seven share the default window's tab bar, each
+// about as wide as "cut #1 100%.ogg" with its close box.
+std::vector<std::string> TabNames()
+{
+    std::vector<std::string> Names = {LongFileName()};
+    for (int Cut = 6; Cut >= 2; --Cut)
+        Names.push_back("cut #" + std::to_string(Cut) + " 100%.ogg");
+    Names.push_back("cut #1 100%.ogg");
+    return Names;
 }
 
 // The time labels of a frame, left to right.
@@ -245,13 +258,13 @@ bool IsCloseBoxRed(const RGBA8& P)
     return P.R > 30 && P.R > 1.5 * P.G && P.R > 1.5 * P.B && P.R < 110;
 }
 
-// Two tabs, the playhead and the selection's edges on labelled times; then, as drawn: each
+// Seven tabs, the playhead and the selection's edges on labelled times; then, as drawn: each
 // tab's title ends before its close box, and no marker's line runs through a time label.
 void EnterTabsAndAxis(WindowProbe& Probe, GLWindow& Window)
 {
     auto& Editor = dynamic_cast<WaveEditorWindow&>(Window);
-    Editor.OpenFile(ToneFile(Probe, LongFileName()), {}, 0.0);
-    Editor.OpenFile(ToneFile(Probe, "cut #1 100%.ogg"), {}, 0.0);
+    for (const std::string& Name : TabNames())
+        Editor.OpenFile(ToneFile(Probe, Name), {}, 0.0);
     GLWaveEdit& Wave = *Editor.GetEditor();
     ASSERT_NEAR(Wave.DurationSec, 10.0, 0.05);
     Probe.Settle(200);
@@ -278,7 +291,7 @@ void EnterTabsAndAxis(WindowProbe& Probe, GLWindow& Window)
     }
 
     // Each title on its tab: the first dark red column right of its start is its close box.
-    for (const std::string& Name : {LongFileName(), std::string("cut #1 100%.ogg")}) {
+    for (const std::string& Name : TabNames()) {
         const auto Title = std::find_if(Frame.Runs.begin(), Frame.Runs.end(), [&](const TextRunBox& Run) {
             std::string Shown = Run.Text;
             for (const std::string Mark : {"\u2026", "..."})
