@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -31,6 +30,7 @@
 #include "video/screen_recorder_window.h"
 #include "video/wave_editor_window.h"
 #include "widgets/gllabel.h"
+#include "wave_time_labels.h"
 #include "window_states.h"
 
 namespace recorder_wave_states {
@@ -40,6 +40,7 @@ using tarvik_test::FrameText;
 using tarvik_test::RGBA8;
 using tarvik_test::TextRunBox;
 using tarvik_test::WindowProbe;
+using layout_test::WaveTimeLabels;
 
 // 200 characters: accents, "#" and "%", as a device or a file is named.
 std::string LongName(const std::string& Start)
@@ -222,18 +223,6 @@ std::vector<std::string> TabNames()
     return Names;
 }
 
-// The time labels of a frame, left to right.
-std::vector<TextRunBox> TimeLabels(const FrameText& Frame)
-{
-    static const std::regex Time("(\\d+:)?\\d\\d:\\d\\d\\.\\d\\d\\d");
-    std::vector<TextRunBox> Labels;
-    for (const TextRunBox& Run : Frame.Runs)
-        if (std::regex_match(Run.Text, Time))
-            Labels.push_back(Run);
-    std::sort(Labels.begin(), Labels.end(), [](const auto& A, const auto& B) { return A.Left < B.Left; });
-    return Labels;
-}
-
 double SecondsOf(const std::string& Label)
 {
     int M = 0, S = 0, Ms = 0;
@@ -268,7 +257,7 @@ void EnterTabsAndAxis(WindowProbe& Probe, GLWindow& Window)
     GLWaveEdit& Wave = *Editor.GetEditor();
     ASSERT_NEAR(Wave.DurationSec, 10.0, 0.05);
     Probe.Settle(200);
-    std::vector<TextRunBox> Labels = TimeLabels(Probe.Draw());
+    std::vector<TextRunBox> Labels = WaveTimeLabels(Probe.Draw());
     ASSERT_GE(Labels.size(), 1u);
     // The inner labels stand on their times (the outer ones are held inside the plot); a plot
     // with room for the end's label alone has the selection and the playhead end there.
@@ -281,7 +270,7 @@ void EnterTabsAndAxis(WindowProbe& Probe, GLWindow& Window)
     const FrameText Frame = Probe.Draw();
     const std::vector<RGBA8> Pixels = Probe.Pixels();
 
-    Labels = TimeLabels(Frame);
+    Labels = WaveTimeLabels(Frame);
     for (const TextRunBox& Label : Labels) {
         int Yellow = 0;
         for (int Y = int(Label.Top); Y <= int(Label.Bottom); ++Y)
