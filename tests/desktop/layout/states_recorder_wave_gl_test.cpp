@@ -1,16 +1,15 @@
 // The screen recorder recording while its microphone does not open (a chosen device that is
 // gone, its name 200 characters with accents, "#" and "%"): the panel says there is no sound
 // and why, and the toast "Recording Without Sound" reads its cause whole. The Wave Editor with
-// two files, "cut #1 100%.ogg" and one of a 200-character name, the playhead and a selection's
-// edges on labelled times: each tab's title ends before its close box, and no line crosses a
-// time label. Each at the window's default size and maximized; the recorder also at its
-// narrowest width.
+// eight tabs ("cut #1 100%.ogg" and one of a 200-character name among them), the playhead and
+// a selection's edges on labelled times: each tab's title ends before its close box, and no
+// line crosses a time label. Each at the window's default size and maximized; the recorder
+// also at its narrowest width.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -212,8 +211,8 @@ std::string ToneFile(WindowProbe& Probe, const std::string& Name)
     return Path;
 }
 
-// The files open as tabs, left to right: seven share the default window's tab bar, each
-// about as wide as "cut #1 100%.ogg" with its close box.
+// The files opened as tabs, after the window's untitled one: eight share the default window's
+// tab bar, each about as wide as "cut #1 100%.ogg" with its close box.
 std::vector<std::string> TabNames()
 {
     std::vector<std::string> Names = {LongFileName()};
@@ -247,7 +246,7 @@ bool IsCloseBoxRed(const RGBA8& P)
     return P.R > 30 && P.R > 1.5 * P.G && P.R > 1.5 * P.B && P.R < 110;
 }
 
-// Seven tabs, the playhead and the selection's edges on labelled times; then, as drawn: each
+// Eight tabs, the playhead and the selection's edges on labelled times; then, as drawn: each
 // tab's title ends before its close box, and no marker's line runs through a time label.
 void EnterTabsAndAxis(WindowProbe& Probe, GLWindow& Window)
 {
