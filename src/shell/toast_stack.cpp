@@ -10,6 +10,7 @@
 #include "text/gltheme.h"
 #include "text/ttf.h"
 #include "ui/glutf8.h"
+#include "widgets/glbutton.h"
 
 namespace {
 
@@ -19,8 +20,8 @@ constexpr double kPadPx = 10.0;
 constexpr double kGapPx = 8.0;
 constexpr int kTitleFontPx = 16;
 constexpr int kTextFontPx = 14;
-// Lines of a toast's text shown under its title; later ones are left out.
-constexpr size_t kMaxTextLines = 6;
+// Lines of a toast's text shown under its title, wrapped; later ones are left out.
+constexpr size_t kMaxTextLines = 12;
 
 const GLColor kFillColor(0.11f, 0.12f, 0.16f, 0.96f);
 const GLColor kTextColor(0.88f, 0.90f, 0.94f, 1.0f);
@@ -50,19 +51,15 @@ std::string Fit(const std::string& Text, int MaxCells)
     return Text.substr(0, Cut) + "...";
 }
 
-// The text's lines, at most kMaxTextLines, each cut to MaxCells by leaving out its middle, so
-// that a folder keeps its start and its last names.
+// The text's lines wrapped to MaxCells, at most kMaxTextLines: a cause or a folder reads whole
+// over as many lines as it takes. Lines past the last shown are left out, and it ends in "…".
 std::vector<std::string> TextLines(const std::string& Text, int MaxCells)
 {
-    std::vector<std::string> Lines;
-    size_t Start = 0;
-    while (Lines.size() < kMaxTextLines) {
-        const size_t End = Text.find('\n', Start);
-        Lines.push_back(GLUtf8::ElideMiddle(Text.substr(Start, End == std::string::npos ? End : End - Start),
-                                            std::max(MaxCells, 0)));
-        if (End == std::string::npos)
-            break;
-        Start = End + 1;
+    std::vector<std::string> Lines = WrapLabelLines(Text, std::max(MaxCells, 1));
+    if (Lines.size() > kMaxTextLines) {
+        Lines.resize(kMaxTextLines);
+        std::string& Last = Lines.back();
+        Last = GLUtf8::CutAtEnd(Last + " \u2026", std::max(MaxCells, 1));
     }
     return Lines;
 }

@@ -237,6 +237,51 @@ inline std::string TruncateToWidth(const std::string& text, int maxColumns, bool
     return Result;
 }
 
+// Where a text cut at end would end on a figure ("100", "100%", "6.1G", "(12"), the start of
+// that word: a number is left out whole rather than shown short ("mit …", not "mit 10…").
+// end itself when the word is no figure ("#7") or no blank comes before it.
+inline int CutBeforeFigure(const std::string& text, int end)
+{
+    end = detail::ClampEnd(text, end);
+    if (end <= 0)
+        return end;
+    const size_t Blank = text.find_last_of(' ', static_cast<size_t>(end - 1));
+    if (Blank == std::string::npos)
+        return end;
+    size_t Start = Blank + 1, Stop = static_cast<size_t>(end);
+    // A unit of up to four letters after it, and brackets, quotes or a sign before it.
+    for (int Unit = 0; Unit < 4 && Stop > Start; ++Unit) {
+        const char C = text[Stop - 1];
+        if (!((C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || C == '%'))
+            break;
+        --Stop;
+    }
+    while (Start < Stop && (text[Start] == '(' || text[Start] == '[' || text[Start] == '"' || text[Start] == '\''))
+        ++Start;
+    if (Start < Stop && (text[Start] == '+' || text[Start] == '-'))
+        ++Start;
+    bool bDigit = false;
+    for (size_t Index = Start; Index < Stop; ++Index) {
+        const char C = text[Index];
+        if (C >= '0' && C <= '9')
+            bDigit = true;
+        else if (C != '.' && C != ',' && C != ':')
+            return end;
+    }
+    return bDigit ? static_cast<int>(Blank + 1) : end;
+}
+
+// The text cut at its end to at most maxColumns cells, "…" (one cell) included, never
+// ending on a number (CutBeforeFigure).
+inline std::string CutAtEnd(const std::string& text, int maxColumns)
+{
+    if (DisplayWidth(text) <= maxColumns)
+        return text;
+    if (maxColumns < 1)
+        return std::string();
+    return text.substr(0, static_cast<size_t>(CutBeforeFigure(text, PrefixEnd(text, maxColumns - 1)))) + "\u2026";
+}
+
 // The text cut to at most maxColumns cells by leaving out its middle, marked by "...": for
 // paths, whose start and file name both matter. The end keeps two thirds of the room. At
 // most 3 columns: TruncateToWidth.

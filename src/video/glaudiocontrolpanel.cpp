@@ -15,10 +15,18 @@
 #include "widgets/gldropdown.h"
 #include "widgets/gllabel.h"
 #include "widgets/gltheme_styles.h"
+#include "widgets/glwidget_draw.h"
 
 namespace {
 
 constexpr const char* kAudioPanelDefaultInput = "Default Input";
+// The status row's height when its text takes two lines or fewer.
+constexpr double kAudioPanelStatusPx = 56.0;
+// A device's name in the status, its middle left out beyond this; the whole name is in the
+// drop-down.
+constexpr int kAudioPanelStatusNameCells = 40;
+// Why a recording has no sound, cut at its end beyond this.
+constexpr int kAudioPanelCauseCells = 160;
 
 enum AudioPanelKey
 {
@@ -57,6 +65,16 @@ int AudioPanelDeviceIndex(const std::vector<std::string>& Values, const std::str
     return It == Values.end() ? 0 : int(It - Values.begin());
 }
 
+// The cause as the status line gives it: the device's name in it as short as in the device
+// piece, and a long cause cut at its end with its mark, never in its middle.
+std::string AudioPanelShortCause(std::string Cause, const std::string& Device, const std::string& ShownDevice)
+{
+    if (!Device.empty() && Device != ShownDevice)
+        for (size_t At = Cause.find(Device); At != std::string::npos; At = Cause.find(Device, At + ShownDevice.size()))
+            Cause.replace(At, Device.size(), ShownDevice);
+    return GLUtf8::CutAtEnd(Cause, kAudioPanelCauseCells);
+}
+
 } // namespace
 
 GLAudioControlPanel::GLAudioControlPanel() = default;
@@ -93,7 +111,7 @@ bool GLAudioControlPanel::Init()
     SetChildLayoutFixedPx(AudioPanelKeySourceRow, 40.0);
     SetChildLayoutFixedPx(AudioPanelKeyDeviceRow, 40.0);
     SetChildLayoutFixedPx(AudioPanelKeyCursorRow, 40.0);
-    SetChildLayoutFixedPx(AudioPanelKeyStatus, 56.0);
+    SetChildLayoutFixedPx(AudioPanelKeyStatus, kAudioPanelStatusPx);
     SetChildLayoutWeight(AudioPanelKeyHint, 1.0);
     for (GLPanel* pRow : {pSourceRow, pDeviceRow, pCursorRow})
         pRow->SetChildLayoutWeight(1, 1.0);
@@ -166,7 +184,29 @@ void GLAudioControlPanel::Render(double OffsetX1, double OffsetY1, double Offset
 {
     EnsureUiUpToDate();
     UpdateLiveStatus();
+    FitStatusRow(std::fabs(OffsetX2 - OffsetX1));
     GLPanel::Render(OffsetX1, OffsetY1, OffsetX2, OffsetY2, DeltaX, DeltaY);
+}
+
+// The status row as tall as its wrapped lines: a cause on a third line would otherwise be
+// left out. The hint below gives up the room.
+void GLAudioControlPanel::FitStatusRow(double PanelWidthNdc)
+{
+    Rend* R = AudioPanelRend();
+    TTF* Font = R ? R->pTTF : nullptr;
+    if (!Font || !pStatusLabel)
+        return;
+    double W = 1.0, H = 1.0;
+    GLWidgetDraw::ScreenSize(W, H);
+    // The label's width from the last layout; before the first, the panel's inside.
+    const double WidthPx = pStatusLabel->LX2 > pStatusLabel->LX1
+                               ? (pStatusLabel->LX2 - pStatusLabel->LX1) * W / 2.0
+                               : PanelWidthNdc * W / 2.0 - 2.0 * (PaddingPx + BorderWidth);
+    const int Px = pStatusLabel->TextPxFor(kAudioPanelStatusPx);
+    const int CellW = GLWidgetDraw::CellWidth(Font, Px), CellH = GLWidgetDraw::CellHeight(Font, Px);
+    const double Lines = double(pStatusLabel->LinesFor(StatusText, WidthPx, CellW).size());
+    const double Needed = std::ceil(Lines * 1.15 * CellH + 2.0 * pStatusLabel->PaddingPx) + 1.0;
+    SetChildLayoutFixedPx(AudioPanelKeyStatus, std::max(kAudioPanelStatusPx, Needed));
 }
 
 void GLAudioControlPanel::MouseProcessing()
@@ -200,12 +240,14 @@ void GLAudioControlPanel::RefreshDeviceList()
 
     DeviceValues.assign(1, std::string());
     DeviceValues.insert(DeviceValues.end(), Names.begin(), Names.end());
+    // A long name keeps its start and its end, its middle marked, as in the status.
     std::vector<std::string> Labels(1, kAudioPanelDefaultInput);
-    Labels.insert(Labels.end(), Names.begin(), Names.end());
+    for (const std::string& Name : Names)
+        Labels.push_back(GLUtf8::ElideMiddle(Name, kAudioPanelStatusNameCells));
     // A chosen device that went away stays visible and selected.
     if (!Saved.empty() && std::find(DeviceValues.begin(), DeviceValues.end(), Saved) == DeviceValues.end()) {
         DeviceValues.push_back(Saved);
-        Labels.push_back("Missing: " + Saved);
+        Labels.push_back("Missing: " + GLUtf8::ElideMiddle(Saved, kAudioPanelStatusNameCells));
     }
     bSyncingUi = true;
     pDeviceDrop->SetItems(Labels);
@@ -243,10 +285,12 @@ void GLAudioControlPanel::UpdateLiveStatus()
         Text += " | " + Snapshot.FileName;
     Text += std::string(" | AUD ") + FrameRecorder::AudioSourceModeLabel(Mode);
     Text += Snapshot.bCaptureCursor ? " | CUR ON" : " | CUR OFF";
+    const std::string ShownDevice = GLUtf8::ElideMiddle(Device, kAudioPanelStatusNameCells);
     if (Mode == FrameRecorder::AudioSourceMode::Camera)
-        Text += " | " + (Device.empty() ? std::string(kAudioPanelDefaultInput) : Device);
+        Text += " | " + (Device.empty() ? std::string(kAudioPanelDefaultInput) : ShownDevice);
+    // On a line of its own, so that it starts where the eye comes back to.
     if (Snapshot.bRecording && !Snapshot.AudioProblem.empty())
-        Text += " | No sound: " + Snapshot.AudioProblem;
+        Text += "\nNo sound: " + AudioPanelShortCause(Snapshot.AudioProblem, Device, ShownDevice);
     else if (Snapshot.bRecording && Snapshot.bAudioOpening)
         Text += " | Audio opening";
     else if (Snapshot.bRecording && Mode != FrameRecorder::AudioSourceMode::None)

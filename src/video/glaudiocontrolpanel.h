@@ -53,6 +53,7 @@ private:
     void EnsureUiUpToDate();
     void RefreshDeviceList();
     void UpdateLiveStatus();
+    void FitStatusRow(double PanelWidthNdc);
     void SyncSelectionsFromRuntime();
     void SetStatusTextInternal(const std::string& Text, bool bEmitSignal);
     void StyleLabel(GLLabel* pLabel, bool bStatus, bool bHeader) const;

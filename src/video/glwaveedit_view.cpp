@@ -449,6 +449,8 @@ constexpr int kWavePointerSeekFrames = 12;
 constexpr double kWaveEdgeGrabPx = 10.0, kWaveEdgeGrabMinSec = 0.02;
 constexpr double kWaveTabMenuW = 0.18, kWaveTabMenuH = 0.1;
 constexpr double kWaveCloseMarginPx = 6.0;
+// Between a tab's title and the tab's left edge or its close box.
+constexpr double kWaveTabTitleGapPx = 2.0;
 // The tab bar ends this far (in H-relative units, 4 px) above the plot.
 constexpr double kWaveTabGapUnits = 8.0;
 constexpr int kWaveEdgeCursor = Tarvik::CursorResizeLeft; // 5
@@ -858,15 +860,20 @@ std::vector<double> WaveTicks(double ViewStart, double ViewEnd, double& Step)
 GLColor WaveRgbAlpha(const GLColor& C, float Alpha) { return GLColor(C.R, C.G, C.B, Alpha); }
 
 // The tab title: the file name, "Untitled" without a path, cut on a character boundary;
-// a document holding unsaved edits ends in " *", which the cut never takes.
+// a document holding unsaved edits ends in " *", which the cut never takes. Empty where not
+// even the mark has room.
 std::string WaveTabTitle(const std::string& Path, bool bModified, int MaxChars)
 {
-    const std::string Mark = bModified ? " *" : "";
-    const int Room = std::max(MaxChars - (bModified ? 2 : 0), 2);
+    if (MaxChars < 1)
+        return {};
+    const std::string Mark = bModified && MaxChars >= 4 ? " *" : "";
+    const int Room = MaxChars - static_cast<int>(Mark.size());
     std::string Label = Path.empty() ? std::string("Untitled") : Path.substr(Path.rfind('/') + 1);
     if (static_cast<int>(Label.size()) <= Room)
         return Label + Mark;
-    return Label.substr(0, static_cast<std::size_t>(GLUtf8::ValidPrefixLength(Label, Room - 1))) + "\u2026" + Mark;
+    // A number is never cut: the cut moves before it.
+    const int Kept = GLUtf8::CutBeforeFigure(Label, GLUtf8::ValidPrefixLength(Label, Room - 1));
+    return Label.substr(0, static_cast<std::size_t>(Kept)) + "\u2026" + Mark;
 }
 
 } // namespace
@@ -1021,13 +1028,16 @@ void GLWaveEdit::Render(double OffsetX1, double OffsetY1, double OffsetX2, doubl
         const double TabHPx = (TabY1 - TabY2) * H / 2.0;
         const double CloseSize = std::min(18.0, std::max(10.0, 0.42 * std::max(14.0, 1.56 * TabHPx)));
         const double CloseNdc = CloseSize * 2.0 / H, Q = CloseNdc / 4.0;
-        const int MaxChars = std::max(4, static_cast<int>((TabW * W / 2.0 - 28.0) / CellW));
         for (int I = 0; I < N; ++I) {
             const bool bActiveTab = I == ActiveDocumentIndex;
             const double Tx1 = TabX1 + I * TabW, Tx2 = I == N - 1 ? TabX2 : Tx1 + TabW;
             DrawRectNdc(F(Tx1), F(TabY1), F(Tx2), F(TabY2), bActiveTab ? *pTabActiveColor : *pTabBackColor);
             DrawOutlineNdc(F(Tx1), F(TabY1), F(Tx2), F(TabY2), *pTabBorderColor, bActiveTab ? 1.6f : 1.0f);
             const double Cx2 = Tx2 - 2.0 * kWaveCloseMarginPx / W, Cx1 = Cx2 - CloseNdc;
+            // The title's room ends before the close box, which is as wide as the screen's
+            // aspect makes it (its width is taken at the vertical scale).
+            const double TitleRoomPx = (Cx1 - Tx1) * W / 2.0 - 2.0 * kWaveTabTitleGapPx;
+            const int MaxChars = static_cast<int>(std::floor(TitleRoomPx / CellW));
             if (bText)
                 Text(WaveTabTitle(DocumentPath(I), IsDocumentModified(I), MaxChars), (Tx1 + Cx1) / 2.0,
                      (TabY1 + TabY2) / 2.0, 0.055, bActiveTab ? *pTextColor : WaveRgbAlpha(*pTextColor, 0.78f));
@@ -1116,8 +1126,15 @@ void GLWaveEdit::Render(double OffsetX1, double OffsetY1, double OffsetX2, doubl
         if (ViewSpan > 1e-9) {
             const double LabelBand = std::max(BorderWidth + CellH + 12.0, LabelBandPx) / H;
             const double LabelY = PY2 + std::min(0.1 * PlotH, 0.26 * LabelBand);
-            for (const TimeAxisLabel& Label : TimeAxisLabels(PlotW * W / 2.0, CellW))
-                Text(Label.Text, PX1 + 2.0 * Label.CentrePx / W, LabelY, 0.04, *pTextColor);
+            // Each label on a backing of the plot's colour: the playhead, the selection's
+            // edges, the hover line, the grid and the waveform pass under it, not through it.
+            const GLColor Backing = WaveRgbAlpha(*pPlotBackColor, 1.0f);
+            const double BackHalfH = (CellH / 2.0 + 2.0) * 2.0 / H;
+            for (const TimeAxisLabel& Label : TimeAxisLabels(PlotW * W / 2.0, CellW)) {
+                const double X = PX1 + 2.0 * Label.CentrePx / W, HalfW = 2.0 * Label.HalfWidthPx / W;
+                DrawRectNdc(F(X - HalfW), F(LabelY + BackHalfH), F(X + HalfW), F(LabelY - BackHalfH), Backing);
+                Text(Label.Text, X, LabelY, 0.04, *pTextColor);
+            }
         }
         const std::string Info =
             HasSelection() ? "Sel " + FormatTimeLabel(SelectionStartSec()) + " - " + FormatTimeLabel(SelectionEndSec()) +

@@ -7,7 +7,10 @@
 
 namespace {
 
-constexpr double kScreenRecorderWidthPx = 720.0, kScreenRecorderHeightPx = 460.0;
+// Tall enough for a recording's status with its cause under the settings and the hint.
+constexpr double kScreenRecorderWidthPx = 720.0, kScreenRecorderHeightPx = 540.0;
+// Narrower, the device row's caption, drop-down and button no longer fit side by side.
+constexpr double kScreenRecorderMinWidthPx = 480.0, kScreenRecorderMinHeightPx = 460.0;
 
 } // namespace
 
@@ -18,6 +21,8 @@ bool ScreenRecorderWindow::Init()
     SetTitle(kTitle);
     *pColor = GLColor(0.03f, 0.05f, 0.10f, 1.0f);
     bHasStatusBar = true;
+    MinWidthPx = kScreenRecorderMinWidthPx;
+    MinHeightPx = kScreenRecorderMinHeightPx;
     PlaceWindowCentredPx(*this, kScreenRecorderWidthPx, kScreenRecorderHeightPx);
 
     pPanel = EmplaceChild<GLAudioControlPanel>(kPanelKey, 2);

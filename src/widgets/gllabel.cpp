@@ -103,14 +103,18 @@ void GLLabel::Render(double OffsetX1, double OffsetY1, double OffsetX2, double O
         MaxVisibleLines > 0
             ? size_t(MaxVisibleLines)
             : size_t(std::max(1.0, std::floor(std::max(1.0, HeightPx - 2.0 * PaddingPx) / std::max(1.0, 1.15 * CH))));
+    // Lines the height has no room for are left out with a mark; MaxVisibleLines is the
+    // caller's own cut.
+    const bool bLinesLeftOut = MaxVisibleLines <= 0 && Lines.size() > Limit;
     if (Lines.size() > Limit)
         Lines.resize(Limit);
-    if (bElideLines) {
-        const double Usable = std::max(0.0, (R - L) * W / 2.0 - 2.0 * PaddingPx);
-        const int Columns = int(std::floor(Usable / std::max(1, CW)));
+    const double Usable = std::max(0.0, (R - L) * W / 2.0 - 2.0 * PaddingPx);
+    const int Columns = int(std::floor(Usable / std::max(1, CW)));
+    if (bElideLines)
         for (std::string& Line : Lines)
             Line = GLUtf8::TruncateToWidth(Line, Columns, true);
-    }
+    if (bLinesLeftOut && !Lines.empty() && !Lines.back().ends_with("..."))
+        Lines.back() = GLUtf8::CutAtEnd(Lines.back() + " \u2026", std::max(Columns, 1));
 
     const double Step = 1.15 * CH * 2.0 / H, PadY = PaddingPx * 2.0 / H, HalfCell = CH / H;
     const double Count = double(Lines.size());

@@ -120,6 +120,35 @@ TEST(headers, ElideMiddle)
     }
 }
 
+// A text cut at its end keeps as much as fits with its mark, and never ends on a number: a
+// figure the cut would split or end on is left out whole.
+TEST(headers, CutAtEnd)
+{
+    struct Case
+    {
+        const char* Name;
+        std::string Text;
+        int Columns;
+        std::string Result;
+    };
+    const Case Cases[] = {
+        {"fits", "Audio input unavailable", 23, "Audio input unavailable"},
+        {"cut within a word", "Audio input unavailable", 10, "Audio inp\u2026"},
+        {"a figure split", "mit 100% Lautstärke", 7, "mit \u2026"},
+        {"a figure ending the room", "mit 100% Lautstärke", 9, "mit \u2026"},
+        {"a figure and its blank", "mit 100% Lautstärke", 10, "mit 100% \u2026"},
+        {"a figure and its unit", "took 6.1GB of room", 9, "took \u2026"},
+        {"not a figure", "cut #1 100%.ogg", 7, "cut #1\u2026"},
+        {"a figure without a word before it", "100000 frames", 4, "100\u2026"},
+        {"wide characters count as cells", "Zoë für Zoë", 8, "Zoë für\u2026"},
+        {"no room", "abc", 0, ""},
+    };
+    for (const Case& C : Cases) {
+        EXPECT_EQ(GLUtf8::CutAtEnd(C.Text, C.Columns), C.Result) << C.Name;
+        EXPECT_LE(GLUtf8::DisplayWidth(GLUtf8::CutAtEnd(C.Text, C.Columns)), C.Columns) << C.Name;
+    }
+}
+
 // Names alike but for their middle stay apart when cut: each keeps where they differ, within
 // the room and with a mark where text was left out; names that read apart anyway, or that are
 // the same, are cut as ElideMiddle cuts them.

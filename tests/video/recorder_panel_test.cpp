@@ -16,6 +16,7 @@
 #include "screenrec_rig.h"
 #include "services/app_paths.h"
 #include "temp_dir.h"
+#include "ui/glutf8.h"
 #include "video/frame_recorder.h"
 #include "video/glaudiocontrolpanel.h"
 #include "widgets/glbutton.h"
@@ -345,7 +346,7 @@ TEST_F(recorder_panel_status, AMicrophoneSlowToOpenIsRecordedAndOneThatNeverOpen
         EXPECT_EQ(screenrec_test::CaptureOpenOutcome(Recorder),
                   "Audio input unavailable: the audio device did not open in time");
         Panel.Render(0.0, 0.0);
-        EXPECT_EQ(Panel.GetStatusText(), "Recording | capture00001.mkv | AUD CAM | CUR ON | Default Input | No sound: "
+        EXPECT_EQ(Panel.GetStatusText(), "Recording | capture00001.mkv | AUD CAM | CUR ON | Default Input\nNo sound: "
                                          "Audio input unavailable: the audio device did not open in time");
         const FrameRecorder::StatusSnapshot S = Recorder.GetStatusSnapshot();
         EXPECT_TRUE(S.bRecording);
@@ -355,6 +356,51 @@ TEST_F(recorder_panel_status, AMicrophoneSlowToOpenIsRecordedAndOneThatNeverOpen
         EXPECT_EQ(rec_test::PacketCount(screenrec_test::ProbeRecording(Dir / "runtime/recordings/capture00001.mkv").Video),
                   2);
     }
+}
+
+// A chosen microphone that is gone: the recording goes on, and the status says on a line of
+// its own that it has no sound and why; a long device name is shortened in its middle there
+// and in the drop-down, each with its mark.
+TEST_F(recorder_panel_status, AMicrophoneThatDoesNotOpenSaysNoSoundAndWhy)
+{
+    Init();
+    std::string Long = "Zoë's #2 USB ";
+    while (Long.size() < 200)
+        Long += "Mikrofon 100% ";
+    struct Case
+    {
+        std::string Device;
+        std::string Status;
+        std::string Item;
+    };
+    const std::string Gone = "Audio input device is no longer available: ";
+    const Case Cases[] = {
+        {"Desk Mic", "Recording | capture00000.mkv | AUD CAM | CUR OFF | Desk Mic\nNo sound: " + Gone + "Desk Mic",
+         "Missing: Desk Mic"},
+        {Long,
+         "Recording | capture00001.mkv | AUD CAM | CUR OFF | " + GLUtf8::ElideMiddle(Long, 40) + "\nNo sound: " + Gone +
+             GLUtf8::ElideMiddle(Long, 40),
+         "Missing: " + GLUtf8::ElideMiddle(Long, 40)},
+    };
+    Recorder.FrameRecorder::SetAudioSourceMode(Mode::Camera);
+    Recorder.FrameRecorder::SetCaptureCursor(false);
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Device.substr(0, 20));
+        Recorder.FrameRecorder::SetPreferredAudioCaptureDeviceName(C.Device);
+        Panel.RefreshDevices();
+        EXPECT_EQ(Items(Panel.pDeviceDrop).back(), C.Item);
+        EXPECT_TRUE(C.Item.size() < 60 || C.Item.find("...") != std::string::npos) << "a mark where it is cut";
+        ASSERT_TRUE(Recorder.Start(30, 60, 64, 48, nullptr)) << Recorder.GetStatusSnapshot().LastError;
+        ASSERT_EQ(screenrec_test::CaptureOpenOutcome(Recorder), Gone + C.Device);
+        Panel.Render(0.0, 0.0);
+        EXPECT_EQ(Panel.GetStatusText(), C.Status);
+        EXPECT_TRUE(Recorder.GetStatusSnapshot().bRecording) << "recording on without sound";
+        Recorder.Stop();
+        // Stopped, the status no longer speaks of the recording's sound.
+        Panel.Render(0.0, 0.0);
+        EXPECT_EQ(Panel.GetStatusText().find("No sound"), std::string::npos);
+    }
+    EXPECT_TRUE(Signalled.empty()) << "the live status never signals";
 }
 
 } // namespace recorder_panel_tests

@@ -292,8 +292,14 @@ TEST_F(waveui_render, DotsOnlyOnShortViews)
 TEST_F(waveui_render, TabsCloseBoxesAndTitles)
 {
     const double CellW = Text->GetCellWidth(Rend.FontSmallerPx), CellH = Text->GetCellHeight(Rend.FontSmallerPx);
-    // One tab whose title holds 10 bytes: tab width 28 + 10.5 cells, plus 8 px of padding.
-    const double TabPx = 28.0 + 10.5 * CellW;
+    // The close box: its width from the tab's height at the vertical scale.
+    const double TabBarPx = std::max(CellH + 12.0, 26.0);
+    const double H = TabBarPx - 4.0;
+    const double Size = std::min(18.0, std::max(10.0, 0.42 * std::max(14.0, 1.56 * H)));
+    const double BoxPx = Size * Screen.Width / Screen.Height;
+    // One tab whose title holds 10 bytes left of its close box (6 px inside the tab's right
+    // edge) with 2 px on either side, plus 8 px of padding.
+    const double TabPx = 10.5 * CellW + 4.0 + BoxPx + 6.0;
     const auto DrawOneTab = [&] {
         const double Half = (TabPx + 8.0) / Screen.Width;
         DrawAt(*E, -Half, 0.6, Half, -0.6);
@@ -322,11 +328,7 @@ TEST_F(waveui_render, TabsCloseBoxesAndTitles)
             EXPECT_TRUE(Shows(C.Want, *E->pTextColor)) << C.Path;
     }
 
-    // The close box: 6 px inside the tab's right edge, its width from the tab's height at the
-    // vertical scale.
-    const double TabBarPx = std::max(CellH + 12.0, 26.0);
-    const double H = TabBarPx - 4.0;
-    const double Size = std::min(18.0, std::max(10.0, 0.42 * std::max(14.0, 1.56 * H)));
+    // The close box: 6 px inside the tab's right edge.
     const auto Boxes = CallsIn("drawRect", GLColor(0.20f, 0.08f, 0.08f, 0.95f));
     ASSERT_EQ(Boxes.size(), 1u);
     const double Right = (TabPx + 8.0) / Screen.Width - 8.0 / Screen.Width - 12.0 / Screen.Width;

@@ -239,7 +239,7 @@ const bool kNoCamera =
 // ---- The screen recorder's start toast ----
 
 // The real recorder started on the desktop: its toast names the file and the absolute folder
-// it goes to, each whole or with its middle left out, inside the toast.
+// it goes to, each whole (wrapped over lines where it is long), inside the toast.
 TEST(recording_toast, NamesTheAbsoluteFolderWithinTheToast)
 {
     WindowProbe Probe(1280, 800);
@@ -258,13 +258,11 @@ TEST(recording_toast, NamesTheAbsoluteFolderWithinTheToast)
         return Run.Text.size() > 4 && Run.Text[0] == '/' && Folder.rfind(Run.Text.substr(0, 4), 0) == 0;
     });
     ASSERT_NE(Line, Desk.Runs.end()) << "the folder's line";
-    if (Line->Text != Folder) {
-        const std::size_t Mark = Line->Text.find("...");
-        ASSERT_NE(Mark, std::string::npos) << Line->Text;
-        const std::string Head = Line->Text.substr(0, Mark), Tail = Line->Text.substr(Mark + 3);
-        EXPECT_EQ(Folder.rfind(Head, 0), 0u) << Line->Text;
-        EXPECT_EQ(Folder.compare(Folder.size() - Tail.size(), Tail.size(), Tail), 0) << Line->Text;
-    }
+    // The folder's lines, in order, read it whole.
+    std::string Read;
+    for (auto Next = Line; Next != Desk.Runs.end() && Read.size() < Folder.size(); ++Next)
+        Read += Next->Text;
+    EXPECT_EQ(Read, Folder);
     EXPECT_TRUE(Probe.SavePng("layout-recording-toast"));
     EXPECT_TRUE(Recorder.Stop());
     Recorder.Destroy();

@@ -3,7 +3,6 @@
 // past a whole second), and the edited file zoomed in with the wheel and scrolled with the
 // middle button; each also maximized. The axis of both, as drawn, on its own too.
 #include <algorithm>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "ui/glpanel.h"
 #include "video/glwaveedit.h"
 #include "video/wave_editor_window.h"
+#include "wave_time_labels.h"
 #include "widgets/glbutton.h"
 #include "window_states.h"
 
@@ -106,17 +106,7 @@ const bool kWaveZoomedMaximized =
         ZoomAndScroll(Probe, Window);
     });
 
-// The time labels a frame draws: runs that are a time and nothing else, left to right.
-std::vector<tarvik_test::TextRunBox> TimeLabels(const tarvik_test::FrameText& Frame)
-{
-    static const std::regex Time("(\\d+:)?\\d\\d:\\d\\d\\.\\d\\d\\d");
-    std::vector<tarvik_test::TextRunBox> Labels;
-    for (const tarvik_test::TextRunBox& Run : Frame.Runs)
-        if (std::regex_match(Run.Text, Time))
-            Labels.push_back(Run);
-    std::sort(Labels.begin(), Labels.end(), [](const auto& A, const auto& B) { return A.Left < B.Left; });
-    return Labels;
-}
+using layout_test::WaveTimeLabels;
 
 } // namespace
 
@@ -137,7 +127,7 @@ TEST(wave_editor_axis, DrawnLabelsStayApartAndEndAtTheView)
         if (bZoomed)
             ASSERT_NO_FATAL_FAILURE(ZoomAndScroll(Probe, *Window));
         Probe.Settle(100);
-        const std::vector<tarvik_test::TextRunBox> Labels = TimeLabels(Probe.Draw());
+        const std::vector<tarvik_test::TextRunBox> Labels = WaveTimeLabels(Probe.Draw());
         ASSERT_GE(Labels.size(), 4u);
         for (size_t I = 1; I < Labels.size(); ++I)
             EXPECT_GT(Labels[I].Left, Labels[I - 1].Right + 2.0f)

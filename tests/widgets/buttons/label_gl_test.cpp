@@ -86,10 +86,12 @@ TEST_F(label, LinesAndLimits)
     // 500 x 100 px; automatic size 65 px.
     L->sText = "top\n\nbottom";
     DrawAt(*L, -0.5, 0.2, 0.5, -0.2);
-    // No line limit issue: the height fits one line of 65 px only, so one line is drawn.
+    // The height fits one line of 65 px only: the first line is drawn, and a mark after it
+    // says that lines are left out.
     auto Drawn = Lines(L);
-    ASSERT_EQ(Drawn.size(), 1u);
-    EXPECT_EQ(Drawn[0].Quads.size(), 3u);
+    ASSERT_EQ(Drawn.size(), 2u) << "the line and its mark (a glyph of another atlas)";
+    EXPECT_EQ(Drawn[0].Quads.size(), 4u) << "\"top \"";
+    EXPECT_EQ(Drawn[1].Quads.size(), 1u) << "\"\u2026\"";
 
     // A fixed small font: three lines, the middle one empty, one step apart.
     L->FontPx = 12;
@@ -108,11 +110,11 @@ TEST_F(label, LinesAndLimits)
     ASSERT_EQ(Lines(L).size(), 1u);
     EXPECT_EQ(Lines(L)[0].Quads.size(), 3u);
 
-    // A height below one line still draws one.
+    // A height below one line still draws one, with the mark.
     L->MaxVisibleLines = 0;
     L->FontPx = 0;
     DrawAt(*L, -0.5, 0.01, 0.5, -0.01);
-    EXPECT_EQ(Lines(L).size(), 1u);
+    EXPECT_EQ(Lines(L).size(), 2u);
 }
 
 TEST_F(label, WrapsLongWordsAtMaxChars)
