@@ -26,7 +26,17 @@ std::uint32_t BigEndian32(const std::uint8_t* At)
 // A claim of Size bytes where Left are left of the file: more than kClaimSlack beyond them.
 bool FarBeyond(std::uint64_t Size, std::uint64_t Left) { return Size > Left + kClaimSlack; }
 
-OversizedChunk Oversized(const std::uint8_t* Id, std::uint32_t Size, int IdSize = 4, const char* What = "chunk")
+// A stream has no end to weigh a claim against: Bound is then the most any claim may set, and
+// 0 means a file, whose claims are weighed against what is left of it.
+bool Claims(std::uint64_t Size, std::uint64_t Left, std::uint64_t Bound)
+{
+    return Bound ? Size > Bound : FarBeyond(Size, Left);
+}
+
+// The length a stream's walk takes for its unknown end.
+constexpr std::uint64_t kEndless = std::uint64_t(1) << 62;
+
+OversizedChunk Oversized(const std::uint8_t* Id, std::uint64_t Size, int IdSize = 4, const char* What = "chunk")
 {
     OversizedChunk Out;
     for (int i = 0; i < IdSize; ++i)
@@ -123,7 +133,7 @@ std::optional<OversizedChunk> WalkId3Frames(const ByteReader& Read, std::uint64_
 
 // The ID3v2 tags at At, one after another as the demuxer reads them before any other header,
 // each held whole by the file: the first byte after them, or the tag or frame that claims more.
-std::uint64_t WalkId3Tags(const ByteReader& Read, std::uint64_t At, std::uint64_t FileSize,
+std::uint64_t WalkId3Tags(const ByteReader& Read, std::uint64_t At, std::uint64_t FileSize, std::uint64_t Bound,
                           std::optional<OversizedChunk>* Found)
 {
     std::uint8_t Head[10];
@@ -132,7 +142,7 @@ std::uint64_t WalkId3Tags(const ByteReader& Read, std::uint64_t At, std::uint64_
         // A v2.4 footer repeats the header after the frames.
         const std::uint64_t Footer = Head[3] == 4 && (Head[5] & 0x10) ? 10 : 0;
         const bool bKnown = Head[3] >= 2 && Head[3] <= 4;
-        if (bKnown && FarBeyond(TagSize + Footer, FileSize - At - 10)) {
+        if (bKnown && Claims(TagSize + Footer, FileSize - At - 10, Bound)) {
             *Found = Oversized(Head, TagSize, 3, "tag");
             return At;
         }
@@ -150,7 +160,8 @@ std::uint64_t WalkId3Tags(const ByteReader& Read, std::uint64_t At, std::uint64_
 // pad at once, and stop.)
 constexpr std::uint32_t kReadForwardUpTo = 128 * 1024;
 
-std::optional<OversizedChunk> WalkWaveOrAiff(const ByteReader& Read, std::uint64_t FileSize, bool bAiff)
+std::optional<OversizedChunk> WalkWaveOrAiff(const ByteReader& Read, std::uint64_t FileSize, std::uint64_t Bound,
+                                             bool bAiff)
 {
     const auto Size32 = bAiff ? BigEndian32 : LittleEndian32;
     // Chunks are padded to an even size. The walk ends where the demuxer's does: at a chunk
@@ -162,12 +173,15 @@ std::optional<OversizedChunk> WalkWaveOrAiff(const ByteReader& Read, std::uint64
         const std::uint32_t Size = Size32(Chunk + 4);
         const std::uint64_t Left = FileSize - At - 8;
         const bool bReadWhole = IsReadWhole(Chunk, !bAiff);
-        if (bReadWhole && FarBeyond(Size, Left))
+        // A stream's header ends at the samples; a chunk skipped before them is read through.
+        if (Bound && (Is(Chunk, "data") || Is(Chunk, "SSND")))
+            break;
+        if ((bReadWhole || Bound) && Claims(Size, Left, Bound))
             return Oversized(Chunk, Size);
         // An ID3v2 tag in a chunk is read from the file in place, by its own sizes.
         if (Is(Chunk, "id3 ") || Is(Chunk, "ID3 ")) {
             std::optional<OversizedChunk> Found;
-            (void)WalkId3Tags(Read, At + 8, FileSize, &Found);
+            (void)WalkId3Tags(Read, At + 8, FileSize, Bound, &Found);
             if (Found)
                 return Found;
         }
@@ -185,7 +199,7 @@ std::optional<OversizedChunk> WalkWaveOrAiff(const ByteReader& Read, std::uint64
             const std::uint64_t End = At + 8 + Size;
             for (std::uint64_t Sub = At + 12; Sub + 8 <= End && Read(Sub, Chunk + 4, 8);) {
                 const std::uint32_t SubSize = Size32(Chunk + 8);
-                if (FarBeyond(SubSize, FileSize - Sub - 8))
+                if (Claims(SubSize, FileSize - Sub - 8, Bound))
                     return Oversized(Chunk + 4, SubSize);
                 Sub += 8 + std::uint64_t(SubSize) + (SubSize & 1);
             }
@@ -211,7 +225,7 @@ std::optional<OversizedChunk> WalkWaveOrAiff(const ByteReader& Read, std::uint64
 // index and a trailing INFO list, skipping the rest by size. Every INFO entry is allocated by
 // its size, checked only against its list's declared size (less 4 for the type, wrapping
 // below 4).
-std::optional<OversizedChunk> WalkAvi(const ByteReader& Read, std::uint64_t FileSize)
+std::optional<OversizedChunk> WalkAvi(const ByteReader& Read, std::uint64_t FileSize, std::uint64_t Bound)
 {
     static constexpr const char* kReadWhole[] = {"strf", "strd", "strn", "vedt"};
     bool bHeader = true;
@@ -225,12 +239,12 @@ std::optional<OversizedChunk> WalkAvi(const ByteReader& Read, std::uint64_t File
             std::fill(Chunk + 8, Chunk + 12, std::uint8_t(0)); // a type cut by the end reads as zeros
             (void)Read(At + 8, Chunk + 8, std::size_t(std::min<std::uint64_t>(4, Left)));
             if (Is(Chunk + 8, "INFO")) {
-                if (FarBeyond(Size, Left))
+                if (Claims(Size, Left, Bound))
                     return Oversized(Chunk, Size);
                 const std::uint64_t End = std::min(At + 12 + std::uint32_t(Size - 4), FileSize);
                 for (std::uint64_t Sub = At + 12; Sub + 8 <= End && Read(Sub, Chunk + 4, 8);) {
                     const std::uint32_t SubSize = LittleEndian32(Chunk + 8);
-                    if (FarBeyond(SubSize, FileSize - Sub - 8))
+                    if (Claims(SubSize, FileSize - Sub - 8, Bound))
                         return Oversized(Chunk + 4, SubSize);
                     Sub += 8 + std::uint64_t(SubSize) + (SubSize & 1);
                 }
@@ -243,13 +257,16 @@ std::optional<OversizedChunk> WalkAvi(const ByteReader& Read, std::uint64_t File
                 At += 12;
                 continue;
             }
-            // The frames (a size of 0 runs them to the end), or a list after them.
-            if (Size == 0 || Size > Left)
+            // The frames (a size of 0 runs them to the end), or a list after them; a stream's
+            // header ends at its frames.
+            if (Bound || Size == 0 || Size > Left)
                 break;
             bHeader = false;
             At = Next;
             continue;
         }
+        if (Bound && Claims(Size, Left, Bound))
+            return Oversized(Chunk, Size); // a stream reads through a chunk it skips
         if (Size > Left) {
             if (bHeader && FarBeyond(Size, Left) &&
                 std::any_of(std::begin(kReadWhole), std::end(kReadWhole),
@@ -262,20 +279,158 @@ std::optional<OversizedChunk> WalkAvi(const ByteReader& Read, std::uint64_t File
     return std::nullopt;
 }
 
-std::optional<OversizedChunk> WalkChunks(const ByteReader& Read, std::uint64_t FileSize)
+// A stream's FLAC metadata blocks, each taken into memory whole by its 24-bit size, up to the
+// last one.
+std::optional<OversizedChunk> WalkFlacStream(const ByteReader& Read, std::uint64_t Bound)
+{
+    std::uint8_t Block[4];
+    for (std::uint64_t At = 4; Read(At, Block, 4);) {
+        const std::uint32_t Size = std::uint32_t(Block[1]) << 16 | std::uint32_t(Block[2]) << 8 | Block[3];
+        if (Size > Bound)
+            return Oversized(reinterpret_cast<const std::uint8_t*>("fLaC"), Size, 4, "metadata block");
+        if (Block[0] & 0x80)
+            break;
+        At += 4 + std::uint64_t(Size);
+    }
+    return std::nullopt;
+}
+
+// An EBML number at At: its length from the leading zero bits of its first byte, MaxLength at
+// most; bKeepMarker keeps that bit (an element ID), else a value of all ones is Unknown.
+bool ReadEbmlNumber(const ByteReader& Read, std::uint64_t At, int MaxLength, bool bKeepMarker, std::uint64_t* Value,
+                    int* Length, bool* bUnknown)
+{
+    std::uint8_t Bytes[8];
+    if (!Read(At, Bytes, 1) || Bytes[0] == 0)
+        return false;
+    int Count = 1;
+    while (!(Bytes[0] & (0x80 >> (Count - 1))))
+        ++Count;
+    if (Count > MaxLength || (Count > 1 && !Read(At + 1, Bytes + 1, std::size_t(Count - 1))))
+        return false;
+    std::uint64_t Number = bKeepMarker ? Bytes[0] : Bytes[0] & (0xFF >> Count);
+    bool bAllOnes = Number == (0xFFu >> Count);
+    for (int i = 1; i < Count; ++i) {
+        Number = Number << 8 | Bytes[i];
+        bAllOnes = bAllOnes && Bytes[i] == 0xFF;
+    }
+    *Value = Number;
+    *Length = Count;
+    *bUnknown = !bKeepMarker && bAllOnes;
+    return true;
+}
+
+// The Matroska elements that hold other elements: the demuxer reads into them, whatever size
+// they declare. Any other element before the first cluster it reads whole or skips by its size.
+bool IsEbmlMaster(std::uint64_t Id)
+{
+    static constexpr std::uint32_t kMasters[] = {
+        0x1A45DFA3, 0x18538067, 0x114D9B74, 0x4DBB,   0x1549A966, 0x1654AE6B, 0xAE,   0xE0,   0xE1,
+        0xE2,       0xE3,       0xE4,       0xE9,     0x55B0,     0x55D0,     0x7670, 0x41E4, 0x6D80,
+        0x6240,     0x5034,     0x5035,     0x47E7,   0x1C53BB6B, 0xBB,       0xB7,   0xDB,   0x1941A469,
+        0x61A7,     0x1043A770, 0x45B9,     0xB6,     0x8F,       0x80,       0x6944, 0x6911, 0x6924,
+        0x1254C367, 0x7373,     0x63C0,     0x67C8};
+    return std::find(std::begin(kMasters), std::end(kMasters), Id) != std::end(kMasters);
+}
+
+std::optional<OversizedChunk> WalkEbmlStream(const ByteReader& Read, std::uint64_t Bound)
+{
+    constexpr std::uint64_t kCluster = 0x1F43B675;
+    std::uint64_t At = 0, Id = 0, Size = 0;
+    int IdLength = 0, SizeLength = 0;
+    bool bUnknown = false;
+    while (ReadEbmlNumber(Read, At, 4, true, &Id, &IdLength, &bUnknown) &&
+           ReadEbmlNumber(Read, At + IdLength, 8, false, &Size, &SizeLength, &bUnknown)) {
+        if (Id == kCluster)
+            break; // the frames
+        At += std::uint64_t(IdLength + SizeLength);
+        if (IsEbmlMaster(Id))
+            continue;
+        if (bUnknown)
+            break;
+        if (Size > Bound) {
+            std::uint8_t Bytes[4];
+            for (int i = 0; i < 4; ++i)
+                Bytes[i] = std::uint8_t(Id >> (8 * (3 - i)));
+            return Oversized(Bytes, Size, 4, "element");
+        }
+        At += Size;
+    }
+    return std::nullopt;
+}
+
+// The MP4 boxes that hold other boxes (a "meta" box after its version and flags); any other
+// box before the media data the demuxer reads whole or skips by its size, and a box inside
+// another is held to its parent's size.
+std::optional<OversizedChunk> WalkMp4Stream(const ByteReader& Read, std::uint64_t Bound)
+{
+    static constexpr const char* kContainers[] = {"moov", "trak", "mdia", "minf", "stbl", "dinf", "edts", "udta",
+                                                  "mvex", "tref", "ilst", "meta", "sinf", "schi", "clip", "matt"};
+    std::uint8_t Box[16];
+    for (std::uint64_t At = 0; Read(At, Box, 8);) {
+        std::uint64_t Size = BigEndian32(Box);
+        std::uint64_t Header = 8;
+        if (Size == 1) {
+            if (!Read(At + 8, Box + 8, 8))
+                break;
+            Size = std::uint64_t(BigEndian32(Box + 8)) << 32 | BigEndian32(Box + 12);
+            Header = 16;
+        }
+        if (Size == 0 || Is(Box + 4, "mdat") || Is(Box + 4, "moof"))
+            break; // to the end, or the media data
+        if (std::any_of(std::begin(kContainers), std::end(kContainers),
+                        [&Box](const char* Type) { return Is(Box + 4, Type); })) {
+            At += Header + (Is(Box + 4, "meta") ? 4 : 0);
+            continue;
+        }
+        if (Size > Bound)
+            return Oversized(Box + 4, Size, 4, "box");
+        if (Size < Header)
+            break;
+        At += Size;
+    }
+    return std::nullopt;
+}
+
+std::optional<OversizedChunk> WalkChunks(const ByteReader& Read, std::uint64_t FileSize, std::uint64_t Bound)
 {
     std::uint8_t Head[12];
     if (FileSize < sizeof(Head) || !Read(0, Head, sizeof(Head)))
         return std::nullopt;
     const bool bRiff = Is(Head, "RIFF") || Is(Head, "RF64") || Is(Head, "BW64");
     if (bRiff && Is(Head + 8, "WAVE"))
-        return WalkWaveOrAiff(Read, FileSize, false);
+        return WalkWaveOrAiff(Read, FileSize, Bound, false);
     if (Is(Head, "FORM") && (Is(Head + 8, "AIFF") || Is(Head + 8, "AIFC")))
-        return WalkWaveOrAiff(Read, FileSize, true);
+        return WalkWaveOrAiff(Read, FileSize, Bound, true);
     // The forms the AVI demuxer takes: "AVI ", "AVIX", "AVI\x19", "AMV ".
     if (Is(Head, "RIFF") && (std::memcmp(Head + 8, "AVI", 3) == 0 || Is(Head + 8, "AMV ")))
-        return WalkAvi(Read, FileSize);
+        return WalkAvi(Read, FileSize, Bound);
+    if (!Bound)
+        return std::nullopt;
+    // A file's own size bounds these formats' claims well enough; a stream's does not.
+    if (Is(Head, "fLaC"))
+        return WalkFlacStream(Read, Bound);
+    if (BigEndian32(Head) == 0x1A45DFA3)
+        return WalkEbmlStream(Read, Bound);
+    if (Is(Head + 4, "ftyp") || Is(Head + 4, "styp") || Is(Head + 4, "moov"))
+        return WalkMp4Stream(Read, Bound);
     return std::nullopt;
+}
+
+// The ID3v2 tags at the start, then the format's chunks after them.
+std::optional<OversizedChunk> WalkTagsAndChunks(const ByteReader& Read, std::uint64_t FileSize, std::uint64_t Bound)
+{
+    std::optional<OversizedChunk> Found;
+    const std::uint64_t Start = WalkId3Tags(Read, 0, FileSize, Bound, &Found);
+    if (Found)
+        return Found;
+    if (Start == 0)
+        return WalkChunks(Read, FileSize, Bound);
+    if (Start >= FileSize)
+        return std::nullopt;
+    return WalkChunks([&Read, Start](std::uint64_t Offset, std::uint8_t* Out,
+                                     std::size_t Count) { return Read(Start + Offset, Out, Count); },
+                      FileSize - Start, Bound);
 }
 
 } // namespace
@@ -283,17 +438,12 @@ std::optional<OversizedChunk> WalkChunks(const ByteReader& Read, std::uint64_t F
 std::optional<OversizedChunk> FindOversizedChunk(const ByteReader& Read, std::uint64_t FileSize)
 {
     // Tags at the start are read before any format's header, which then starts after them.
-    std::optional<OversizedChunk> Found;
-    const std::uint64_t Start = WalkId3Tags(Read, 0, FileSize, &Found);
-    if (Found)
-        return Found;
-    if (Start == 0)
-        return WalkChunks(Read, FileSize);
-    if (Start >= FileSize)
-        return std::nullopt;
-    return WalkChunks([&Read, Start](std::uint64_t Offset, std::uint8_t* Out,
-                                     std::size_t Count) { return Read(Start + Offset, Out, Count); },
-                      FileSize - Start);
+    return WalkTagsAndChunks(Read, FileSize, 0);
+}
+
+std::optional<OversizedChunk> FindOversizedClaimInStream(const ByteReader& Read, std::uint64_t Bound)
+{
+    return WalkTagsAndChunks(Read, kEndless, Bound);
 }
 
 std::optional<OversizedChunk> FindOversizedChunk(const std::uint8_t* Bytes, std::size_t Size)

@@ -18,8 +18,8 @@ using ByteReader = std::function<bool(std::uint64_t Offset, std::uint8_t* Out, s
 struct OversizedChunk
 {
     std::string Id;              // its four characters (an ID3v2 tag's or v2.2 frame's three), an unprintable one as '?'
-    std::uint32_t Size = 0;      // the size it declares
-    const char* What = "chunk";  // "chunk", or an ID3v2 "tag" or "frame"
+    std::uint64_t Size = 0;      // the size it declares
+    const char* What = "chunk";  // "chunk", an ID3v2 "tag" or "frame", or a stream's "metadata block", "element", "box"
 };
 
 // How far a claim may run past the end of the file. The demuxer allocates a chunk it takes
@@ -40,6 +40,15 @@ inline constexpr std::uint64_t kClaimSlack = 64 * 1024;
 // ends the demuxer's. Nothing for any other kind of file.
 std::optional<OversizedChunk> FindOversizedChunk(const ByteReader& Read, std::uint64_t FileSize);
 std::optional<OversizedChunk> FindOversizedChunk(const std::uint8_t* Bytes, std::size_t Size);
+// A stream has no end to weigh a claim against, and the demuxer reads it front to back: every
+// chunk, tag, block, element or box it meets before the audio (RIFF WAVE/AVI, AIFF and ID3v2
+// as above, and FLAC metadata, Matroska elements before the first cluster, MP4 boxes before
+// the media data) claims at most kStreamClaimBound, whether the demuxer takes it whole or reads
+// through it. Read is asked for bytes from the stream's start on, and says false past its end.
+inline constexpr std::uint64_t kStreamClaimBound = 8u << 20;
+std::optional<OversizedChunk> FindOversizedClaimInStream(const ByteReader& Read,
+                                                         std::uint64_t Bound = kStreamClaimBound);
+
 // Over the file at Path; nothing when it is not a regular file or cannot be read (the
 // demuxer's open then says why; a FIFO is never opened here, it would block).
 std::optional<OversizedChunk> FindOversizedChunkInFile(const std::string& Path);
