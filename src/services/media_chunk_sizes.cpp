@@ -352,7 +352,7 @@ std::optional<OversizedChunk> WalkEbmlStream(const ByteReader& Read, std::uint64
             std::uint8_t Bytes[4];
             for (int i = 0; i < 4; ++i)
                 Bytes[i] = std::uint8_t(Id >> (8 * (3 - i)));
-            return Oversized(Bytes, Size, 4, "element");
+            return Oversized(Bytes + 4 - IdLength, Size, IdLength, "element");
         }
         At += Size;
     }

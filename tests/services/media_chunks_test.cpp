@@ -3,6 +3,7 @@
 // found, with the chunk and its claim; files cut off in their samples or frames, what follows
 // them, real files made by ffmpeg and whatever is no RIFF pass. From memory and from a path,
 // where a FIFO is never opened.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -347,3 +348,106 @@ TEST(media_chunks, FilesAreReadInPlaceAndNeverOpenedWhenNotRegular)
 }
 
 } // namespace
+
+namespace {
+
+std::optional<mc::OversizedChunk> FindInStream(const std::string& Bytes)
+{
+    return mc::FindOversizedClaimInStream([&Bytes](std::uint64_t Offset, std::uint8_t* Out, std::size_t Count) {
+        if (Offset > Bytes.size() || Bytes.size() - Offset < Count)
+            return false;
+        std::copy_n(Bytes.data() + Offset, Count, reinterpret_cast<char*>(Out));
+        return true;
+    });
+}
+
+} // namespace
+
+// A stream has no end to weigh a claim against: every header claim before its audio is held to
+// the bound, in each format the demuxers take in whole, whether it is short of bytes or not.
+TEST(media_chunks, AStreamsHeaderClaimsAreHeldToTheBound)
+{
+    const std::uint32_t Bound = std::uint32_t(mc::kStreamClaimBound);
+    const std::string Seeds = tarvik_test::SourcePath("fuzz/seeds/radio_stream_fuzz/");
+    struct Case
+    {
+        const char* Seed;
+        const char* Expected;
+    };
+    const Case Cases[] = {
+        {"list_info_1800mb.wav", "LIST 2147483632"},
+        {"list_info_1800mb.avi", "LIST 2147483632"},
+        {"junk_then_list_info.wav", "LIST 2147483632"},
+        {"aiff_name_1800mb.aiff", "NAME 1879048192"},
+        {"id3_tag_256mb_picture.mp3", "ID3 268435455 tag"},
+        {"id3_tag_256mb_unsynced_title.mp3", "ID3 268435455 tag"},
+        {"flac_picture_16mb.flac", "fLaC 16777215 metadata block"},
+        {"flac_comment_16mb.flac", "fLaC 16777215 metadata block"},
+        {"mkv_codec_private_256mb.mkv", "c? 268435440 element"},
+        {"mkv_tag_string_16mb.mkv", "D? 16777200 element"},
+        {"mp4_glbl_1gb.mp4", "glbl 1073741808 box"},
+        {"station.mp3", "none"},
+        {"station.ogg", "none"},
+        {"station.aac", "none"},
+        {"rate_2hz_head.wav", "none"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Seed);
+        const std::string Bytes = tarvik_test::ReadFile(Seeds + C.Seed);
+        ASSERT_FALSE(Bytes.empty());
+        EXPECT_EQ(Described(FindInStream(Bytes)), C.Expected);
+    }
+    // The bound itself is carried; a byte more is not, even where the bytes follow, and a chunk
+    // the demuxer reads through counts as one it takes in.
+    const std::string Format = Chunk("fmt ", 16, std::string(16, '\0'));
+    for (const char* Id : {"LIST", "JUNK"}) {
+        SCOPED_TRACE(Id);
+        const std::string Head = "RIFF" + Le32(0xFFFFFFFF) + "WAVE" + Format;
+        EXPECT_EQ(Described(FindInStream(Head + Chunk(Id, Bound, "INFO" + Whole("INAM", "A title")))), "none");
+        EXPECT_EQ(Described(FindInStream(Head + Chunk(Id, Bound + 1, "INFO"))),
+                  std::string(Id) + " " + std::to_string(Bound + 1));
+        EXPECT_EQ(Described(Find(Head + Chunk(Id, Bound + 1, "INFO"))),
+                  std::string(Id) == "LIST" ? "LIST " + std::to_string(Bound + 1) : "none")
+            << "a file is weighed against what it holds";
+    }
+    // The samples end a stream's header, whatever they claim; what follows is never asked for.
+    EXPECT_EQ(Described(FindInStream("RIFF" + Le32(0xFFFFFFFF) + "WAVE" + Format + Chunk("data", 0xFFFFFFFF, "") +
+                                     Chunk("LIST", 0x7FFFFFF0, "INFO"))),
+              "none");
+}
+
+// Files as ffmpeg writes them, tags, pictures and all, pass as streams, whole or cut anywhere.
+TEST(media_chunks, RealFilesPassAsStreams)
+{
+    TempDir Dir("tarvik-media-chunks-streams");
+    const std::string Cover = Dir / "cover.png";
+    if (!MakeWithFfmpeg("-f lavfi -i testsrc=s=320x240 -frames:v 1 '" + Cover + "'"))
+        GTEST_SKIP() << "ffmpeg cannot make the files here";
+    const std::string Tone = "-f lavfi -i sine=d=1 ";
+    const std::string WithCover = "-i '" + Cover + "' -map 0:a -map 1:v -c:v png -disposition:v attached_pic ";
+    struct Case
+    {
+        const char* Name;
+        std::string Args;
+    };
+    const Case Cases[] = {
+        {"tone.mp3", Tone + WithCover + "-id3v2_version 3"},
+        {"tone24.mp3", Tone + WithCover + "-id3v2_version 4"},
+        {"tone.flac", Tone + WithCover},
+        {"tone.mka", Tone + "-c:a flac"},
+        {"tone.m4a", Tone + "-c:a aac"},
+        {"tone.ogg", Tone + "-c:a libvorbis"},
+        {"tone.wav", Tone},
+        {"tone.aiff", Tone},
+        {"clip.avi", "-f lavfi -i testsrc2=s=64x48:r=10:d=1 " + Tone + "-c:v mjpeg -c:a pcm_s16le"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const std::string Path = Dir / C.Name;
+        ASSERT_TRUE(MakeWithFfmpeg(C.Args + " -metadata title=Tone -metadata artist=Someone '" + Path + "'"));
+        const std::string Bytes = tarvik_test::ReadFile(Path);
+        ASSERT_GT(Bytes.size(), 1000u);
+        for (const std::size_t Cut : {Bytes.size(), Bytes.size() / 2, std::size_t(64), std::size_t(11)})
+            EXPECT_EQ(Described(FindInStream(Bytes.substr(0, Cut))), "none") << Cut << " bytes";
+    }
+}
