@@ -125,6 +125,9 @@ struct StreamHead
     std::uint64_t PastWindow = 0; // how far a header ran past the window, 0 when it did not
 };
 
+// Redirects, nested protocols and a playlist's entries stay on the network too.
+constexpr const char* kRadioProtocols = "http,https,tcp,tls";
+
 // What may be held ahead of the demuxer: a header that runs further claims too much.
 constexpr std::uint64_t kHeadWindow = 2 * MediaChunks::kStreamClaimBound;
 
@@ -217,8 +220,7 @@ StreamHead* OpenStreamHead(AVFormatContext* Format, const std::string& Url, cons
         av_dict_set(&Options, "reconnect_delay_max", std::to_string(RadioHttpReconnectDelayMaxS.load()).c_str(), 0);
         av_dict_set(&Options, "rw_timeout", "3000000", 0);
         av_dict_set(&Options, "timeout", "3000000", 0);
-        // Redirects and nested protocols stay on the network too.
-        av_dict_set(&Options, "protocol_whitelist", "http,https,tcp,tls", 0);
+        av_dict_set(&Options, "protocol_whitelist", kRadioProtocols, 0);
         const int Result = avio_open2(&Head->Source, Url.c_str(), AVIO_FLAG_READ, &Format->interrupt_callback, &Options);
         av_dict_free(&Options);
         if (Result < 0) {
@@ -302,9 +304,8 @@ bool OpenStreamInput(AVFormatContext* Format, const std::string& Url, AVCodecCon
         avformat_free_context(Format);
         return Fail(HeadError);
     }
-    // A playlist's entries stay on the network too.
     AVDictionary* Options = nullptr;
-    av_dict_set(&Options, "protocol_whitelist", "http,https,tcp,tls", 0);
+    av_dict_set(&Options, "protocol_whitelist", kRadioProtocols, 0);
     int Result = avformat_open_input(&Format, Url.c_str(), nullptr, &Options);
     av_dict_free(&Options);
     if (Result < 0) {

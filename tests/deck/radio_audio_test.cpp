@@ -30,6 +30,7 @@ extern "C" {
 #include "peak_slack.h"
 #include "riff_bytes.h"
 #include "pipewire_peer.h"
+#include "services/media_chunk_sizes.h"
 #include "wait_until.h"
 #include "temp_dir.h"
 
@@ -554,6 +555,16 @@ std::string ClaimingWav()
     return "RIFF" + Le32(std::uint32_t(Body.size())) + Body;
 }
 
+// Chunks of the bound each, read through ahead of the audio: a header that runs past twice it.
+std::string LongWav()
+{
+    using tarvik_test::Le32;
+    using tarvik_test::RiffWhole;
+    const std::string Junk = RiffWhole("JUNK", std::string(std::size_t(MediaChunks::kStreamClaimBound), '\0'));
+    return "RIFF" + Le32(0xFFFFFFFF) + "WAVE" + RiffWhole("fmt ", std::string(16, '\0')) + Junk + Junk +
+           tarvik_test::RiffChunk("data", 0xFFFFFFFF, std::string(64, '\0'));
+}
+
 std::string ClaimingAvi()
 {
     using tarvik_test::Le32;
@@ -596,6 +607,7 @@ TEST_F(radio, AHeaderThatClaimsMoreThanTheStreamCarriesIsRefusedAndTheNextStatio
          Be32(20) + "ftypisom" + Be32(0) + "isom" + Be32(0x7FFFFFF0) + "moov" + Be32(0x7FFFFF00) + "trak" +
              Be32(0x3FFFFFF0) + "glbl" + std::string(16, '\0'),
          1024},
+        {"WAV, chunks read through past twice the bound", LongWav(), 16},
     };
     ASSERT_EQ(Cases[0].Head.size(), 144u);
     ASSERT_EQ(Cases[1].Head.size(), 60u);
