@@ -40,6 +40,9 @@ def seeds():
     track = bytes.fromhex('1654AE6B') + unknown + bytes.fromhex('AE') + unknown + bytes.fromhex('D78101838102') + \
         bytes.fromhex('8686') + b'A_FLAC'
     yield 'mkv_codec_private_256mb.mkv', ebml + segment + track + bytes.fromhex('63A2010000000FFFFFF0') + b'private'
+    # A segment ID the demuxer does not know: it reads on to the next top-level element.
+    yield 'mkv_lost_segment_then_codec_private_256mb.mkv', ebml + bytes.fromhex('18845380') + b'\x67' + \
+        unknown + track + bytes.fromhex('63A2010000000FFFFFF0') + b'private'
     tags = bytes.fromhex('1254C367') + unknown + bytes.fromhex('7373') + unknown + bytes.fromhex('67C8') + unknown
     yield 'mkv_tag_string_16mb.mkv', ebml + segment + tags + bytes.fromhex('44870100000000FFFFF0') + b'a tag string'
     yield 'mp4_glbl_1gb.mp4', be32(20) + b'ftypisom' + be32(0) + b'isom' + be32(0x7FFFFFF0) + b'moov' + \

@@ -333,28 +333,80 @@ bool IsEbmlMaster(std::uint64_t Id)
     return std::find(std::begin(kMasters), std::end(kMasters), Id) != std::end(kMasters);
 }
 
-std::optional<OversizedChunk> WalkEbmlStream(const ByteReader& Read, std::uint64_t Bound)
+constexpr std::uint64_t kEbmlCluster = 0x1F43B675;
+
+// The elements the Matroska demuxer looks for when it has lost the structure: it reads on
+// byte by byte to the next of them, and goes on from there.
+bool IsEbmlTopLevel(std::uint32_t Id)
 {
-    constexpr std::uint64_t kCluster = 0x1F43B675;
-    std::uint64_t At = 0, Id = 0, Size = 0;
+    static constexpr std::uint32_t kTopLevel[] = {0x1549A966, 0x1654AE6B, 0x1C53BB6B, 0x1254C367,
+                                                  0x114D9B74, 0x1941A469, 0x1043A770, kEbmlCluster};
+    return std::find(std::begin(kTopLevel), std::end(kTopLevel), Id) != std::end(kTopLevel);
+}
+
+// The elements the demuxer takes into memory whole by their size (strings and binary data).
+bool IsEbmlReadWhole(std::uint64_t Id)
+{
+    static constexpr std::uint32_t kReadWhole[] = {
+        0x4282, 0x86,   0x63A2, 0x258688, 0x536E, 0x22B59C, 0x22B59D, 0x7BA9,   0x4D80,   0x5741, 0x73A4, 0x3CB923,
+        0x3EB923, 0x53AB, 0x45A3, 0x4487, 0x4485, 0x447A,   0x447B,   0x466E,   0x4660,   0x465C, 0x467E, 0x85,
+        0x437C, 0x437E, 0x4255, 0x47E2, 0x41ED, 0x41A4,   0x6E67,   0x5654,   0x2EB524, 0x7672};
+    return std::find(std::begin(kReadWhole), std::end(kReadWhole), Id) != std::end(kReadWhole);
+}
+
+// The elements from At to the first cluster, and their claims: with bEvery any element's that
+// is not a master (one read through counts too), else only those read whole. *LastAt: the last
+// element met, when the walk ended short of a cluster.
+std::optional<OversizedChunk> WalkEbmlFrom(const ByteReader& Read, std::uint64_t At, std::uint64_t Bound, bool bEvery,
+                                           std::optional<std::uint64_t>* LastAt)
+{
+    std::uint64_t Id = 0, Size = 0;
     int IdLength = 0, SizeLength = 0;
     bool bUnknown = false;
+    *LastAt = At;
     while (ReadEbmlNumber(Read, At, 4, true, &Id, &IdLength, &bUnknown) &&
            ReadEbmlNumber(Read, At + IdLength, 8, false, &Size, &SizeLength, &bUnknown)) {
-        if (Id == kCluster)
+        if (Id == kEbmlCluster) {
+            LastAt->reset();
             break; // the frames
+        }
+        *LastAt = At;
         At += std::uint64_t(IdLength + SizeLength);
         if (IsEbmlMaster(Id))
             continue;
         if (bUnknown)
             break;
-        if (Size > Bound) {
+        if (Size > Bound && (bEvery || IsEbmlReadWhole(Id))) {
             std::uint8_t Bytes[4];
             for (int i = 0; i < 4; ++i)
                 Bytes[i] = std::uint8_t(Id >> (8 * (3 - i)));
             return Oversized(Bytes + 4 - IdLength, Size, IdLength, "element");
         }
         At += Size;
+    }
+    return std::nullopt;
+}
+
+// The demuxer follows the elements, and where it loses them (or they end short of a cluster)
+// it reads on from just after the last element it met to the next top-level element, and
+// goes on from there: so is each walk after the first.
+std::optional<OversizedChunk> WalkEbmlStream(const ByteReader& Read, std::uint64_t Bound)
+{
+    constexpr int kMostWalks = 64;
+    std::uint64_t Start = 0;
+    for (int Walk = 0; Walk < kMostWalks; ++Walk) {
+        std::optional<std::uint64_t> LastAt;
+        if (std::optional<OversizedChunk> Found = WalkEbmlFrom(Read, Start, Bound, Walk == 0, &LastAt))
+            return Found;
+        if (!LastAt)
+            break;
+        std::uint8_t Id[4];
+        std::uint64_t At = *LastAt + 1;
+        while (Read(At, Id, 4) && !IsEbmlTopLevel(BigEndian32(Id)))
+            ++At;
+        if (!Read(At, Id, 4) || BigEndian32(Id) == kEbmlCluster)
+            break;
+        Start = At;
     }
     return std::nullopt;
 }

@@ -385,6 +385,7 @@ TEST(media_chunks, AStreamsHeaderClaimsAreHeldToTheBound)
         {"flac_comment_16mb.flac", "fLaC 16777215 metadata block"},
         {"mkv_codec_private_256mb.mkv", "c? 268435440 element"},
         {"mkv_tag_string_16mb.mkv", "D? 16777200 element"},
+        {"mkv_lost_segment_then_codec_private_256mb.mkv", "c? 268435440 element"},
         {"mp4_glbl_1gb.mp4", "glbl 1073741808 box"},
         {"station.mp3", "none"},
         {"station.ogg", "none"},
