@@ -45,8 +45,10 @@ def seeds():
         unknown + track + bytes.fromhex('63A2010000000FFFFFF0') + b'private'
     tags = bytes.fromhex('1254C367') + unknown + bytes.fromhex('7373') + unknown + bytes.fromhex('67C8') + unknown
     yield 'mkv_tag_string_16mb.mkv', ebml + segment + tags + bytes.fromhex('44870100000000FFFFF0') + b'a tag string'
-    yield 'mp4_glbl_1gb.mp4', be32(20) + b'ftypisom' + be32(0) + b'isom' + be32(0x7FFFFFF0) + b'moov' + \
-        be32(0x7FFFFF00) + b'trak' + be32(0x3FFFFFF0) + b'glbl' + bytes(16)
+    boxes = be32(0x7FFFFFF0) + b'moov' + be32(0x7FFFFF00) + b'trak' + be32(0x3FFFFFF0) + b'glbl' + bytes(16)
+    yield 'mp4_glbl_1gb.mp4', be32(20) + b'ftypisom' + be32(0) + b'isom' + boxes
+    # The demuxer's probe knows the file by any box of its kinds, the first one need not be.
+    yield 'mp4_unknown_first_box_then_glbl_1gb.mp4', be32(20) + b'ftpoisom' + be32(0) + b'isom' + boxes
 
 
 if __name__ == '__main__':

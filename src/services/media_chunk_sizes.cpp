@@ -444,6 +444,27 @@ std::optional<OversizedChunk> WalkMp4Stream(const ByteReader& Read, std::uint64_
     return std::nullopt;
 }
 
+// What the MP4 demuxer's probe takes for its own: a run of boxes, one of them of a kind it
+// knows, within the first bytes it looks at, whatever the first box is.
+bool IsMp4Stream(const ByteReader& Read)
+{
+    static constexpr const char* kKnown[] = {"moov", "moof", "mdat", "ftyp", "styp", "pnot", "udta",
+                                             "wide", "free", "junk", "pict", "skip", "uuid", "prfl"};
+    constexpr std::uint64_t kProbed = 1u << 20;
+    std::uint8_t Box[16];
+    for (std::uint64_t At = 0; At < kProbed && Read(At, Box, 8);) {
+        if (std::any_of(std::begin(kKnown), std::end(kKnown), [&Box](const char* Type) { return Is(Box + 4, Type); }))
+            return true;
+        std::uint64_t Size = BigEndian32(Box);
+        if (Size == 1 && Read(At + 8, Box + 8, 8))
+            Size = std::uint64_t(BigEndian32(Box + 8)) << 32 | BigEndian32(Box + 12);
+        if (Size < 8)
+            return false;
+        At += Size;
+    }
+    return false;
+}
+
 std::optional<OversizedChunk> WalkChunks(const ByteReader& Read, std::uint64_t FileSize, std::uint64_t Bound)
 {
     std::uint8_t Head[12];
@@ -464,7 +485,7 @@ std::optional<OversizedChunk> WalkChunks(const ByteReader& Read, std::uint64_t F
         return WalkFlacStream(Read, Bound);
     if (BigEndian32(Head) == 0x1A45DFA3)
         return WalkEbmlStream(Read, Bound);
-    if (Is(Head + 4, "ftyp") || Is(Head + 4, "styp") || Is(Head + 4, "moov"))
+    if (IsMp4Stream(Read))
         return WalkMp4Stream(Read, Bound);
     return std::nullopt;
 }

@@ -387,6 +387,7 @@ TEST(media_chunks, AStreamsHeaderClaimsAreHeldToTheBound)
         {"mkv_tag_string_16mb.mkv", "D? 16777200 element"},
         {"mkv_lost_segment_then_codec_private_256mb.mkv", "c? 268435440 element"},
         {"mp4_glbl_1gb.mp4", "glbl 1073741808 box"},
+        {"mp4_unknown_first_box_then_glbl_1gb.mp4", "glbl 1073741808 box"},
         {"station.mp3", "none"},
         {"station.ogg", "none"},
         {"station.aac", "none"},
