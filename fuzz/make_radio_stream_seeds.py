@@ -43,6 +43,13 @@ def seeds():
     # A segment ID the demuxer does not know: it reads on to the next top-level element.
     yield 'mkv_lost_segment_then_codec_private_256mb.mkv', ebml + bytes.fromhex('18845380') + b'\x67' + \
         unknown + track + bytes.fromhex('63A2010000000FFFFFF0') + b'private'
+    # A block of frames in the first cluster, after a header that claims nothing.
+    audio = bytes.fromhex('B584') + struct.pack('>f', 8000.0) + bytes.fromhex('9F8101') + bytes.fromhex('626481') + b'\x10'
+    entry = bytes.fromhex('D78101838102') + bytes([0x86, 0x80 | 13]) + b'A_PCM/INT/LIT' + bytes([0xE1, 0x80 | len(audio)]) + audio
+    tracks = bytes.fromhex('1654AE6B') + bytes([0x80 | (len(entry) + 2)]) + bytes([0xAE, 0x80 | len(entry)]) + entry
+    cluster = bytes.fromhex('1F43B675') + unknown + bytes.fromhex('E78100') + bytes.fromhex('A3010000000FFFFFF0') + \
+        bytes.fromhex('81000080') + bytes(64)
+    yield 'mkv_block_256mb.mkv', ebml + segment + tracks + cluster
     tags = bytes.fromhex('1254C367') + unknown + bytes.fromhex('7373') + unknown + bytes.fromhex('67C8') + unknown
     yield 'mkv_tag_string_16mb.mkv', ebml + segment + tags + bytes.fromhex('44870100000000FFFFF0') + b'a tag string'
     boxes = be32(0x7FFFFFF0) + b'moov' + be32(0x7FFFFF00) + b'trak' + be32(0x3FFFFFF0) + b'glbl' + bytes(16)

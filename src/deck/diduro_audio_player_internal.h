@@ -269,6 +269,9 @@ bool OpenStreamInput(AVFormatContext* Format, const std::string& Url, AVCodecCon
 // Closes a Format opened by OpenStreamInput, with the I/O it reads the stream through (the
 // caller's own I/O stays the caller's).
 void CloseStreamInput(AVFormatContext** Format);
+// The refusal of a claim met after the open ("Radio stream refused: …"), which stopped the
+// stream's bytes; empty when none was.
+std::string StreamRefusal(const AVFormatContext* Format);
 // The decoder's sample format, channels (2 when unknown) and rate when the resampler was made;
 // it keeps them for the whole connection.
 struct StreamInputFormat

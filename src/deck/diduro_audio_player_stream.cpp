@@ -9,6 +9,7 @@
 #include <ctime>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <thread>
 
 extern "C" {
@@ -123,7 +124,15 @@ struct StreamHead
     std::size_t Handed = 0;
     bool bEnded = false;
     std::uint64_t PastWindow = 0; // how far a header ran past the window, 0 when it did not
+    // A Matroska stream's claims after its header, as they pass; the refusal once one is found.
+    std::optional<MediaChunks::EbmlClaimFollower> Follower;
+    std::string Refusal;
 };
+
+std::string RefusalText(std::uint64_t ClaimedBytes)
+{
+    return "Radio stream refused: its header claims " + std::to_string((ClaimedBytes + (1u << 19)) >> 20) + " MB";
+}
 
 // Redirects, nested protocols and a playlist's entries stay on the network too.
 constexpr const char* kRadioProtocols = "http,https,tcp,tls";
@@ -152,9 +161,22 @@ bool ReadAhead(StreamHead& Head, std::uint64_t Offset, std::uint8_t* Out, std::s
     return true;
 }
 
+// Count bytes read into Buffer, less any from the last byte of a header that claims too much.
+int Passed(StreamHead& Head, const std::uint8_t* Buffer, int Count)
+{
+    if (!Head.Follower || Count <= 0)
+        return Count;
+    const std::size_t Allowed = Head.Follower->Pass(Buffer, static_cast<std::size_t>(Count));
+    if (Head.Follower->Found && Head.Refusal.empty())
+        Head.Refusal = RefusalText(Head.Follower->Found->Size);
+    return Allowed > 0 ? static_cast<int>(Allowed) : AVERROR_INVALIDDATA;
+}
+
 int ReadHeadThenSource(void* Opaque, std::uint8_t* Buffer, int Size)
 {
     auto* Head = static_cast<StreamHead*>(Opaque);
+    if (!Head->Refusal.empty())
+        return AVERROR_INVALIDDATA;
     if (Head->Handed < Head->Bytes.size()) {
         const std::size_t Count = std::min(Head->Bytes.size() - Head->Handed, static_cast<std::size_t>(Size));
         std::memcpy(Buffer, Head->Bytes.data() + Head->Handed, Count);
@@ -163,10 +185,10 @@ int ReadHeadThenSource(void* Opaque, std::uint8_t* Buffer, int Size)
             std::vector<std::uint8_t>().swap(Head->Bytes);
             Head->Handed = 0;
         }
-        return static_cast<int>(Count);
+        return Passed(*Head, Buffer, static_cast<int>(Count));
     }
     const int Got = avio_read_partial(Head->Source, Buffer, Size);
-    return Got == 0 ? AVERROR_EOF : Got;
+    return Got == 0 ? AVERROR_EOF : Passed(*Head, Buffer, Got);
 }
 
 // The demuxer finds the connection's options (the ICY metadata among them) through its I/O.
@@ -236,8 +258,7 @@ StreamHead* OpenStreamHead(AVFormatContext* Format, const std::string& Url, cons
             return ReadAhead(*Head, Offset, Out, Count);
         });
     if (Found || Head->PastWindow) {
-        const std::uint64_t Claimed = Found ? Found->Size : Head->PastWindow;
-        *Error = "Radio stream refused: its header claims " + std::to_string((Claimed + (1u << 19)) >> 20) + " MB";
+        *Error = RefusalText(Found ? Found->Size : Head->PastWindow);
         FreeStreamHead(Head);
         return nullptr;
     }
@@ -256,11 +277,37 @@ StreamHead* OpenStreamHead(AVFormatContext* Format, const std::string& Url, cons
         FreeStreamHead(Head);
         return nullptr;
     }
+    static constexpr std::uint8_t kEbmlMagic[] = {0x1A, 0x45, 0xDF, 0xA3};
+    if (Head->Bytes.size() >= 4 && std::equal(kEbmlMagic, kEbmlMagic + 4, Head->Bytes.begin()))
+        Head->Follower.emplace();
     Head->Io->seekable = 0;
     Head->Io->av_class = StreamHeadClass();
     Format->pb = Head->Io;
     Format->flags |= AVFMT_FLAG_CUSTOM_IO;
     return Head;
+}
+
+StreamHead* StreamHeadOf(const AVFormatContext* Format)
+{
+    AVIOContext* Io = Format ? Format->pb : nullptr;
+    return Io && Io->av_class == StreamHeadClass() ? static_cast<StreamHead*>(Io->opaque) : nullptr;
+}
+
+} // namespace
+
+std::string StreamRefusal(const AVFormatContext* Format)
+{
+    const StreamHead* Head = StreamHeadOf(Format);
+    return Head ? Head->Refusal : std::string();
+}
+
+namespace {
+
+// The refusal in place of the demuxer's error, when a claim stopped the bytes.
+std::string FailureText(const AVFormatContext* Format, const std::string& Otherwise)
+{
+    const std::string Refusal = StreamRefusal(Format);
+    return Refusal.empty() ? Otherwise : Refusal;
 }
 
 } // namespace
@@ -269,8 +316,7 @@ void CloseStreamInput(AVFormatContext** Format)
 {
     if (!Format || !*Format)
         return;
-    AVIOContext* Io = (*Format)->pb;
-    StreamHead* Head = Io && Io->av_class == StreamHeadClass() ? static_cast<StreamHead*>(Io->opaque) : nullptr;
+    StreamHead* Head = StreamHeadOf(*Format);
     avformat_close_input(Format);
     FreeStreamHead(Head);
 }
@@ -309,19 +355,24 @@ bool OpenStreamInput(AVFormatContext* Format, const std::string& Url, AVCodecCon
     int Result = avformat_open_input(&Format, Url.c_str(), nullptr, &Options);
     av_dict_free(&Options);
     if (Result < 0) {
-        FreeStreamHead(Head); // the context is freed, the I/O is the head's
+        // The context is freed, the I/O is the head's.
+        const std::string Refusal = Head->Refusal;
+        FreeStreamHead(Head);
         return Fail(Cancelled && Cancelled() ? "Radio stream open cancelled."
+                    : !Refusal.empty()       ? Refusal
                                              : "Failed to open radio stream: " + AvErrorText(Result));
     }
     Result = avformat_find_stream_info(Format, nullptr);
     if (Result < 0) {
+        const std::string Text = FailureText(Format, "Failed to read radio stream info: " + AvErrorText(Result));
         CloseStreamInput(&Format);
-        return Fail("Failed to read radio stream info: " + AvErrorText(Result));
+        return Fail(Text);
     }
     const int StreamIndex = av_find_best_stream(Format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (StreamIndex < 0) {
+        const std::string Text = FailureText(Format, "No audio stream found in radio source.");
         CloseStreamInput(&Format);
-        return Fail("No audio stream found in radio source.");
+        return Fail(Text);
     }
     const AVCodecParameters* Parameters = Format->streams[StreamIndex]->codecpar;
     const AVCodec* Decoder = avcodec_find_decoder(Parameters->codec_id);
@@ -374,7 +425,7 @@ StreamLoopEnd DecodeStreamPackets(AVFormatContext* Format, AVCodecContext* Codec
         Hooks.BeforeRead();
         const int Read = av_read_frame(Format, Packet);
         if (Read < 0) {
-            Failure = AvErrorText(Read);
+            Failure = FailureText(Format, AvErrorText(Read));
             return StreamLoopEnd::ReadFailed;
         }
         if (Packet->stream_index != StreamIndex) {
@@ -583,7 +634,7 @@ void DIDuroAudioPlayer::StreamThreadMain(std::string Url, StreamStatusCallback C
         Hooks.OnFrame = Pump;
         const da::StreamLoopEnd End =
             da::DecodeStreamPackets(Format, Codec, StreamIndex, Packet, Frame, Hooks, LastFailure);
-        if (End == da::StreamLoopEnd::DecodeFailed)
+        if (End == da::StreamLoopEnd::DecodeFailed || !da::StreamRefusal(Format).empty())
             SetLastError(LastFailure);
         const bool ReadFailed = End == da::StreamLoopEnd::ReadFailed;
 

@@ -519,6 +519,103 @@ std::optional<OversizedChunk> FindOversizedClaimInStream(const ByteReader& Read,
     return WalkTagsAndChunks(Read, kEndless, Bound);
 }
 
+namespace {
+
+// The elements of a cluster the demuxer reads into, and the blocks it takes in whole.
+bool IsEbmlClusterMaster(std::uint64_t Id)
+{
+    return Id == kEbmlCluster || Id == 0xA0 || Id == 0x75A1 || Id == 0xA6 || Id == 0x8E || Id == 0xE8;
+}
+
+bool IsEbmlBlock(std::uint64_t Id) { return Id == 0xA3 || Id == 0xA1 || Id == 0xA5 || Id == 0xA2 || Id == 0xAF; }
+
+// The length of the EBML number that starts Bytes: 0 when more bytes are needed, -1 when they
+// are no number of at most MaxLength bytes.
+int EbmlNumberLength(const std::uint8_t* Bytes, int Have, int MaxLength)
+{
+    if (Have < 1)
+        return 0;
+    if (Bytes[0] == 0)
+        return -1;
+    int Count = 1;
+    while (!(Bytes[0] & (0x80 >> (Count - 1))))
+        ++Count;
+    return Count > MaxLength ? -1 : (Have >= Count ? Count : 0);
+}
+
+} // namespace
+
+std::size_t EbmlClaimFollower::Pass(const std::uint8_t* Bytes, std::size_t Count)
+{
+    std::size_t Index = 0;
+    while (Index < Count && !Found) {
+        if (bLost) {
+            Recent = Recent << 8 | Bytes[Index++];
+            ++At;
+            if (At >= NextAt + 4 && IsEbmlTopLevel(Recent)) {
+                // The element's ID has passed; its size comes next.
+                bLost = false;
+                for (int i = 0; i < 4; ++i)
+                    Header[i] = std::uint8_t(Recent >> (8 * (3 - i)));
+                Have = 4;
+                NextAt = At - 4;
+            }
+            continue;
+        }
+        if (At < NextAt) {
+            const std::size_t Skip = std::size_t(std::min<std::uint64_t>(Count - Index, NextAt - At));
+            Index += Skip;
+            At += Skip;
+            continue;
+        }
+        Header[Have++] = Bytes[Index++];
+        ++At;
+        const int IdLength = EbmlNumberLength(Header, Have, 4);
+        const int SizeLength =
+            IdLength > 0 ? EbmlNumberLength(Header + IdLength, Have - IdLength, 8) : IdLength;
+        if (IdLength < 0 || SizeLength < 0) {
+            // Read on from just after the element's start.
+            bLost = true;
+            Recent = 0;
+            for (int i = 1; i < Have; ++i)
+                Recent = Recent << 8 | Header[i];
+            NextAt = At - std::uint64_t(Have - 1);
+            Have = 0;
+            continue;
+        }
+        if (SizeLength == 0)
+            continue;
+        const ByteReader FromHeader = [this](std::uint64_t Offset, std::uint8_t* Out, std::size_t Size) {
+            if (Offset + Size > std::uint64_t(Have))
+                return false;
+            std::memcpy(Out, Header + Offset, Size);
+            return true;
+        };
+        std::uint64_t Id = 0, Size = 0;
+        int Length = 0;
+        bool bUnknown = false;
+        (void)ReadEbmlNumber(FromHeader, 0, 4, true, &Id, &Length, &bUnknown);
+        (void)ReadEbmlNumber(FromHeader, std::uint64_t(IdLength), 8, false, &Size, &Length, &bUnknown);
+        Have = 0;
+        if (IsEbmlMaster(Id) || IsEbmlClusterMaster(Id)) {
+            NextAt = At;
+        } else if (bUnknown) {
+            bLost = true;
+            NextAt = At;
+            Recent = 0;
+        } else if (Size > Bound && (IsEbmlBlock(Id) || IsEbmlReadWhole(Id))) {
+            std::uint8_t IdBytes[4];
+            for (int i = 0; i < 4; ++i)
+                IdBytes[i] = std::uint8_t(Id >> (8 * (3 - i)));
+            Found = Oversized(IdBytes + 4 - IdLength, Size, IdLength, "element");
+            return Index - 1; // its size's last byte is withheld
+        } else {
+            NextAt = At + Size;
+        }
+    }
+    return Found ? 0 : Count;
+}
+
 std::optional<OversizedChunk> FindOversizedChunk(const std::uint8_t* Bytes, std::size_t Size)
 {
     return FindOversizedChunk(

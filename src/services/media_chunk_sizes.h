@@ -49,6 +49,30 @@ inline constexpr std::uint64_t kStreamClaimBound = 8u << 20;
 std::optional<OversizedChunk> FindOversizedClaimInStream(const ByteReader& Read,
                                                          std::uint64_t Bound = kStreamClaimBound);
 
+// Follows a Matroska stream's elements as its bytes pass to the demuxer, which takes each block
+// of frames (and any string or binary element) into memory whole by its size: the claims after
+// the header that FindOversizedClaimInStream weighed. Where it loses the elements it reads on
+// to the next top-level element, as the demuxer does.
+class EbmlClaimFollower
+{
+public:
+    explicit EbmlClaimFollower(std::uint64_t Bound = kStreamClaimBound) : Bound(Bound) {}
+    // How many of the Count bytes that come next may pass: all, or those before the last byte
+    // of an element header that claims more than the bound (Found then says which); after
+    // that, none.
+    std::size_t Pass(const std::uint8_t* Bytes, std::size_t Count);
+    std::optional<OversizedChunk> Found;
+
+private:
+    std::uint64_t Bound;
+    std::uint64_t At = 0;     // the stream offset of the next byte
+    std::uint64_t NextAt = 0; // where the next element starts
+    std::uint8_t Header[12] = {};
+    int Have = 0;
+    bool bLost = false;
+    std::uint32_t Recent = 0; // the last four bytes, while lost
+};
+
 // Over the file at Path; nothing when it is not a regular file or cannot be read (the
 // demuxer's open then says why; a FIFO is never opened here, it would block).
 std::optional<OversizedChunk> FindOversizedChunkInFile(const std::string& Path);

@@ -24,6 +24,7 @@ extern "C" {
 #include <gtest/gtest.h>
 
 #include "audio_files.h"
+#include "build_paths.h"
 #include "deck/diduro_audio_player.h"
 #include "deck/diduro_audio_player_internal.h"
 #include "icy_server.h"
@@ -589,6 +590,7 @@ TEST_F(radio, AHeaderThatClaimsMoreThanTheStreamCarriesIsRefusedAndTheNextStatio
         const char* Name;
         std::string Head;
         int ClaimedMb;
+        bool bAfterTheOpen = false;
     };
     const Case Cases[] = {
         {"WAV, a LIST/INFO title", ClaimingWav(), 2048},
@@ -608,6 +610,9 @@ TEST_F(radio, AHeaderThatClaimsMoreThanTheStreamCarriesIsRefusedAndTheNextStatio
              Be32(0x3FFFFFF0) + "glbl" + std::string(16, '\0'),
          1024},
         {"WAV, chunks read through past twice the bound", LongWav(), 16},
+        {"Matroska, a block of frames after the header",
+         tarvik_test::ReadFile(tarvik_test::SourcePath("fuzz/seeds/radio_stream_fuzz/mkv_block_256mb.mkv")), 256,
+         true},
     };
     ASSERT_EQ(Cases[0].Head.size(), 144u);
     ASSERT_EQ(Cases[1].Head.size(), 60u);
@@ -623,7 +628,7 @@ TEST_F(radio, AHeaderThatClaimsMoreThanTheStreamCarriesIsRefusedAndTheNextStatio
         const std::string Refusal = "Radio stream refused: its header claims " + std::to_string(C.ClaimedMb) + " MB";
         EXPECT_TRUE(WaitUntil([&] { return Seen.SawMessage("retry 1/300: " + Refusal); })) << Seen.Text();
         EXPECT_EQ(Player.LastError(), Refusal);
-        EXPECT_FALSE(Seen.Saw(State::Buffering));
+        EXPECT_EQ(Seen.Saw(State::Buffering), C.bAfterTheOpen) << "a block is met once the stream is open";
         Player.Stop();
         Claiming.Stop();
         EXPECT_EQ(Tapped.load(), 0);

@@ -453,3 +453,54 @@ TEST(media_chunks, RealFilesPassAsStreams)
             EXPECT_EQ(Described(FindInStream(Bytes.substr(0, Cut))), "none") << Cut << " bytes";
     }
 }
+
+// A Matroska stream's blocks are claims too, met after the header as the bytes pass: the bytes
+// stop short of the last byte of a block's size that claims too much, however they arrive,
+// and a real stream passes whole; where the elements are lost, the next top-level one is found.
+TEST(media_chunks, AMatroskaStreamsBlocksAreFollowedAsTheyPass)
+{
+    const std::string Seeds = tarvik_test::SourcePath("fuzz/seeds/radio_stream_fuzz/");
+    const std::string Block = tarvik_test::ReadFile(Seeds + "mkv_block_256mb.mkv");
+    ASSERT_FALSE(Block.empty());
+    EXPECT_EQ(Described(FindInStream(Block)), "none") << "the header claims nothing";
+    const std::size_t BlockSize = Block.find(std::string("\xA3\x01\x00\x00\x00\x0F\xFF\xFF\xF0", 9)) + 8;
+    ASSERT_LT(BlockSize, Block.size());
+    // Lost after the tracks (an ID that is no number), found again at the cluster.
+    const std::size_t Cluster = Block.find("\x1F\x43\xB6\x75");
+    const std::string Lost = Block.substr(0, Cluster) + std::string("\x00\x00\x42", 3) + Block.substr(Cluster);
+
+    TempDir Dir("tarvik-media-chunks-follow");
+    const std::string Real = Dir / "tone.mka";
+    ASSERT_TRUE(MakeWithFfmpeg("-f lavfi -i sine=d=2 -c:a flac -live 1 '" + Real + "'"));
+    const std::string RealBytes = tarvik_test::ReadFile(Real);
+
+    struct Case
+    {
+        const char* Name;
+        std::string Bytes;
+        std::size_t Passed; // the bytes that pass
+        const char* Found;
+    };
+    const Case Cases[] = {
+        {"a block of 256 MB", Block, BlockSize, "? 268435440 element"},
+        {"the same after lost elements", Lost, BlockSize + 3, "? 268435440 element"},
+        {"a real stream", RealBytes, RealBytes.size(), "none"},
+    };
+    for (const Case& C : Cases)
+        for (const std::size_t Step : {std::size_t(1), std::size_t(7), std::size_t(4096)}) {
+            SCOPED_TRACE(std::string(C.Name) + ", " + std::to_string(Step) + " bytes at a time");
+            mc::EbmlClaimFollower Follower;
+            std::size_t Passed = 0;
+            for (std::size_t At = 0; At < C.Bytes.size(); At += Step) {
+                const std::size_t Count = std::min(Step, C.Bytes.size() - At);
+                const std::size_t Allowed =
+                    Follower.Pass(reinterpret_cast<const std::uint8_t*>(C.Bytes.data()) + At, Count);
+                Passed += Allowed;
+                if (Allowed < Count)
+                    break;
+            }
+            EXPECT_EQ(Passed, C.Passed);
+            EXPECT_EQ(Described(Follower.Found), C.Found);
+            EXPECT_EQ(Follower.Pass(reinterpret_cast<const std::uint8_t*>("x"), 1), C.Found == std::string("none") ? 1u : 0u);
+        }
+}
