@@ -225,7 +225,7 @@ void FreeStreamHead(StreamHead* Head)
 }
 
 // Opens Url (or takes the caller's I/O on Format) and weighs what its opening bytes claim;
-// then the demuxer reads through the head. Empty Error: Format reads through it.
+// then Format reads the stream through the head. Null with the reason when refused or failed.
 StreamHead* OpenStreamHead(AVFormatContext* Format, const std::string& Url, const std::function<bool()>& Cancelled,
                            std::string* Error)
 {
@@ -293,24 +293,16 @@ StreamHead* StreamHeadOf(const AVFormatContext* Format)
     return Io && Io->av_class == StreamHeadClass() ? static_cast<StreamHead*>(Io->opaque) : nullptr;
 }
 
-} // namespace
-
-std::string StreamRefusal(const AVFormatContext* Format)
-{
-    const StreamHead* Head = StreamHeadOf(Format);
-    return Head ? Head->Refusal : std::string();
-}
-
-namespace {
-
 // The refusal in place of the demuxer's error, when a claim stopped the bytes.
 std::string FailureText(const AVFormatContext* Format, const std::string& Otherwise)
 {
-    const std::string Refusal = StreamRefusal(Format);
-    return Refusal.empty() ? Otherwise : Refusal;
+    const StreamHead* Head = StreamHeadOf(Format);
+    return Head && !Head->Refusal.empty() ? Head->Refusal : Otherwise;
 }
 
 } // namespace
+
+std::string StreamRefusal(const AVFormatContext* Format) { return FailureText(Format, ""); }
 
 void CloseStreamInput(AVFormatContext** Format)
 {

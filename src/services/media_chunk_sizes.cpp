@@ -363,6 +363,7 @@ std::optional<OversizedChunk> WalkEbmlFrom(const ByteReader& Read, std::uint64_t
     std::uint64_t Id = 0, Size = 0;
     int IdLength = 0, SizeLength = 0;
     bool bUnknown = false;
+    EbmlMasters Parents;
     *LastAt = At;
     while (ReadEbmlNumber(Read, At, 4, true, &Id, &IdLength, &bUnknown) &&
            ReadEbmlNumber(Read, At + IdLength, 8, false, &Size, &SizeLength, &bUnknown)) {
@@ -371,9 +372,14 @@ std::optional<OversizedChunk> WalkEbmlFrom(const ByteReader& Read, std::uint64_t
             break; // the frames
         }
         *LastAt = At;
-        At += std::uint64_t(IdLength + SizeLength);
-        if (IsEbmlMaster(Id))
+        const std::uint64_t Data = At + std::uint64_t(IdLength + SizeLength);
+        if (!Parents.Holds(At, Data, Size, bUnknown))
+            break;
+        At = Data;
+        if (IsEbmlMaster(Id)) {
+            Parents.Enter(Data, Size, bUnknown);
             continue;
+        }
         if (bUnknown)
             break;
         if (Size > Bound && (bEvery || IsEbmlReadWhole(Id))) {
@@ -545,75 +551,115 @@ int EbmlNumberLength(const std::uint8_t* Bytes, int Have, int MaxLength)
 
 } // namespace
 
+bool EbmlMasters::Holds(std::uint64_t At, std::uint64_t Data, std::uint64_t Size, bool bUnknown)
+{
+    while (Depth > 0 && Ends[Depth - 1] <= At)
+        --Depth;
+    return bUnknown || Depth == 0 || Size <= Ends[Depth - 1] - std::min(Data, Ends[Depth - 1]);
+}
+
+void EbmlMasters::Enter(std::uint64_t Data, std::uint64_t Size, bool bUnknown)
+{
+    if (!bUnknown && Depth < int(std::size(Ends)))
+        Ends[Depth++] = Data + Size;
+}
+
 std::size_t EbmlClaimFollower::Pass(const std::uint8_t* Bytes, std::size_t Count)
 {
-    std::size_t Index = 0;
-    while (Index < Count && !Found) {
-        if (bLost) {
-            Recent = Recent << 8 | Bytes[Index++];
-            ++At;
-            if (At >= NextAt + 4 && IsEbmlTopLevel(Recent)) {
-                // The element's ID has passed; its size comes next.
-                bLost = false;
-                for (int i = 0; i < 4; ++i)
-                    Header[i] = std::uint8_t(Recent >> (8 * (3 - i)));
-                Have = 4;
-                NextAt = At - 4;
-            }
-            continue;
-        }
-        if (At < NextAt) {
+    if (Found)
+        return 0;
+    for (std::size_t Index = 0; Index < Count;) {
+        if (!bLost && Have == 0 && At < NextAt) {
             const std::size_t Skip = std::size_t(std::min<std::uint64_t>(Count - Index, NextAt - At));
             Index += Skip;
             At += Skip;
             continue;
         }
-        Header[Have++] = Bytes[Index++];
+        if (Feed(Bytes[Index], At))
+            return Index; // the last byte of its size is withheld
+        ++Index;
         ++At;
-        const int IdLength = EbmlNumberLength(Header, Have, 4);
-        const int SizeLength =
-            IdLength > 0 ? EbmlNumberLength(Header + IdLength, Have - IdLength, 8) : IdLength;
-        if (IdLength < 0 || SizeLength < 0) {
-            // Read on from just after the element's start.
-            bLost = true;
-            Recent = 0;
-            for (int i = 1; i < Have; ++i)
-                Recent = Recent << 8 | Header[i];
-            NextAt = At - std::uint64_t(Have - 1);
-            Have = 0;
-            continue;
-        }
-        if (SizeLength == 0)
-            continue;
-        const ByteReader FromHeader = [this](std::uint64_t Offset, std::uint8_t* Out, std::size_t Size) {
-            if (Offset + Size > std::uint64_t(Have))
-                return false;
-            std::memcpy(Out, Header + Offset, Size);
-            return true;
-        };
-        std::uint64_t Id = 0, Size = 0;
-        int Length = 0;
-        bool bUnknown = false;
-        (void)ReadEbmlNumber(FromHeader, 0, 4, true, &Id, &Length, &bUnknown);
-        (void)ReadEbmlNumber(FromHeader, std::uint64_t(IdLength), 8, false, &Size, &Length, &bUnknown);
-        Have = 0;
-        if (IsEbmlMaster(Id) || IsEbmlClusterMaster(Id)) {
-            NextAt = At;
-        } else if (bUnknown) {
-            bLost = true;
-            NextAt = At;
-            Recent = 0;
-        } else if (Size > Bound && (IsEbmlBlock(Id) || IsEbmlReadWhole(Id))) {
-            std::uint8_t IdBytes[4];
-            for (int i = 0; i < 4; ++i)
-                IdBytes[i] = std::uint8_t(Id >> (8 * (3 - i)));
-            Found = Oversized(IdBytes + 4 - IdLength, Size, IdLength, "element");
-            return Index - 1; // its size's last byte is withheld
-        } else {
-            NextAt = At + Size;
-        }
     }
-    return Found ? 0 : Count;
+    return Count;
+}
+
+bool EbmlClaimFollower::Feed(std::uint8_t Byte, std::uint64_t Offset)
+{
+    if (bLost) {
+        Recent = Recent << 8 | Byte;
+        if (++LostBytes >= 4 && IsEbmlTopLevel(Recent)) {
+            // The element's ID has passed; its size comes next.
+            bLost = false;
+            for (int i = 0; i < 4; ++i)
+                Header[i] = std::uint8_t(Recent >> (8 * (3 - i)));
+            Have = 4;
+            HeaderAt = Offset - 3;
+        }
+        return false;
+    }
+    if (Have == 0)
+        HeaderAt = Offset;
+    Header[Have++] = Byte;
+    const int IdLength = EbmlNumberLength(Header, Have, 4);
+    const int SizeLength = IdLength > 0 ? EbmlNumberLength(Header + IdLength, Have - IdLength, 8) : IdLength;
+    if (IdLength < 0 || SizeLength < 0) {
+        Lose();
+        return false;
+    }
+    if (SizeLength == 0)
+        return false;
+    const ByteReader FromHeader = [this](std::uint64_t At, std::uint8_t* Out, std::size_t Size) {
+        if (At + Size > std::uint64_t(Have))
+            return false;
+        std::memcpy(Out, Header + At, Size);
+        return true;
+    };
+    std::uint64_t Id = 0, Size = 0;
+    int Length = 0;
+    bool bUnknown = false;
+    (void)ReadEbmlNumber(FromHeader, 0, 4, true, &Id, &Length, &bUnknown);
+    (void)ReadEbmlNumber(FromHeader, std::uint64_t(IdLength), 8, false, &Size, &Length, &bUnknown);
+    const std::uint64_t Data = Offset + 1;
+    if (!Parents.Holds(HeaderAt, Data, Size, bUnknown)) {
+        Lose();
+        return false;
+    }
+    Have = 0;
+    if (IsEbmlMaster(Id) || IsEbmlClusterMaster(Id)) {
+        Parents.Enter(Data, Size, bUnknown);
+        NextAt = Data;
+    } else if (bUnknown) {
+        bLost = true;
+        Recent = 0;
+        LostBytes = 0;
+        Parents = EbmlMasters{};
+    } else if (Size > Bound && (IsEbmlBlock(Id) || IsEbmlReadWhole(Id))) {
+        std::uint8_t IdBytes[4];
+        for (int i = 0; i < 4; ++i)
+            IdBytes[i] = std::uint8_t(Id >> (8 * (3 - i)));
+        Found = Oversized(IdBytes + 4 - IdLength, Size, IdLength, "element");
+        return true;
+    } else {
+        NextAt = Data + Size;
+    }
+    return false;
+}
+
+void EbmlClaimFollower::Lose()
+{
+    // The demuxer reads on from just after the element's start: so are its header's bytes read
+    // again.
+    std::uint8_t Again[sizeof(Header)];
+    const int Count = Have - 1;
+    std::copy(Header + 1, Header + Have, Again);
+    const std::uint64_t From = HeaderAt + 1;
+    bLost = true;
+    Recent = 0;
+    LostBytes = 0;
+    Have = 0;
+    Parents = EbmlMasters{};
+    for (int i = 0; i < Count && !Found; ++i)
+        (void)Feed(Again[i], From + std::uint64_t(i));
 }
 
 std::optional<OversizedChunk> FindOversizedChunk(const std::uint8_t* Bytes, std::size_t Size)

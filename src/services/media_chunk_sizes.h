@@ -49,6 +49,18 @@ inline constexpr std::uint64_t kStreamClaimBound = 8u << 20;
 std::optional<OversizedChunk> FindOversizedClaimInStream(const ByteReader& Read,
                                                          std::uint64_t Bound = kStreamClaimBound);
 
+// The ends of the Matroska masters of known size around an element: the demuxer loses the
+// elements at one that runs past its master's end.
+struct EbmlMasters
+{
+    std::uint64_t Ends[16] = {};
+    int Depth = 0;
+
+    // Whether the element at At, whose data of Size starts at Data, ends within its master.
+    bool Holds(std::uint64_t At, std::uint64_t Data, std::uint64_t Size, bool bUnknown);
+    void Enter(std::uint64_t Data, std::uint64_t Size, bool bUnknown);
+};
+
 // Follows a Matroska stream's elements as its bytes pass to the demuxer, which takes each block
 // of frames (and any string or binary element) into memory whole by its size: the claims after
 // the header that FindOversizedClaimInStream weighed. Where it loses the elements it reads on
@@ -64,13 +76,20 @@ public:
     std::optional<OversizedChunk> Found;
 
 private:
+    // One byte at Offset; true when it ends a header that claims more than the bound.
+    bool Feed(std::uint8_t Byte, std::uint64_t Offset);
+    void Lose();
+
     std::uint64_t Bound;
     std::uint64_t At = 0;     // the stream offset of the next byte
     std::uint64_t NextAt = 0; // where the next element starts
     std::uint8_t Header[12] = {};
     int Have = 0;
+    std::uint64_t HeaderAt = 0;
     bool bLost = false;
-    std::uint32_t Recent = 0; // the last four bytes, while lost
+    std::uint32_t Recent = 0; // the last bytes, while lost
+    int LostBytes = 0;
+    EbmlMasters Parents;
 };
 
 // Over the file at Path; nothing when it is not a regular file or cannot be read (the
