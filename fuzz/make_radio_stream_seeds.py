@@ -51,9 +51,12 @@ def seeds():
         bytes.fromhex('81000080') + bytes(64)
     yield 'mkv_block_256mb.mkv', ebml + segment + tracks + cluster
     # An element that runs past its track's end: the demuxer reads on to the cluster behind it.
-    yield 'mkv_past_its_track_then_block_256mb.mkv', ebml + segment + bytes.fromhex(
-        '1654AE6BA6AEA4D78101838102868D') + b'A_PCM/IN' + bytes.fromhex('810162648110') + \
+    past = bytes.fromhex('1654AE6BA6AEA4D78101838102868D') + b'A_PCM/IN' + bytes.fromhex('810162648110') + \
         bytes.fromhex('1F43B675') + unknown + bytes.fromhex('E78100A3010000000FFFFFF081') + bytes(23)
+    yield 'mkv_past_its_track_then_block_256mb.mkv', ebml + segment + past
+    # An element outside the segment that is neither: the demuxer reads on to a top-level one.
+    yield 'mkv_stray_before_the_segment_then_block_256mb.mkv', ebml[:-4] + bytes.fromhex('AF') + ebml[-4:] + \
+        segment + past
     tags = bytes.fromhex('1254C367') + unknown + bytes.fromhex('7373') + unknown + bytes.fromhex('67C8') + unknown
     yield 'mkv_tag_string_16mb.mkv', ebml + segment + tags + bytes.fromhex('44870100000000FFFFF0') + b'a tag string'
     boxes = be32(0x7FFFFFF0) + b'moov' + be32(0x7FFFFF00) + b'trak' + be32(0x3FFFFFF0) + b'glbl' + bytes(16)

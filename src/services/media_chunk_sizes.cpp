@@ -334,6 +334,14 @@ bool IsEbmlMaster(std::uint64_t Id)
 }
 
 constexpr std::uint64_t kEbmlCluster = 0x1F43B675;
+constexpr std::uint64_t kEbmlSegment = 0x18538067;
+
+// Outside the segment the demuxer takes only the EBML header and the segment (and void or
+// checksum elements): anything else there loses the elements.
+bool IsEbmlOutsideTheSegment(std::uint64_t Id)
+{
+    return Id == 0x1A45DFA3 || Id == kEbmlSegment || Id == 0xEC || Id == 0xBF;
+}
 
 // The elements the Matroska demuxer looks for when it has lost the structure: it reads on
 // byte by byte to the next of them, and goes on from there.
@@ -364,6 +372,7 @@ std::optional<OversizedChunk> WalkEbmlFrom(const ByteReader& Read, std::uint64_t
     int IdLength = 0, SizeLength = 0;
     bool bUnknown = false;
     EbmlMasters Parents;
+    bool bInSegment = At != 0; // a walk after the first starts on a top-level element
     *LastAt = At;
     while (ReadEbmlNumber(Read, At, 4, true, &Id, &IdLength, &bUnknown) &&
            ReadEbmlNumber(Read, At + IdLength, 8, false, &Size, &SizeLength, &bUnknown)) {
@@ -373,8 +382,10 @@ std::optional<OversizedChunk> WalkEbmlFrom(const ByteReader& Read, std::uint64_t
         }
         *LastAt = At;
         const std::uint64_t Data = At + std::uint64_t(IdLength + SizeLength);
-        if (!Parents.Holds(At, Data, Size, bUnknown))
+        if (!Parents.Holds(At, Data, Size, bUnknown) ||
+            (!bInSegment && Parents.Depth == 0 && !IsEbmlOutsideTheSegment(Id)))
             break;
+        bInSegment = bInSegment || Id == kEbmlSegment;
         At = Data;
         if (IsEbmlMaster(Id)) {
             Parents.Enter(Data, Size, bUnknown);
@@ -590,6 +601,7 @@ bool EbmlClaimFollower::Feed(std::uint8_t Byte, std::uint64_t Offset)
         if (++LostBytes >= 4 && IsEbmlTopLevel(Recent)) {
             // The element's ID has passed; its size comes next.
             bLost = false;
+            bInSegment = true;
             for (int i = 0; i < 4; ++i)
                 Header[i] = std::uint8_t(Recent >> (8 * (3 - i)));
             Have = 4;
@@ -620,10 +632,12 @@ bool EbmlClaimFollower::Feed(std::uint8_t Byte, std::uint64_t Offset)
     (void)ReadEbmlNumber(FromHeader, 0, 4, true, &Id, &Length, &bUnknown);
     (void)ReadEbmlNumber(FromHeader, std::uint64_t(IdLength), 8, false, &Size, &Length, &bUnknown);
     const std::uint64_t Data = Offset + 1;
-    if (!Parents.Holds(HeaderAt, Data, Size, bUnknown)) {
+    if (!Parents.Holds(HeaderAt, Data, Size, bUnknown) ||
+        (!bInSegment && Parents.Depth == 0 && !IsEbmlOutsideTheSegment(Id))) {
         Lose();
         return false;
     }
+    bInSegment = bInSegment || Id == kEbmlSegment;
     Have = 0;
     if (IsEbmlMaster(Id) || IsEbmlClusterMaster(Id)) {
         Parents.Enter(Data, Size, bUnknown);

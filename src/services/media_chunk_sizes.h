@@ -89,6 +89,7 @@ private:
     bool bLost = false;
     std::uint32_t Recent = 0; // the last bytes, while lost
     int LostBytes = 0;
+    bool bInSegment = false;
     EbmlMasters Parents;
 };
 

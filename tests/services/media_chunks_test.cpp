@@ -469,9 +469,13 @@ TEST(media_chunks, AMatroskaStreamsBlocksAreFollowedAsTheyPass)
     const std::size_t Cluster = Block.find("\x1F\x43\xB6\x75");
     const std::string Lost = Block.substr(0, Cluster) + std::string("\x00\x00\x42", 3) + Block.substr(Cluster);
 
+    const auto BlockSizeIn = [](const std::string& Bytes) {
+        return Bytes.find(std::string("\xA3\x01\x00\x00\x00\x0F\xFF\xFF\xF0", 9)) + 8;
+    };
     const std::string Past = tarvik_test::ReadFile(Seeds + "mkv_past_its_track_then_block_256mb.mkv");
-    const std::size_t PastSize = Past.find(std::string("\xA3\x01\x00\x00\x00\x0F\xFF\xFF\xF0", 9)) + 8;
-    ASSERT_LT(PastSize, Past.size());
+    const std::string Stray = tarvik_test::ReadFile(Seeds + "mkv_stray_before_the_segment_then_block_256mb.mkv");
+    ASSERT_LT(BlockSizeIn(Past), Past.size());
+    ASSERT_LT(BlockSizeIn(Stray), Stray.size());
 
     TempDir Dir("tarvik-media-chunks-follow");
     const std::string Real = Dir / "tone.mka";
@@ -488,7 +492,8 @@ TEST(media_chunks, AMatroskaStreamsBlocksAreFollowedAsTheyPass)
     const Case Cases[] = {
         {"a block of 256 MB", Block, BlockSize, "? 268435440 element"},
         {"the same after lost elements", Lost, BlockSize + 3, "? 268435440 element"},
-        {"behind an element that runs past its track", Past, PastSize, "? 268435440 element"},
+        {"behind an element that runs past its track", Past, BlockSizeIn(Past), "? 268435440 element"},
+        {"behind a stray element before the segment", Stray, BlockSizeIn(Stray), "? 268435440 element"},
         {"a real stream", RealBytes, RealBytes.size(), "none"},
     };
     for (const Case& C : Cases)
