@@ -25,6 +25,8 @@ def seeds():
     # A chunk the demuxer reads through before the claim.
     yield 'junk_then_list_info.wav', b'RIFF' + le32(0xFFFFFFFF) + b'WAVE' + fmt + chunk(b'JUNK', 4000, bytes(4000)) + info
     yield 'aiff_name_1800mb.aiff', b'FORM' + be32(0xFFFFFFFF) + b'AIFF' + b'NAME' + be32(0x70000000) + b'a name, sixteen.'
+    # The size cut by the end of the stream: the demuxer reads zeros for the rest of it.
+    yield 'aiff_name_size_cut_by_the_end.aiff', b'FORM' + be32(0xFFFFFFFF) + b'AIFFNAMEA'
     picture = b'APIC' + be32(0x0FFFFF00) + b'\0\0' + b'\0image/png\0\x03\0' + b'\x89PNG....'
     yield 'id3_tag_256mb_picture.mp3', b'ID3\x03\x00\x00' + syncsafe(0x0FFFFFFF) + picture
     title = b'TIT2' + be32(0x0FFFFF00) + b'\0\0' + b'\x00A title'

@@ -155,9 +155,12 @@ bool ReadAhead(StreamHead& Head, std::uint64_t Offset, std::uint8_t* Out, std::s
         Head.Bytes.resize(Had + static_cast<std::size_t>(std::max(Got, 0)));
         Head.bEnded = Head.Bytes.size() < End;
     }
-    if (Head.Bytes.size() < End)
+    // A read that runs past the end reads zeros there, as the demuxer's does.
+    if (Offset >= Head.Bytes.size())
         return false;
-    std::memcpy(Out, Head.Bytes.data() + Offset, Count);
+    const std::size_t Held = std::min(Count, static_cast<std::size_t>(Head.Bytes.size() - Offset));
+    std::memcpy(Out, Head.Bytes.data() + Offset, Held);
+    std::fill(Out + Held, Out + Count, std::uint8_t(0));
     return true;
 }
 

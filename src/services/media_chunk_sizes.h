@@ -44,7 +44,9 @@ std::optional<OversizedChunk> FindOversizedChunk(const std::uint8_t* Bytes, std:
 // chunk, tag, block, element or box it meets before the audio (RIFF WAVE/AVI, AIFF and ID3v2
 // as above, and FLAC metadata, Matroska elements before the first cluster, MP4 boxes before
 // the media data) claims at most kStreamClaimBound, whether the demuxer takes it whole or reads
-// through it. Read is asked for bytes from the stream's start on, and says false past its end.
+// through it. Read is asked for bytes from the stream's start on: a read that runs past the
+// stream's end gives zeros there (the demuxer reads a header cut by the end so), one that starts
+// past it false.
 inline constexpr std::uint64_t kStreamClaimBound = 8u << 20;
 std::optional<OversizedChunk> FindOversizedClaimInStream(const ByteReader& Read,
                                                          std::uint64_t Bound = kStreamClaimBound);

@@ -351,12 +351,15 @@ TEST(media_chunks, FilesAreReadInPlaceAndNeverOpenedWhenNotRegular)
 
 namespace {
 
+// As a station's bytes are read ahead: zeros past the end of a read that runs past it.
 std::optional<mc::OversizedChunk> FindInStream(const std::string& Bytes)
 {
     return mc::FindOversizedClaimInStream([&Bytes](std::uint64_t Offset, std::uint8_t* Out, std::size_t Count) {
-        if (Offset > Bytes.size() || Bytes.size() - Offset < Count)
+        if (Offset >= Bytes.size())
             return false;
-        std::copy_n(Bytes.data() + Offset, Count, reinterpret_cast<char*>(Out));
+        const std::size_t Held = std::min(Count, std::size_t(Bytes.size() - Offset));
+        std::fill(std::copy_n(reinterpret_cast<const std::uint8_t*>(Bytes.data()) + Offset, Held, Out), Out + Count,
+                  std::uint8_t(0));
         return true;
     });
 }
@@ -388,6 +391,7 @@ TEST(media_chunks, AStreamsHeaderClaimsAreHeldToTheBound)
         {"mkv_lost_segment_then_codec_private_256mb.mkv", "c? 268435440 element"},
         {"mp4_glbl_1gb.mp4", "glbl 1073741808 box"},
         {"mp4_unknown_first_box_then_glbl_1gb.mp4", "glbl 1073741808 box"},
+        {"aiff_name_size_cut_by_the_end.aiff", "NAME 1090519040"},
         {"station.mp3", "none"},
         {"station.ogg", "none"},
         {"station.aac", "none"},
