@@ -362,6 +362,14 @@ bool IsEbmlReadWhole(std::uint64_t Id)
     return std::find(std::begin(kReadWhole), std::end(kReadWhole), Id) != std::end(kReadWhole);
 }
 
+OversizedChunk OversizedElement(std::uint64_t Id, int IdLength, std::uint64_t Size)
+{
+    std::uint8_t Bytes[4];
+    for (int i = 0; i < 4; ++i)
+        Bytes[i] = std::uint8_t(Id >> (8 * (3 - i)));
+    return Oversized(Bytes + 4 - IdLength, Size, IdLength, "element");
+}
+
 // The elements from At to the first cluster, and their claims: with bEvery any element's that
 // is not a master (one read through counts too), else only those read whole. *LastAt: the last
 // element met, when the walk ended short of a cluster.
@@ -393,12 +401,8 @@ std::optional<OversizedChunk> WalkEbmlFrom(const ByteReader& Read, std::uint64_t
         }
         if (bUnknown)
             break;
-        if (Size > Bound && (bEvery || IsEbmlReadWhole(Id))) {
-            std::uint8_t Bytes[4];
-            for (int i = 0; i < 4; ++i)
-                Bytes[i] = std::uint8_t(Id >> (8 * (3 - i)));
-            return Oversized(Bytes + 4 - IdLength, Size, IdLength, "element");
-        }
+        if (Size > Bound && (bEvery || IsEbmlReadWhole(Id)))
+            return OversizedElement(Id, IdLength, Size);
         At += Size;
     }
     return std::nullopt;
@@ -648,10 +652,7 @@ bool EbmlClaimFollower::Feed(std::uint8_t Byte, std::uint64_t Offset)
         LostBytes = 0;
         Parents = EbmlMasters{};
     } else if (Size > Bound && (IsEbmlBlock(Id) || IsEbmlReadWhole(Id))) {
-        std::uint8_t IdBytes[4];
-        for (int i = 0; i < 4; ++i)
-            IdBytes[i] = std::uint8_t(Id >> (8 * (3 - i)));
-        Found = Oversized(IdBytes + 4 - IdLength, Size, IdLength, "element");
+        Found = OversizedElement(Id, IdLength, Size);
         return true;
     } else {
         NextAt = Data + Size;
