@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         av_frame_free(&Frame);
         swr_free(&Swr);
         avcodec_free_context(&Codec);
-        avformat_close_input(&Format);
+        da::CloseStreamInput(&Format);
         FreeIo();
     };
     if (!da::ConfigureResampler(Codec, &Swr, &OutRate, &OutChannels, &Error)) {

@@ -260,9 +260,18 @@ void FillStreamInfo(DIDuroAudioPlayer::StreamInfo& Info, AVFormatContext* Format
 //
 // Opens Url on Format (made by the caller with its interrupt or I/O) with the HTTP and ICY
 // options and the network-only protocol list, then finds the best audio stream and opens its
-// decoder. On failure Format is freed, and a failed open is "cancelled" when Cancelled says so.
+// decoder. What the stream's opening bytes claim is weighed before the demuxer reads them: a
+// header that claims more than a stream may carry is refused ("Radio stream refused: its
+// header claims N MB"). On failure Format is freed, and a failed open is "cancelled" when
+// Cancelled says so.
 bool OpenStreamInput(AVFormatContext* Format, const std::string& Url, AVCodecContext** OutCodec, int* OutStreamIndex,
                      const std::function<bool()>& Cancelled, std::string* ErrorMessage);
+// Closes a Format opened by OpenStreamInput, with the I/O it reads the stream through (the
+// caller's own I/O stays the caller's).
+void CloseStreamInput(AVFormatContext** Format);
+// The refusal of a claim met after the open ("Radio stream refused: …"), which stopped the
+// stream's bytes; empty when none was.
+std::string StreamRefusal(const AVFormatContext* Format);
 // The decoder's sample format, channels (2 when unknown) and rate when the resampler was made;
 // it keeps them for the whole connection.
 struct StreamInputFormat

@@ -5,9 +5,11 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <thread>
 
 extern "C" {
@@ -15,12 +17,14 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
+#include <libavutil/mem.h>
 #include <libswresample/swresample.h>
 }
 
 #include "deck/diduro_audio_player.h"
 #include "deck/diduro_audio_player_internal.h"
 #include "deck/pipewire_player.h"
+#include "services/media_chunk_sizes.h"
 
 namespace DIDuroAudio {
 
@@ -108,7 +112,209 @@ constexpr double kStreamQueueSeconds = 2.0;
 // quarter second of MP3).
 constexpr int kMaxFailedDecodeSends = 10;
 
+// The opening bytes of a station, read ahead of the demuxer so that what their headers claim is
+// weighed before the demuxer allocates it (a stream cannot be sought, so nothing else can weigh
+// it); then handed to the demuxer, and the rest of the connection read through.
+struct StreamHead
+{
+    AVIOContext* Source = nullptr; // the connection, or the caller's I/O
+    bool bOwnsSource = false;
+    AVIOContext* Io = nullptr; // what the demuxer reads
+    std::vector<std::uint8_t> Bytes; // read ahead, handed on from Handed
+    std::size_t Handed = 0;
+    bool bEnded = false;
+    std::uint64_t PastWindow = 0; // how far a header ran past the window, 0 when it did not
+    // A Matroska stream's claims after its header, as they pass; the refusal once one is found.
+    std::optional<MediaChunks::EbmlClaimFollower> Follower;
+    std::string Refusal;
+};
+
+std::string RefusalText(std::uint64_t ClaimedBytes)
+{
+    return "Radio stream refused: its header claims " + std::to_string((ClaimedBytes + (1u << 19)) >> 20) + " MB";
+}
+
+// Redirects, nested protocols and a playlist's entries stay on the network too.
+constexpr const char* kRadioProtocols = "http,https,tcp,tls";
+
+// What may be held ahead of the demuxer: a header that runs further claims too much.
+constexpr std::uint64_t kHeadWindow = 2 * MediaChunks::kStreamClaimBound;
+
+bool ReadAhead(StreamHead& Head, std::uint64_t Offset, std::uint8_t* Out, std::size_t Count)
+{
+    const std::uint64_t End = Offset + Count;
+    if (End > kHeadWindow) {
+        Head.PastWindow = std::max(Head.PastWindow, End);
+        return false;
+    }
+    if (Head.Bytes.size() < End && !Head.bEnded) {
+        const std::size_t Had = Head.Bytes.size();
+        Head.Bytes.resize(static_cast<std::size_t>(End));
+        // Only what was asked: a station sends in real time.
+        const int Got = avio_read(Head.Source, Head.Bytes.data() + Had, static_cast<int>(End - Had));
+        Head.Bytes.resize(Had + static_cast<std::size_t>(std::max(Got, 0)));
+        Head.bEnded = Head.Bytes.size() < End;
+    }
+    // A read that runs past the end reads zeros there, as the demuxer's does.
+    if (Offset >= Head.Bytes.size())
+        return false;
+    const std::size_t Held = std::min(Count, static_cast<std::size_t>(Head.Bytes.size() - Offset));
+    std::memcpy(Out, Head.Bytes.data() + Offset, Held);
+    std::fill(Out + Held, Out + Count, std::uint8_t(0));
+    return true;
+}
+
+// Count bytes read into Buffer, less any from the last byte of a header that claims too much.
+int Passed(StreamHead& Head, const std::uint8_t* Buffer, int Count)
+{
+    if (!Head.Follower || Count <= 0)
+        return Count;
+    const std::size_t Allowed = Head.Follower->Pass(Buffer, static_cast<std::size_t>(Count));
+    if (Head.Follower->Found && Head.Refusal.empty())
+        Head.Refusal = RefusalText(Head.Follower->Found->Size);
+    return Allowed > 0 ? static_cast<int>(Allowed) : AVERROR_INVALIDDATA;
+}
+
+int ReadHeadThenSource(void* Opaque, std::uint8_t* Buffer, int Size)
+{
+    auto* Head = static_cast<StreamHead*>(Opaque);
+    if (!Head->Refusal.empty())
+        return AVERROR_INVALIDDATA;
+    if (Head->Handed < Head->Bytes.size()) {
+        const std::size_t Count = std::min(Head->Bytes.size() - Head->Handed, static_cast<std::size_t>(Size));
+        std::memcpy(Buffer, Head->Bytes.data() + Head->Handed, Count);
+        Head->Handed += Count;
+        if (Head->Handed == Head->Bytes.size()) {
+            std::vector<std::uint8_t>().swap(Head->Bytes);
+            Head->Handed = 0;
+        }
+        return Passed(*Head, Buffer, static_cast<int>(Count));
+    }
+    const int Got = avio_read_partial(Head->Source, Buffer, Size);
+    return Got == 0 ? AVERROR_EOF : Passed(*Head, Buffer, Got);
+}
+
+// The demuxer finds the connection's options (the ICY metadata among them) through its I/O.
+void* StreamHeadChild(void* Object, void* Previous)
+{
+    const auto* Head = static_cast<const StreamHead*>(static_cast<AVIOContext*>(Object)->opaque);
+    return !Previous && Head && Head->Source && Head->Source->av_class ? Head->Source : nullptr;
+}
+
+const AVClass* StreamHeadClass()
+{
+    static const AVClass Class = [] {
+        AVClass C{};
+        C.class_name = "radio stream head";
+        C.item_name = av_default_item_name;
+        C.version = LIBAVUTIL_VERSION_INT;
+        C.child_next = &StreamHeadChild;
+        return C;
+    }();
+    return &Class;
+}
+
+void FreeStreamHead(StreamHead* Head)
+{
+    if (!Head)
+        return;
+    if (Head->Io) {
+        av_freep(&Head->Io->buffer);
+        avio_context_free(&Head->Io);
+    }
+    if (Head->bOwnsSource)
+        avio_closep(&Head->Source);
+    delete Head;
+}
+
+// Opens Url (or takes the caller's I/O on Format) and weighs what its opening bytes claim;
+// then Format reads the stream through the head. Null with the reason when refused or failed.
+StreamHead* OpenStreamHead(AVFormatContext* Format, const std::string& Url, const std::function<bool()>& Cancelled,
+                           std::string* Error)
+{
+    auto* Head = new StreamHead;
+    if (Format->pb) {
+        Head->Source = Format->pb;
+    } else {
+        AVDictionary* Options = nullptr;
+        av_dict_set(&Options, "headers", "Icy-MetaData: 1\r\nUser-Agent: DIDuro/1.0\r\n", 0);
+        av_dict_set(&Options, "icy", "1", 0);
+        av_dict_set(&Options, "reconnect", "1", 0);
+        av_dict_set(&Options, "reconnect_streamed", "1", 0);
+        av_dict_set(&Options, "reconnect_on_network_error", "1", 0);
+        av_dict_set(&Options, "reconnect_delay_max", std::to_string(RadioHttpReconnectDelayMaxS.load()).c_str(), 0);
+        av_dict_set(&Options, "rw_timeout", "3000000", 0);
+        av_dict_set(&Options, "timeout", "3000000", 0);
+        av_dict_set(&Options, "protocol_whitelist", kRadioProtocols, 0);
+        const int Result = avio_open2(&Head->Source, Url.c_str(), AVIO_FLAG_READ, &Format->interrupt_callback, &Options);
+        av_dict_free(&Options);
+        if (Result < 0) {
+            *Error = Cancelled && Cancelled() ? "Radio stream open cancelled."
+                                              : "Failed to open radio stream: " + AvErrorText(Result);
+            FreeStreamHead(Head);
+            return nullptr;
+        }
+        Head->bOwnsSource = true;
+    }
+    const std::optional<MediaChunks::OversizedChunk> Found = MediaChunks::FindOversizedClaimInStream(
+        [Head](std::uint64_t Offset, std::uint8_t* Out, std::size_t Count) {
+            return ReadAhead(*Head, Offset, Out, Count);
+        });
+    if (Found || Head->PastWindow) {
+        *Error = RefusalText(Found ? Found->Size : Head->PastWindow);
+        FreeStreamHead(Head);
+        return nullptr;
+    }
+    if (Cancelled && Cancelled()) {
+        *Error = "Radio stream open cancelled.";
+        FreeStreamHead(Head);
+        return nullptr;
+    }
+    constexpr int kBufferSize = 4096;
+    auto* Buffer = static_cast<std::uint8_t*>(av_malloc(kBufferSize));
+    Head->Io = Buffer ? avio_alloc_context(Buffer, kBufferSize, 0, Head, &ReadHeadThenSource, nullptr, nullptr)
+                      : nullptr;
+    if (!Head->Io) {
+        av_free(Buffer);
+        *Error = "Failed to allocate radio stream context.";
+        FreeStreamHead(Head);
+        return nullptr;
+    }
+    static constexpr std::uint8_t kEbmlMagic[] = {0x1A, 0x45, 0xDF, 0xA3};
+    if (Head->Bytes.size() >= 4 && std::equal(kEbmlMagic, kEbmlMagic + 4, Head->Bytes.begin()))
+        Head->Follower.emplace();
+    Head->Io->seekable = 0;
+    Head->Io->av_class = StreamHeadClass();
+    Format->pb = Head->Io;
+    Format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    return Head;
+}
+
+StreamHead* StreamHeadOf(const AVFormatContext* Format)
+{
+    AVIOContext* Io = Format ? Format->pb : nullptr;
+    return Io && Io->av_class == StreamHeadClass() ? static_cast<StreamHead*>(Io->opaque) : nullptr;
+}
+
+// The refusal in place of the demuxer's error, when a claim stopped the bytes.
+std::string FailureText(const AVFormatContext* Format, const std::string& Otherwise)
+{
+    const StreamHead* Head = StreamHeadOf(Format);
+    return Head && !Head->Refusal.empty() ? Head->Refusal : Otherwise;
+}
+
 } // namespace
+
+std::string StreamRefusal(const AVFormatContext* Format) { return FailureText(Format, ""); }
+
+void CloseStreamInput(AVFormatContext** Format)
+{
+    if (!Format || !*Format)
+        return;
+    StreamHead* Head = StreamHeadOf(*Format);
+    avformat_close_input(Format);
+    FreeStreamHead(Head);
+}
 
 void FillStreamInfo(DIDuroAudioPlayer::StreamInfo& Info, AVFormatContext* Format, AVCodecContext* Codec)
 {
@@ -133,54 +339,57 @@ bool OpenStreamInput(AVFormatContext* Format, const std::string& Url, AVCodecCon
             *ErrorMessage = Text;
         return false;
     };
+    std::string HeadError;
+    StreamHead* Head = OpenStreamHead(Format, Url, Cancelled, &HeadError);
+    if (!Head) {
+        avformat_free_context(Format);
+        return Fail(HeadError);
+    }
     AVDictionary* Options = nullptr;
-    av_dict_set(&Options, "headers", "Icy-MetaData: 1\r\nUser-Agent: DIDuro/1.0\r\n", 0);
-    av_dict_set(&Options, "icy", "1", 0);
-    av_dict_set(&Options, "reconnect", "1", 0);
-    av_dict_set(&Options, "reconnect_streamed", "1", 0);
-    av_dict_set(&Options, "reconnect_on_network_error", "1", 0);
-    av_dict_set(&Options, "reconnect_delay_max", std::to_string(RadioHttpReconnectDelayMaxS.load()).c_str(), 0);
-    av_dict_set(&Options, "rw_timeout", "3000000", 0);
-    av_dict_set(&Options, "timeout", "3000000", 0);
-    // Redirects and nested protocols stay on the network too.
-    av_dict_set(&Options, "protocol_whitelist", "http,https,tcp,tls", 0);
+    av_dict_set(&Options, "protocol_whitelist", kRadioProtocols, 0);
     int Result = avformat_open_input(&Format, Url.c_str(), nullptr, &Options);
     av_dict_free(&Options);
     if (Result < 0) {
+        // The context is freed, the I/O is the head's.
+        const std::string Refusal = Head->Refusal;
+        FreeStreamHead(Head);
         return Fail(Cancelled && Cancelled() ? "Radio stream open cancelled."
+                    : !Refusal.empty()       ? Refusal
                                              : "Failed to open radio stream: " + AvErrorText(Result));
     }
     Result = avformat_find_stream_info(Format, nullptr);
     if (Result < 0) {
-        avformat_close_input(&Format);
-        return Fail("Failed to read radio stream info: " + AvErrorText(Result));
+        const std::string Text = FailureText(Format, "Failed to read radio stream info: " + AvErrorText(Result));
+        CloseStreamInput(&Format);
+        return Fail(Text);
     }
     const int StreamIndex = av_find_best_stream(Format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (StreamIndex < 0) {
-        avformat_close_input(&Format);
-        return Fail("No audio stream found in radio source.");
+        const std::string Text = FailureText(Format, "No audio stream found in radio source.");
+        CloseStreamInput(&Format);
+        return Fail(Text);
     }
     const AVCodecParameters* Parameters = Format->streams[StreamIndex]->codecpar;
     const AVCodec* Decoder = avcodec_find_decoder(Parameters->codec_id);
     if (!Decoder) {
-        avformat_close_input(&Format);
+        CloseStreamInput(&Format);
         return Fail("No decoder available for this radio stream.");
     }
     AVCodecContext* Codec = avcodec_alloc_context3(Decoder);
     if (!Codec) {
-        avformat_close_input(&Format);
+        CloseStreamInput(&Format);
         return Fail("Failed to allocate radio audio decoder.");
     }
     Result = avcodec_parameters_to_context(Codec, Parameters);
     if (Result < 0) {
         avcodec_free_context(&Codec);
-        avformat_close_input(&Format);
+        CloseStreamInput(&Format);
         return Fail("Failed to configure radio decoder: " + AvErrorText(Result));
     }
     Result = avcodec_open2(Codec, Decoder, nullptr);
     if (Result < 0) {
         avcodec_free_context(&Codec);
-        avformat_close_input(&Format);
+        CloseStreamInput(&Format);
         return Fail("Failed to open radio decoder: " + AvErrorText(Result));
     }
     *OutCodec = Codec;
@@ -211,7 +420,7 @@ StreamLoopEnd DecodeStreamPackets(AVFormatContext* Format, AVCodecContext* Codec
         Hooks.BeforeRead();
         const int Read = av_read_frame(Format, Packet);
         if (Read < 0) {
-            Failure = AvErrorText(Read);
+            Failure = FailureText(Format, AvErrorText(Read));
             return StreamLoopEnd::ReadFailed;
         }
         if (Packet->stream_index != StreamIndex) {
@@ -327,7 +536,7 @@ void DIDuroAudioPlayer::StreamThreadMain(std::string Url, StreamStatusCallback C
             av_frame_free(&Frame);
             swr_free(&Swr);
             avcodec_free_context(&Codec);
-            avformat_close_input(&Format);
+            da::CloseStreamInput(&Format);
         };
 
         std::string Error;
@@ -420,7 +629,7 @@ void DIDuroAudioPlayer::StreamThreadMain(std::string Url, StreamStatusCallback C
         Hooks.OnFrame = Pump;
         const da::StreamLoopEnd End =
             da::DecodeStreamPackets(Format, Codec, StreamIndex, Packet, Frame, Hooks, LastFailure);
-        if (End == da::StreamLoopEnd::DecodeFailed)
+        if (End == da::StreamLoopEnd::DecodeFailed || !da::StreamRefusal(Format).empty())
             SetLastError(LastFailure);
         const bool ReadFailed = End == da::StreamLoopEnd::ReadFailed;
 

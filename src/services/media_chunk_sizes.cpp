@@ -26,7 +26,17 @@ std::uint32_t BigEndian32(const std::uint8_t* At)
 // A claim of Size bytes where Left are left of the file: more than kClaimSlack beyond them.
 bool FarBeyond(std::uint64_t Size, std::uint64_t Left) { return Size > Left + kClaimSlack; }
 
-OversizedChunk Oversized(const std::uint8_t* Id, std::uint32_t Size, int IdSize = 4, const char* What = "chunk")
+// A stream has no end to weigh a claim against: Bound is then the most any claim may set, and
+// 0 means a file, whose claims are weighed against what is left of it.
+bool Claims(std::uint64_t Size, std::uint64_t Left, std::uint64_t Bound)
+{
+    return Bound ? Size > Bound : FarBeyond(Size, Left);
+}
+
+// The length a stream's walk takes for its unknown end.
+constexpr std::uint64_t kEndless = std::uint64_t(1) << 62;
+
+OversizedChunk Oversized(const std::uint8_t* Id, std::uint64_t Size, int IdSize = 4, const char* What = "chunk")
 {
     OversizedChunk Out;
     for (int i = 0; i < IdSize; ++i)
@@ -123,7 +133,7 @@ std::optional<OversizedChunk> WalkId3Frames(const ByteReader& Read, std::uint64_
 
 // The ID3v2 tags at At, one after another as the demuxer reads them before any other header,
 // each held whole by the file: the first byte after them, or the tag or frame that claims more.
-std::uint64_t WalkId3Tags(const ByteReader& Read, std::uint64_t At, std::uint64_t FileSize,
+std::uint64_t WalkId3Tags(const ByteReader& Read, std::uint64_t At, std::uint64_t FileSize, std::uint64_t Bound,
                           std::optional<OversizedChunk>* Found)
 {
     std::uint8_t Head[10];
@@ -132,7 +142,7 @@ std::uint64_t WalkId3Tags(const ByteReader& Read, std::uint64_t At, std::uint64_
         // A v2.4 footer repeats the header after the frames.
         const std::uint64_t Footer = Head[3] == 4 && (Head[5] & 0x10) ? 10 : 0;
         const bool bKnown = Head[3] >= 2 && Head[3] <= 4;
-        if (bKnown && FarBeyond(TagSize + Footer, FileSize - At - 10)) {
+        if (bKnown && Claims(TagSize + Footer, FileSize - At - 10, Bound)) {
             *Found = Oversized(Head, TagSize, 3, "tag");
             return At;
         }
@@ -150,7 +160,8 @@ std::uint64_t WalkId3Tags(const ByteReader& Read, std::uint64_t At, std::uint64_
 // pad at once, and stop.)
 constexpr std::uint32_t kReadForwardUpTo = 128 * 1024;
 
-std::optional<OversizedChunk> WalkWaveOrAiff(const ByteReader& Read, std::uint64_t FileSize, bool bAiff)
+std::optional<OversizedChunk> WalkWaveOrAiff(const ByteReader& Read, std::uint64_t FileSize, std::uint64_t Bound,
+                                             bool bAiff)
 {
     const auto Size32 = bAiff ? BigEndian32 : LittleEndian32;
     // Chunks are padded to an even size. The walk ends where the demuxer's does: at a chunk
@@ -162,12 +173,15 @@ std::optional<OversizedChunk> WalkWaveOrAiff(const ByteReader& Read, std::uint64
         const std::uint32_t Size = Size32(Chunk + 4);
         const std::uint64_t Left = FileSize - At - 8;
         const bool bReadWhole = IsReadWhole(Chunk, !bAiff);
-        if (bReadWhole && FarBeyond(Size, Left))
+        // A stream's header ends at the samples; a chunk skipped before them is read through.
+        if (Bound && (Is(Chunk, "data") || Is(Chunk, "SSND")))
+            break;
+        if ((bReadWhole || Bound) && Claims(Size, Left, Bound))
             return Oversized(Chunk, Size);
         // An ID3v2 tag in a chunk is read from the file in place, by its own sizes.
         if (Is(Chunk, "id3 ") || Is(Chunk, "ID3 ")) {
             std::optional<OversizedChunk> Found;
-            (void)WalkId3Tags(Read, At + 8, FileSize, &Found);
+            (void)WalkId3Tags(Read, At + 8, FileSize, Bound, &Found);
             if (Found)
                 return Found;
         }
@@ -185,7 +199,7 @@ std::optional<OversizedChunk> WalkWaveOrAiff(const ByteReader& Read, std::uint64
             const std::uint64_t End = At + 8 + Size;
             for (std::uint64_t Sub = At + 12; Sub + 8 <= End && Read(Sub, Chunk + 4, 8);) {
                 const std::uint32_t SubSize = Size32(Chunk + 8);
-                if (FarBeyond(SubSize, FileSize - Sub - 8))
+                if (Claims(SubSize, FileSize - Sub - 8, Bound))
                     return Oversized(Chunk + 4, SubSize);
                 Sub += 8 + std::uint64_t(SubSize) + (SubSize & 1);
             }
@@ -211,7 +225,7 @@ std::optional<OversizedChunk> WalkWaveOrAiff(const ByteReader& Read, std::uint64
 // index and a trailing INFO list, skipping the rest by size. Every INFO entry is allocated by
 // its size, checked only against its list's declared size (less 4 for the type, wrapping
 // below 4).
-std::optional<OversizedChunk> WalkAvi(const ByteReader& Read, std::uint64_t FileSize)
+std::optional<OversizedChunk> WalkAvi(const ByteReader& Read, std::uint64_t FileSize, std::uint64_t Bound)
 {
     static constexpr const char* kReadWhole[] = {"strf", "strd", "strn", "vedt"};
     bool bHeader = true;
@@ -225,12 +239,12 @@ std::optional<OversizedChunk> WalkAvi(const ByteReader& Read, std::uint64_t File
             std::fill(Chunk + 8, Chunk + 12, std::uint8_t(0)); // a type cut by the end reads as zeros
             (void)Read(At + 8, Chunk + 8, std::size_t(std::min<std::uint64_t>(4, Left)));
             if (Is(Chunk + 8, "INFO")) {
-                if (FarBeyond(Size, Left))
+                if (Claims(Size, Left, Bound))
                     return Oversized(Chunk, Size);
                 const std::uint64_t End = std::min(At + 12 + std::uint32_t(Size - 4), FileSize);
                 for (std::uint64_t Sub = At + 12; Sub + 8 <= End && Read(Sub, Chunk + 4, 8);) {
                     const std::uint32_t SubSize = LittleEndian32(Chunk + 8);
-                    if (FarBeyond(SubSize, FileSize - Sub - 8))
+                    if (Claims(SubSize, FileSize - Sub - 8, Bound))
                         return Oversized(Chunk + 4, SubSize);
                     Sub += 8 + std::uint64_t(SubSize) + (SubSize & 1);
                 }
@@ -243,13 +257,16 @@ std::optional<OversizedChunk> WalkAvi(const ByteReader& Read, std::uint64_t File
                 At += 12;
                 continue;
             }
-            // The frames (a size of 0 runs them to the end), or a list after them.
-            if (Size == 0 || Size > Left)
+            // The frames (a size of 0 runs them to the end), or a list after them; a stream's
+            // header ends at its frames.
+            if (Bound || Size == 0 || Size > Left)
                 break;
             bHeader = false;
             At = Next;
             continue;
         }
+        if (Bound && Claims(Size, Left, Bound))
+            return Oversized(Chunk, Size); // a stream reads through a chunk it skips
         if (Size > Left) {
             if (bHeader && FarBeyond(Size, Left) &&
                 std::any_of(std::begin(kReadWhole), std::end(kReadWhole),
@@ -262,20 +279,252 @@ std::optional<OversizedChunk> WalkAvi(const ByteReader& Read, std::uint64_t File
     return std::nullopt;
 }
 
-std::optional<OversizedChunk> WalkChunks(const ByteReader& Read, std::uint64_t FileSize)
+// A stream's FLAC metadata blocks, each taken into memory whole by its 24-bit size, up to the
+// last one.
+std::optional<OversizedChunk> WalkFlacStream(const ByteReader& Read, std::uint64_t Bound)
+{
+    std::uint8_t Block[4];
+    for (std::uint64_t At = 4; Read(At, Block, 4);) {
+        const std::uint32_t Size = std::uint32_t(Block[1]) << 16 | std::uint32_t(Block[2]) << 8 | Block[3];
+        if (Size > Bound)
+            return Oversized(reinterpret_cast<const std::uint8_t*>("fLaC"), Size, 4, "metadata block");
+        if (Block[0] & 0x80)
+            break;
+        At += 4 + std::uint64_t(Size);
+    }
+    return std::nullopt;
+}
+
+// An EBML number at At: its length from the leading zero bits of its first byte, MaxLength at
+// most; bKeepMarker keeps that bit (an element ID), else a value of all ones is Unknown.
+bool ReadEbmlNumber(const ByteReader& Read, std::uint64_t At, int MaxLength, bool bKeepMarker, std::uint64_t* Value,
+                    int* Length, bool* bUnknown)
+{
+    std::uint8_t Bytes[8];
+    if (!Read(At, Bytes, 1) || Bytes[0] == 0)
+        return false;
+    int Count = 1;
+    while (!(Bytes[0] & (0x80 >> (Count - 1))))
+        ++Count;
+    if (Count > MaxLength || (Count > 1 && !Read(At + 1, Bytes + 1, std::size_t(Count - 1))))
+        return false;
+    std::uint64_t Number = bKeepMarker ? Bytes[0] : Bytes[0] & (0xFF >> Count);
+    bool bAllOnes = Number == (0xFFu >> Count);
+    for (int i = 1; i < Count; ++i) {
+        Number = Number << 8 | Bytes[i];
+        bAllOnes = bAllOnes && Bytes[i] == 0xFF;
+    }
+    *Value = Number;
+    *Length = Count;
+    *bUnknown = !bKeepMarker && bAllOnes;
+    return true;
+}
+
+// The Matroska elements that hold other elements: the demuxer reads into them, whatever size
+// they declare. Any other element before the first cluster it reads whole or skips by its size.
+bool IsEbmlMaster(std::uint64_t Id)
+{
+    static constexpr std::uint32_t kMasters[] = {
+        0x1A45DFA3, 0x18538067, 0x114D9B74, 0x4DBB,   0x1549A966, 0x1654AE6B, 0xAE,   0xE0,   0xE1,
+        0xE2,       0xE3,       0xE4,       0xE9,     0x55B0,     0x55D0,     0x7670, 0x41E4, 0x6D80,
+        0x6240,     0x5034,     0x5035,     0x47E7,   0x1C53BB6B, 0xBB,       0xB7,   0xDB,   0x1941A469,
+        0x61A7,     0x1043A770, 0x45B9,     0xB6,     0x8F,       0x80,       0x6944, 0x6911, 0x6924,
+        0x1254C367, 0x7373,     0x63C0,     0x67C8};
+    return std::find(std::begin(kMasters), std::end(kMasters), Id) != std::end(kMasters);
+}
+
+constexpr std::uint64_t kEbmlCluster = 0x1F43B675;
+constexpr std::uint64_t kEbmlSegment = 0x18538067;
+
+// Outside the segment the demuxer takes only the EBML header and the segment (and void or
+// checksum elements): anything else there loses the elements.
+bool IsEbmlOutsideTheSegment(std::uint64_t Id)
+{
+    return Id == 0x1A45DFA3 || Id == kEbmlSegment || Id == 0xEC || Id == 0xBF;
+}
+
+// The elements the Matroska demuxer looks for when it has lost the structure: it reads on
+// byte by byte to the next of them, and goes on from there.
+bool IsEbmlTopLevel(std::uint32_t Id)
+{
+    static constexpr std::uint32_t kTopLevel[] = {0x1549A966, 0x1654AE6B, 0x1C53BB6B, 0x1254C367,
+                                                  0x114D9B74, 0x1941A469, 0x1043A770, kEbmlCluster};
+    return std::find(std::begin(kTopLevel), std::end(kTopLevel), Id) != std::end(kTopLevel);
+}
+
+// The elements the demuxer takes into memory whole by their size (strings and binary data).
+bool IsEbmlReadWhole(std::uint64_t Id)
+{
+    static constexpr std::uint32_t kReadWhole[] = {
+        0x4282, 0x86,   0x63A2, 0x258688, 0x536E, 0x22B59C, 0x22B59D, 0x7BA9,   0x4D80,   0x5741, 0x73A4, 0x3CB923,
+        0x3EB923, 0x53AB, 0x45A3, 0x4487, 0x4485, 0x447A,   0x447B,   0x466E,   0x4660,   0x465C, 0x467E, 0x85,
+        0x437C, 0x437E, 0x4255, 0x47E2, 0x41ED, 0x41A4,   0x6E67,   0x5654,   0x2EB524, 0x7672};
+    return std::find(std::begin(kReadWhole), std::end(kReadWhole), Id) != std::end(kReadWhole);
+}
+
+OversizedChunk OversizedElement(std::uint64_t Id, int IdLength, std::uint64_t Size)
+{
+    std::uint8_t Bytes[4];
+    for (int i = 0; i < 4; ++i)
+        Bytes[i] = std::uint8_t(Id >> (8 * (3 - i)));
+    return Oversized(Bytes + 4 - IdLength, Size, IdLength, "element");
+}
+
+// The elements from At to the first cluster, and their claims: with bEvery any element's that
+// is not a master (one read through counts too), else only those read whole. *LastAt: the last
+// element met, when the walk ended short of a cluster.
+std::optional<OversizedChunk> WalkEbmlFrom(const ByteReader& Read, std::uint64_t At, std::uint64_t Bound, bool bEvery,
+                                           std::optional<std::uint64_t>* LastAt)
+{
+    std::uint64_t Id = 0, Size = 0;
+    int IdLength = 0, SizeLength = 0;
+    bool bUnknown = false;
+    EbmlMasters Parents;
+    bool bInSegment = At != 0; // a walk after the first starts on a top-level element
+    *LastAt = At;
+    while (ReadEbmlNumber(Read, At, 4, true, &Id, &IdLength, &bUnknown) &&
+           ReadEbmlNumber(Read, At + IdLength, 8, false, &Size, &SizeLength, &bUnknown)) {
+        if (Id == kEbmlCluster) {
+            LastAt->reset();
+            break; // the frames
+        }
+        *LastAt = At;
+        const std::uint64_t Data = At + std::uint64_t(IdLength + SizeLength);
+        if (!Parents.Holds(At, Data, Size, bUnknown) ||
+            (!bInSegment && Parents.Depth == 0 && !IsEbmlOutsideTheSegment(Id)))
+            break;
+        bInSegment = bInSegment || Id == kEbmlSegment;
+        At = Data;
+        if (IsEbmlMaster(Id)) {
+            Parents.Enter(Data, Size, bUnknown);
+            continue;
+        }
+        if (bUnknown)
+            break;
+        if (Size > Bound && (bEvery || IsEbmlReadWhole(Id)))
+            return OversizedElement(Id, IdLength, Size);
+        At += Size;
+    }
+    return std::nullopt;
+}
+
+// The demuxer follows the elements, and where it loses them (or they end short of a cluster)
+// it reads on from just after the last element it met to the next top-level element, and
+// goes on from there: so is each walk after the first.
+std::optional<OversizedChunk> WalkEbmlStream(const ByteReader& Read, std::uint64_t Bound)
+{
+    constexpr int kMostWalks = 64;
+    std::uint64_t Start = 0;
+    for (int Walk = 0; Walk < kMostWalks; ++Walk) {
+        std::optional<std::uint64_t> LastAt;
+        if (std::optional<OversizedChunk> Found = WalkEbmlFrom(Read, Start, Bound, Walk == 0, &LastAt))
+            return Found;
+        if (!LastAt)
+            break;
+        std::uint8_t Id[4];
+        std::uint64_t At = *LastAt + 1;
+        while (Read(At, Id, 4) && !IsEbmlTopLevel(BigEndian32(Id)))
+            ++At;
+        if (!Read(At, Id, 4) || BigEndian32(Id) == kEbmlCluster)
+            break;
+        Start = At;
+    }
+    return std::nullopt;
+}
+
+// The MP4 boxes that hold other boxes (a "meta" box after its version and flags); any other
+// box before the media data the demuxer reads whole or skips by its size, and a box inside
+// another is held to its parent's size.
+std::optional<OversizedChunk> WalkMp4Stream(const ByteReader& Read, std::uint64_t Bound)
+{
+    static constexpr const char* kContainers[] = {"moov", "trak", "mdia", "minf", "stbl", "dinf", "edts", "udta",
+                                                  "mvex", "tref", "ilst", "meta", "sinf", "schi", "clip", "matt"};
+    std::uint8_t Box[16];
+    for (std::uint64_t At = 0; Read(At, Box, 8);) {
+        std::uint64_t Size = BigEndian32(Box);
+        std::uint64_t Header = 8;
+        if (Size == 1) {
+            if (!Read(At + 8, Box + 8, 8))
+                break;
+            Size = std::uint64_t(BigEndian32(Box + 8)) << 32 | BigEndian32(Box + 12);
+            Header = 16;
+        }
+        if (Size == 0 || Is(Box + 4, "mdat") || Is(Box + 4, "moof"))
+            break; // to the end, or the media data
+        if (std::any_of(std::begin(kContainers), std::end(kContainers),
+                        [&Box](const char* Type) { return Is(Box + 4, Type); })) {
+            At += Header + (Is(Box + 4, "meta") ? 4 : 0);
+            continue;
+        }
+        if (Size > Bound)
+            return Oversized(Box + 4, Size, 4, "box");
+        if (Size < Header)
+            break;
+        At += Size;
+    }
+    return std::nullopt;
+}
+
+// What the MP4 demuxer's probe takes for its own: a run of boxes, one of them of a kind it
+// knows, within the first bytes it looks at, whatever the first box is.
+bool IsMp4Stream(const ByteReader& Read)
+{
+    static constexpr const char* kKnown[] = {"moov", "moof", "mdat", "ftyp", "styp", "pnot", "udta",
+                                             "wide", "free", "junk", "pict", "skip", "uuid", "prfl"};
+    constexpr std::uint64_t kProbed = 1u << 20;
+    std::uint8_t Box[16];
+    for (std::uint64_t At = 0; At < kProbed && Read(At, Box, 8);) {
+        if (std::any_of(std::begin(kKnown), std::end(kKnown), [&Box](const char* Type) { return Is(Box + 4, Type); }))
+            return true;
+        std::uint64_t Size = BigEndian32(Box);
+        if (Size == 1 && Read(At + 8, Box + 8, 8))
+            Size = std::uint64_t(BigEndian32(Box + 8)) << 32 | BigEndian32(Box + 12);
+        if (Size < 8)
+            return false;
+        At += Size;
+    }
+    return false;
+}
+
+std::optional<OversizedChunk> WalkChunks(const ByteReader& Read, std::uint64_t FileSize, std::uint64_t Bound)
 {
     std::uint8_t Head[12];
     if (FileSize < sizeof(Head) || !Read(0, Head, sizeof(Head)))
         return std::nullopt;
     const bool bRiff = Is(Head, "RIFF") || Is(Head, "RF64") || Is(Head, "BW64");
     if (bRiff && Is(Head + 8, "WAVE"))
-        return WalkWaveOrAiff(Read, FileSize, false);
+        return WalkWaveOrAiff(Read, FileSize, Bound, false);
     if (Is(Head, "FORM") && (Is(Head + 8, "AIFF") || Is(Head + 8, "AIFC")))
-        return WalkWaveOrAiff(Read, FileSize, true);
+        return WalkWaveOrAiff(Read, FileSize, Bound, true);
     // The forms the AVI demuxer takes: "AVI ", "AVIX", "AVI\x19", "AMV ".
     if (Is(Head, "RIFF") && (std::memcmp(Head + 8, "AVI", 3) == 0 || Is(Head + 8, "AMV ")))
-        return WalkAvi(Read, FileSize);
+        return WalkAvi(Read, FileSize, Bound);
+    if (!Bound)
+        return std::nullopt;
+    // A file's own size bounds these formats' claims well enough; a stream's does not.
+    if (Is(Head, "fLaC"))
+        return WalkFlacStream(Read, Bound);
+    if (BigEndian32(Head) == 0x1A45DFA3)
+        return WalkEbmlStream(Read, Bound);
+    if (IsMp4Stream(Read))
+        return WalkMp4Stream(Read, Bound);
     return std::nullopt;
+}
+
+// The ID3v2 tags at the start, then the format's chunks after them.
+std::optional<OversizedChunk> WalkTagsAndChunks(const ByteReader& Read, std::uint64_t FileSize, std::uint64_t Bound)
+{
+    std::optional<OversizedChunk> Found;
+    const std::uint64_t Start = WalkId3Tags(Read, 0, FileSize, Bound, &Found);
+    if (Found)
+        return Found;
+    if (Start == 0)
+        return WalkChunks(Read, FileSize, Bound);
+    if (Start >= FileSize)
+        return std::nullopt;
+    return WalkChunks([&Read, Start](std::uint64_t Offset, std::uint8_t* Out,
+                                     std::size_t Count) { return Read(Start + Offset, Out, Count); },
+                      FileSize - Start, Bound);
 }
 
 } // namespace
@@ -283,17 +532,149 @@ std::optional<OversizedChunk> WalkChunks(const ByteReader& Read, std::uint64_t F
 std::optional<OversizedChunk> FindOversizedChunk(const ByteReader& Read, std::uint64_t FileSize)
 {
     // Tags at the start are read before any format's header, which then starts after them.
-    std::optional<OversizedChunk> Found;
-    const std::uint64_t Start = WalkId3Tags(Read, 0, FileSize, &Found);
+    return WalkTagsAndChunks(Read, FileSize, 0);
+}
+
+std::optional<OversizedChunk> FindOversizedClaimInStream(const ByteReader& Read, std::uint64_t Bound)
+{
+    return WalkTagsAndChunks(Read, kEndless, Bound);
+}
+
+namespace {
+
+// The elements of a cluster the demuxer reads into, and the blocks it takes in whole.
+bool IsEbmlClusterMaster(std::uint64_t Id)
+{
+    return Id == kEbmlCluster || Id == 0xA0 || Id == 0x75A1 || Id == 0xA6 || Id == 0x8E || Id == 0xE8;
+}
+
+bool IsEbmlBlock(std::uint64_t Id) { return Id == 0xA3 || Id == 0xA1 || Id == 0xA5 || Id == 0xA2 || Id == 0xAF; }
+
+// The length of the EBML number that starts Bytes: 0 when more bytes are needed, -1 when they
+// are no number of at most MaxLength bytes.
+int EbmlNumberLength(const std::uint8_t* Bytes, int Have, int MaxLength)
+{
+    if (Have < 1)
+        return 0;
+    if (Bytes[0] == 0)
+        return -1;
+    int Count = 1;
+    while (!(Bytes[0] & (0x80 >> (Count - 1))))
+        ++Count;
+    return Count > MaxLength ? -1 : (Have >= Count ? Count : 0);
+}
+
+} // namespace
+
+bool EbmlMasters::Holds(std::uint64_t At, std::uint64_t Data, std::uint64_t Size, bool bUnknown)
+{
+    while (Depth > 0 && Ends[Depth - 1] <= At)
+        --Depth;
+    return bUnknown || Depth == 0 || Size <= Ends[Depth - 1] - std::min(Data, Ends[Depth - 1]);
+}
+
+void EbmlMasters::Enter(std::uint64_t Data, std::uint64_t Size, bool bUnknown)
+{
+    if (!bUnknown && Depth < int(std::size(Ends)))
+        Ends[Depth++] = Data + Size;
+}
+
+std::size_t EbmlClaimFollower::Pass(const std::uint8_t* Bytes, std::size_t Count)
+{
     if (Found)
-        return Found;
-    if (Start == 0)
-        return WalkChunks(Read, FileSize);
-    if (Start >= FileSize)
-        return std::nullopt;
-    return WalkChunks([&Read, Start](std::uint64_t Offset, std::uint8_t* Out,
-                                     std::size_t Count) { return Read(Start + Offset, Out, Count); },
-                      FileSize - Start);
+        return 0;
+    for (std::size_t Index = 0; Index < Count;) {
+        if (!bLost && Have == 0 && At < NextAt) {
+            const std::size_t Skip = std::size_t(std::min<std::uint64_t>(Count - Index, NextAt - At));
+            Index += Skip;
+            At += Skip;
+            continue;
+        }
+        if (Feed(Bytes[Index], At))
+            return Index; // the last byte of its size is withheld
+        ++Index;
+        ++At;
+    }
+    return Count;
+}
+
+bool EbmlClaimFollower::Feed(std::uint8_t Byte, std::uint64_t Offset)
+{
+    if (bLost) {
+        Recent = Recent << 8 | Byte;
+        if (++LostBytes >= 4 && IsEbmlTopLevel(Recent)) {
+            // The element's ID has passed; its size comes next.
+            bLost = false;
+            bInSegment = true;
+            for (int i = 0; i < 4; ++i)
+                Header[i] = std::uint8_t(Recent >> (8 * (3 - i)));
+            Have = 4;
+            HeaderAt = Offset - 3;
+        }
+        return false;
+    }
+    if (Have == 0)
+        HeaderAt = Offset;
+    Header[Have++] = Byte;
+    const int IdLength = EbmlNumberLength(Header, Have, 4);
+    const int SizeLength = IdLength > 0 ? EbmlNumberLength(Header + IdLength, Have - IdLength, 8) : IdLength;
+    if (IdLength < 0 || SizeLength < 0) {
+        Lose();
+        return false;
+    }
+    if (SizeLength == 0)
+        return false;
+    const ByteReader FromHeader = [this](std::uint64_t At, std::uint8_t* Out, std::size_t Size) {
+        if (At + Size > std::uint64_t(Have))
+            return false;
+        std::memcpy(Out, Header + At, Size);
+        return true;
+    };
+    std::uint64_t Id = 0, Size = 0;
+    int Length = 0;
+    bool bUnknown = false;
+    (void)ReadEbmlNumber(FromHeader, 0, 4, true, &Id, &Length, &bUnknown);
+    (void)ReadEbmlNumber(FromHeader, std::uint64_t(IdLength), 8, false, &Size, &Length, &bUnknown);
+    const std::uint64_t Data = Offset + 1;
+    if (!Parents.Holds(HeaderAt, Data, Size, bUnknown) ||
+        (!bInSegment && Parents.Depth == 0 && !IsEbmlOutsideTheSegment(Id))) {
+        Lose();
+        return false;
+    }
+    bInSegment = bInSegment || Id == kEbmlSegment;
+    Have = 0;
+    if (IsEbmlMaster(Id) || IsEbmlClusterMaster(Id)) {
+        Parents.Enter(Data, Size, bUnknown);
+        NextAt = Data;
+    } else if (bUnknown) {
+        bLost = true;
+        Recent = 0;
+        LostBytes = 0;
+        Parents = EbmlMasters{};
+    } else if (Size > Bound && (IsEbmlBlock(Id) || IsEbmlReadWhole(Id))) {
+        Found = OversizedElement(Id, IdLength, Size);
+        return true;
+    } else {
+        NextAt = Data + Size;
+    }
+    return false;
+}
+
+void EbmlClaimFollower::Lose()
+{
+    // The demuxer reads on from just after the element's start: so are its header's bytes read
+    // again.
+    std::uint8_t Again[sizeof(Header)];
+    const int Count = Have - 1;
+    std::copy(Header + 1, Header + Have, Again);
+    const std::uint64_t From = HeaderAt + 1;
+    bLost = true;
+    Recent = 0;
+    LostBytes = 0;
+    Have = 0;
+    Parents = EbmlMasters{};
+    for (int i = 0; i < Count && !Found; ++i)
+        (void)Feed(Again[i], From + std::uint64_t(i));
 }
 
 std::optional<OversizedChunk> FindOversizedChunk(const std::uint8_t* Bytes, std::size_t Size)

@@ -18,8 +18,8 @@ using ByteReader = std::function<bool(std::uint64_t Offset, std::uint8_t* Out, s
 struct OversizedChunk
 {
     std::string Id;              // its four characters (an ID3v2 tag's or v2.2 frame's three), an unprintable one as '?'
-    std::uint32_t Size = 0;      // the size it declares
-    const char* What = "chunk";  // "chunk", or an ID3v2 "tag" or "frame"
+    std::uint64_t Size = 0;      // the size it declares
+    const char* What = "chunk";  // "chunk", an ID3v2 "tag" or "frame", or a stream's "metadata block", "element", "box"
 };
 
 // How far a claim may run past the end of the file. The demuxer allocates a chunk it takes
@@ -40,6 +40,61 @@ inline constexpr std::uint64_t kClaimSlack = 64 * 1024;
 // ends the demuxer's. Nothing for any other kind of file.
 std::optional<OversizedChunk> FindOversizedChunk(const ByteReader& Read, std::uint64_t FileSize);
 std::optional<OversizedChunk> FindOversizedChunk(const std::uint8_t* Bytes, std::size_t Size);
+// A stream has no end to weigh a claim against, and the demuxer reads it front to back: every
+// chunk, tag, block, element or box it meets before the audio (RIFF WAVE/AVI, AIFF and ID3v2
+// as above, and FLAC metadata, Matroska elements before the first cluster, MP4 boxes before
+// the media data) claims at most kStreamClaimBound, whether the demuxer takes it whole or reads
+// through it. Read is asked for bytes from the stream's start on: a read that runs past the
+// stream's end gives zeros there (the demuxer reads a header cut by the end so), one that starts
+// past it false.
+inline constexpr std::uint64_t kStreamClaimBound = 8u << 20;
+std::optional<OversizedChunk> FindOversizedClaimInStream(const ByteReader& Read,
+                                                         std::uint64_t Bound = kStreamClaimBound);
+
+// The ends of the Matroska masters of known size around an element: the demuxer loses the
+// elements at one that runs past its master's end.
+struct EbmlMasters
+{
+    std::uint64_t Ends[16] = {};
+    int Depth = 0;
+
+    // Whether the element at At, whose data of Size starts at Data, ends within its master.
+    bool Holds(std::uint64_t At, std::uint64_t Data, std::uint64_t Size, bool bUnknown);
+    void Enter(std::uint64_t Data, std::uint64_t Size, bool bUnknown);
+};
+
+// Follows a Matroska stream's elements as its bytes pass to the demuxer, which takes each block
+// of frames (and any string or binary element) into memory whole by its size: the claims after
+// the header that FindOversizedClaimInStream weighed. Where it loses the elements it reads on
+// to the next top-level element, as the demuxer does.
+class EbmlClaimFollower
+{
+public:
+    explicit EbmlClaimFollower(std::uint64_t Bound = kStreamClaimBound) : Bound(Bound) {}
+    // How many of the Count bytes that come next may pass: all, or those before the last byte
+    // of an element header that claims more than the bound (Found then says which); after
+    // that, none.
+    std::size_t Pass(const std::uint8_t* Bytes, std::size_t Count);
+    std::optional<OversizedChunk> Found;
+
+private:
+    // One byte at Offset; true when it ends a header that claims more than the bound.
+    bool Feed(std::uint8_t Byte, std::uint64_t Offset);
+    void Lose();
+
+    std::uint64_t Bound;
+    std::uint64_t At = 0;     // the stream offset of the next byte
+    std::uint64_t NextAt = 0; // where the next element starts
+    std::uint8_t Header[12] = {};
+    int Have = 0;
+    std::uint64_t HeaderAt = 0;
+    bool bLost = false;
+    std::uint32_t Recent = 0; // the last bytes, while lost
+    int LostBytes = 0;
+    bool bInSegment = false;
+    EbmlMasters Parents;
+};
+
 // Over the file at Path; nothing when it is not a regular file or cannot be read (the
 // demuxer's open then says why; a FIFO is never opened here, it would block).
 std::optional<OversizedChunk> FindOversizedChunkInFile(const std::string& Path);

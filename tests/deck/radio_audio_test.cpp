@@ -24,12 +24,14 @@ extern "C" {
 #include <gtest/gtest.h>
 
 #include "audio_files.h"
+#include "build_paths.h"
 #include "deck/diduro_audio_player.h"
 #include "deck/diduro_audio_player_internal.h"
 #include "icy_server.h"
 #include "peak_slack.h"
 #include "riff_bytes.h"
 #include "pipewire_peer.h"
+#include "services/media_chunk_sizes.h"
 #include "wait_until.h"
 #include "temp_dir.h"
 
@@ -519,4 +521,173 @@ TEST_F(radio, RetriesRunOutAfterThreeHundred)
     EXPECT_EQ(Retries, 300) << "one report per retry";
     EXPECT_EQ(Player.LastError(), Refused);
     EXPECT_FALSE(Player.IsPlaying());
+}
+
+namespace {
+
+// Stream heads whose headers claim far more than the bytes carry, as a station could send them
+// after its HTTP headers.
+std::vector<std::uint8_t> Bytes(const std::string& Text) { return std::vector<std::uint8_t>(Text.begin(), Text.end()); }
+
+std::string Be32(std::uint32_t Value)
+{
+    return {char(Value >> 24), char(Value >> 16), char(Value >> 8), char(Value)};
+}
+
+std::string Syncsafe(std::uint32_t Value)
+{
+    return {char(Value >> 21 & 0x7F), char(Value >> 14 & 0x7F), char(Value >> 7 & 0x7F), char(Value & 0x7F)};
+}
+
+// A LIST that claims 2 GB holding an INFO title that claims 1.75 GB with 16 bytes of text.
+std::string ClaimingInfoList()
+{
+    using tarvik_test::RiffChunk;
+    return RiffChunk("LIST", 0x7FFFFFF0u, "INFO" + RiffChunk("INAM", 0x70000000u, "A title, 16 byte"));
+}
+
+std::string ClaimingWav()
+{
+    using tarvik_test::Le32;
+    using tarvik_test::RiffChunk;
+    const std::string Format = Le32(1u | 1u << 16) + Le32(8000) + Le32(16000) + Le32(2u | 16u << 16);
+    const std::string Body = "WAVE" + RiffChunk("fmt ", 16, Format) + ClaimingInfoList() +
+                             RiffChunk("data", 64, std::string(64, '\0'));
+    return "RIFF" + Le32(std::uint32_t(Body.size())) + Body;
+}
+
+// Chunks of the bound each, read through ahead of the audio: a header that runs past twice it.
+std::string LongWav()
+{
+    using tarvik_test::Le32;
+    using tarvik_test::RiffWhole;
+    const std::string Junk = RiffWhole("JUNK", std::string(std::size_t(MediaChunks::kStreamClaimBound), '\0'));
+    return "RIFF" + Le32(0xFFFFFFFF) + "WAVE" + RiffWhole("fmt ", std::string(16, '\0')) + Junk + Junk +
+           tarvik_test::RiffChunk("data", 0xFFFFFFFF, std::string(64, '\0'));
+}
+
+std::string ClaimingAvi()
+{
+    using tarvik_test::Le32;
+    return "RIFF" + Le32(0x34) + "AVI " + tarvik_test::RiffChunk("LIST", 4, "hdrl") + ClaimingInfoList();
+}
+
+} // namespace
+
+// A station whose header claims more than a stream may carry is refused before the demuxer
+// allocates what it claims, at each connection and with the reason; the deck plays the next
+// station as before. The 144-byte WAV took the player to 1.87 GB before.
+TEST_F(radio, AHeaderThatClaimsMoreThanTheStreamCarriesIsRefusedAndTheNextStationPlays)
+{
+    QuickRetries Quick;
+    const long PeakBefore = tarvik_test::PeakResidentKb();
+    const std::string Ebml = "\x1A\x45\xDF\xA3\x8F\x42\x82\x88matroska\x42\x87\x81\x04\x42\x85\x81\x02";
+    const std::string Unknown = "\x01\xFF\xFF\xFF\xFF\xFF\xFF\xFF";
+    const std::string StreamInfo = std::string("\x10\x00\x10\x00", 4) + std::string(6, '\0') + std::string("\x0B\xB8\x00\xF0", 4) +
+                                   std::string(20, '\0');
+    struct Case
+    {
+        const char* Name;
+        std::string Head;
+        int ClaimedMb;
+        bool bAfterTheOpen = false;
+    };
+    const Case Cases[] = {
+        {"WAV, a LIST/INFO title", ClaimingWav(), 2048},
+        {"AVI, a LIST/INFO title", ClaimingAvi(), 2048},
+        {"MP3, an ID3v2 tag with a picture",
+         "ID3\x03" + std::string(2, '\0') + Syncsafe(0x0FFFFFFF) + "APIC" + Be32(0x0FFFFF00) + std::string(3, '\0') +
+             std::string("image/png\0\x03\0\x89PNG", 16),
+         256},
+        {"FLAC, a picture block", "fLaC" + std::string("\0\0\0\x22", 4) + StreamInfo + "\x86\xFF\xFF\xFF" + Be32(3),
+         16},
+        {"Matroska, a track's codec data",
+         Ebml + "\x18\x53\x80\x67" + Unknown + "\x16\x54\xAE\x6B" + Unknown + "\xAE" + Unknown +
+             "\x86\x86" "A_FLAC" "\x63\xA2\x01" + std::string("\x00\x00\x00\x0F\xFF\xFF\xF0", 7) + "private",
+         256},
+        {"MP4, a track's extradata box",
+         Be32(20) + "ftypisom" + Be32(0) + "isom" + Be32(0x7FFFFFF0) + "moov" + Be32(0x7FFFFF00) + "trak" +
+             Be32(0x3FFFFFF0) + "glbl" + std::string(16, '\0'),
+         1024},
+        {"WAV, chunks read through past twice the bound", LongWav(), 16},
+        {"Matroska, a block of frames after the header",
+         tarvik_test::ReadFile(tarvik_test::SourcePath("fuzz/seeds/radio_stream_fuzz/mkv_block_256mb.mkv")), 256,
+         true},
+    };
+    ASSERT_EQ(Cases[0].Head.size(), 144u);
+    ASSERT_EQ(Cases[1].Head.size(), 60u);
+    std::atomic<std::int64_t> Tapped{0};
+    Player.SetAudioPCMCallback([&](const float*, int Frames, int, int, std::int64_t) { Tapped += Frames; });
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        IcyServer Claiming(Bytes(C.Head));
+        std::string Error;
+        ASSERT_TRUE(Claiming.Start(&Error)) << Error;
+        Reports Seen;
+        ASSERT_TRUE(Player.PlayStream(Claiming.StreamUrl(), Seen.Callback(), &Error));
+        const std::string Refusal = "Radio stream refused: its header claims " + std::to_string(C.ClaimedMb) + " MB";
+        EXPECT_TRUE(WaitUntil([&] { return Seen.SawMessage("retry 1/300: " + Refusal); })) << Seen.Text();
+        EXPECT_EQ(Player.LastError(), Refusal);
+        EXPECT_EQ(Seen.Saw(State::Buffering), C.bAfterTheOpen) << "a block is met once the stream is open";
+        Player.Stop();
+        Claiming.Stop();
+        EXPECT_EQ(Tapped.load(), 0);
+
+        // The real station after it.
+        Reports Next;
+        ASSERT_TRUE(Player.PlayStream(Station->StreamUrl(), Next.Callback(), &Error));
+        EXPECT_TRUE(WaitUntil([&] { return Next.Saw(State::Playing) && Tapped.load() >= 48000; })) << Next.Text();
+        EXPECT_EQ(Player.LastError(), "");
+        Player.Stop();
+        Tapped.store(0);
+    }
+    Player.SetAudioPCMCallback(nullptr);
+    EXPECT_LT(tarvik_test::PeakResidentKb() - PeakBefore, 64L * 1024 + tarvik_test::kSanitizedPeakSlackKb);
+}
+
+// What stations send, headers and tags and all, still plays through the weighing: the first
+// pass of each file (the station loops it).
+TEST_F(radio, StationsOfEveryFormatPlayWithTheirHeadersAndTags)
+{
+    const std::string Cover = Temp / "cover.png";
+    ASSERT_TRUE(deck_test::RunFfmpeg({"-f", "lavfi", "-i", "testsrc=s=320x240", "-frames:v", "1", Cover}));
+    const std::string Tone = "sine=f=440:d=4:sample_rate=44100";
+    const std::vector<std::string> WithCover = {"-i", Cover, "-map", "0:a", "-map", "1:v", "-disposition:v",
+                                                "attached_pic"};
+    struct Case
+    {
+        const char* Name;
+        std::vector<std::string> Output;
+        bool bCover;
+    };
+    const Case Cases[] = {
+        {"station.mp3", {"-c:a", "libmp3lame", "-id3v2_version", "3", "-c:v", "png"}, true},
+        {"station.ogg", {"-c:a", "libvorbis"}, false},
+        {"station.aac", {"-c:a", "aac", "-f", "adts"}, false},
+        {"station.wav", {"-c:a", "pcm_s16le"}, false},
+        {"station.flac", {"-c:a", "flac", "-c:v", "png"}, true},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const std::string Path = Temp / C.Name;
+        std::vector<std::string> Args = {"-f", "lavfi", "-i", Tone};
+        if (C.bCover)
+            Args.insert(Args.end(), WithCover.begin(), WithCover.end());
+        Args.insert(Args.end(), {"-metadata", "title=A Song Title"});
+        Args.insert(Args.end(), C.Output.begin(), C.Output.end());
+        Args.push_back(Path);
+        ASSERT_TRUE(deck_test::RunFfmpeg(Args));
+        IcyServer Served(ReadBytes(Path));
+        std::string Error;
+        ASSERT_TRUE(Served.Start(&Error)) << Error;
+        Reports Seen;
+        std::atomic<std::int64_t> Tapped{0};
+        Player.SetAudioPCMCallback([&](const float*, int Frames, int, int, std::int64_t) { Tapped += Frames; });
+        ASSERT_TRUE(Player.PlayStream(Served.StreamUrl(), Seen.Callback(), &Error));
+        EXPECT_TRUE(WaitUntil([&] { return Seen.Saw(State::Playing) && Tapped.load() >= 96000; })) << Seen.Text();
+        EXPECT_EQ(Player.LastError(), "");
+        Player.Stop();
+        Player.SetAudioPCMCallback(nullptr);
+        Served.Stop();
+    }
 }

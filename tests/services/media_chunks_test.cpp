@@ -3,6 +3,7 @@
 // found, with the chunk and its claim; files cut off in their samples or frames, what follows
 // them, real files made by ffmpeg and whatever is no RIFF pass. From memory and from a path,
 // where a FIFO is never opened.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -347,3 +348,173 @@ TEST(media_chunks, FilesAreReadInPlaceAndNeverOpenedWhenNotRegular)
 }
 
 } // namespace
+
+namespace {
+
+// As a station's bytes are read ahead: zeros past the end of a read that runs past it.
+std::optional<mc::OversizedChunk> FindInStream(const std::string& Bytes)
+{
+    return mc::FindOversizedClaimInStream([&Bytes](std::uint64_t Offset, std::uint8_t* Out, std::size_t Count) {
+        if (Offset >= Bytes.size())
+            return false;
+        const std::size_t Held = std::min(Count, std::size_t(Bytes.size() - Offset));
+        std::fill(std::copy_n(reinterpret_cast<const std::uint8_t*>(Bytes.data()) + Offset, Held, Out), Out + Count,
+                  std::uint8_t(0));
+        return true;
+    });
+}
+
+} // namespace
+
+// A stream has no end to weigh a claim against: every header claim before its audio is held to
+// the bound, in each format the demuxers take in whole, whether it is short of bytes or not.
+TEST(media_chunks, AStreamsHeaderClaimsAreHeldToTheBound)
+{
+    const std::uint32_t Bound = std::uint32_t(mc::kStreamClaimBound);
+    const std::string Seeds = tarvik_test::SourcePath("fuzz/seeds/radio_stream_fuzz/");
+    struct Case
+    {
+        const char* Seed;
+        const char* Expected;
+    };
+    const Case Cases[] = {
+        {"list_info_1800mb.wav", "LIST 2147483632"},
+        {"list_info_1800mb.avi", "LIST 2147483632"},
+        {"junk_then_list_info.wav", "LIST 2147483632"},
+        {"aiff_name_1800mb.aiff", "NAME 1879048192"},
+        {"id3_tag_256mb_picture.mp3", "ID3 268435455 tag"},
+        {"id3_tag_256mb_unsynced_title.mp3", "ID3 268435455 tag"},
+        {"flac_picture_16mb.flac", "fLaC 16777215 metadata block"},
+        {"flac_comment_16mb.flac", "fLaC 16777215 metadata block"},
+        {"mkv_codec_private_256mb.mkv", "c? 268435440 element"},
+        {"mkv_tag_string_16mb.mkv", "D? 16777200 element"},
+        {"mkv_lost_segment_then_codec_private_256mb.mkv", "c? 268435440 element"},
+        {"mp4_glbl_1gb.mp4", "glbl 1073741808 box"},
+        {"mp4_unknown_first_box_then_glbl_1gb.mp4", "glbl 1073741808 box"},
+        {"aiff_name_size_cut_by_the_end.aiff", "NAME 1090519040"},
+        {"station.mp3", "none"},
+        {"station.ogg", "none"},
+        {"station.aac", "none"},
+        {"rate_2hz_head.wav", "none"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Seed);
+        const std::string Bytes = tarvik_test::ReadFile(Seeds + C.Seed);
+        ASSERT_FALSE(Bytes.empty());
+        EXPECT_EQ(Described(FindInStream(Bytes)), C.Expected);
+    }
+    // The bound itself is carried; a byte more is not, even where the bytes follow, and a chunk
+    // the demuxer reads through counts as one it takes in.
+    const std::string Format = Chunk("fmt ", 16, std::string(16, '\0'));
+    for (const char* Id : {"LIST", "JUNK"}) {
+        SCOPED_TRACE(Id);
+        const std::string Head = "RIFF" + Le32(0xFFFFFFFF) + "WAVE" + Format;
+        EXPECT_EQ(Described(FindInStream(Head + Chunk(Id, Bound, "INFO" + Whole("INAM", "A title")))), "none");
+        EXPECT_EQ(Described(FindInStream(Head + Chunk(Id, Bound + 1, "INFO"))),
+                  std::string(Id) + " " + std::to_string(Bound + 1));
+        EXPECT_EQ(Described(Find(Head + Chunk(Id, Bound + 1, "INFO"))),
+                  std::string(Id) == "LIST" ? "LIST " + std::to_string(Bound + 1) : "none")
+            << "a file is weighed against what it holds";
+    }
+    // The samples end a stream's header, whatever they claim; what follows is never asked for.
+    EXPECT_EQ(Described(FindInStream("RIFF" + Le32(0xFFFFFFFF) + "WAVE" + Format + Chunk("data", 0xFFFFFFFF, "") +
+                                     Chunk("LIST", 0x7FFFFFF0, "INFO"))),
+              "none");
+}
+
+// Files as ffmpeg writes them, tags, pictures and all, pass as streams, whole or cut anywhere.
+TEST(media_chunks, RealFilesPassAsStreams)
+{
+    TempDir Dir("tarvik-media-chunks-streams");
+    const std::string Cover = Dir / "cover.png";
+    if (!MakeWithFfmpeg("-f lavfi -i testsrc=s=320x240 -frames:v 1 '" + Cover + "'"))
+        GTEST_SKIP() << "ffmpeg cannot make the files here";
+    const std::string Tone = "-f lavfi -i sine=d=1 ";
+    const std::string WithCover = "-i '" + Cover + "' -map 0:a -map 1:v -c:v png -disposition:v attached_pic ";
+    struct Case
+    {
+        const char* Name;
+        std::string Args;
+    };
+    const Case Cases[] = {
+        {"tone.mp3", Tone + WithCover + "-id3v2_version 3"},
+        {"tone24.mp3", Tone + WithCover + "-id3v2_version 4"},
+        {"tone.flac", Tone + WithCover},
+        {"tone.mka", Tone + "-c:a flac"},
+        {"tone.m4a", Tone + "-c:a aac"},
+        {"tone.ogg", Tone + "-c:a libvorbis"},
+        {"tone.wav", Tone},
+        {"tone.aiff", Tone},
+        {"clip.avi", "-f lavfi -i testsrc2=s=64x48:r=10:d=1 " + Tone + "-c:v mjpeg -c:a pcm_s16le"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const std::string Path = Dir / C.Name;
+        ASSERT_TRUE(MakeWithFfmpeg(C.Args + " -metadata title=Tone -metadata artist=Someone '" + Path + "'"));
+        const std::string Bytes = tarvik_test::ReadFile(Path);
+        ASSERT_GT(Bytes.size(), 1000u);
+        for (const std::size_t Cut : {Bytes.size(), Bytes.size() / 2, std::size_t(64), std::size_t(11)})
+            EXPECT_EQ(Described(FindInStream(Bytes.substr(0, Cut))), "none") << Cut << " bytes";
+    }
+}
+
+// A Matroska stream's blocks are claims too, met after the header as the bytes pass: the bytes
+// stop short of the last byte of a block's size that claims too much, however they arrive,
+// and a real stream passes whole; where the elements are lost, the next top-level one is found.
+TEST(media_chunks, AMatroskaStreamsBlocksAreFollowedAsTheyPass)
+{
+    const std::string Seeds = tarvik_test::SourcePath("fuzz/seeds/radio_stream_fuzz/");
+    const std::string Block = tarvik_test::ReadFile(Seeds + "mkv_block_256mb.mkv");
+    ASSERT_FALSE(Block.empty());
+    EXPECT_EQ(Described(FindInStream(Block)), "none") << "the header claims nothing";
+    const std::size_t BlockSize = Block.find(std::string("\xA3\x01\x00\x00\x00\x0F\xFF\xFF\xF0", 9)) + 8;
+    ASSERT_LT(BlockSize, Block.size());
+    // Lost after the tracks (an ID that is no number), found again at the cluster.
+    const std::size_t Cluster = Block.find("\x1F\x43\xB6\x75");
+    const std::string Lost = Block.substr(0, Cluster) + std::string("\x00\x00\x42", 3) + Block.substr(Cluster);
+
+    const auto BlockSizeIn = [](const std::string& Bytes) {
+        return Bytes.find(std::string("\xA3\x01\x00\x00\x00\x0F\xFF\xFF\xF0", 9)) + 8;
+    };
+    const std::string Past = tarvik_test::ReadFile(Seeds + "mkv_past_its_track_then_block_256mb.mkv");
+    const std::string Stray = tarvik_test::ReadFile(Seeds + "mkv_stray_before_the_segment_then_block_256mb.mkv");
+    ASSERT_LT(BlockSizeIn(Past), Past.size());
+    ASSERT_LT(BlockSizeIn(Stray), Stray.size());
+
+    TempDir Dir("tarvik-media-chunks-follow");
+    const std::string Real = Dir / "tone.mka";
+    ASSERT_TRUE(MakeWithFfmpeg("-f lavfi -i sine=d=2 -c:a flac -live 1 '" + Real + "'"));
+    const std::string RealBytes = tarvik_test::ReadFile(Real);
+
+    struct Case
+    {
+        const char* Name;
+        std::string Bytes;
+        std::size_t Passed; // the bytes that pass
+        const char* Found;
+    };
+    const Case Cases[] = {
+        {"a block of 256 MB", Block, BlockSize, "? 268435440 element"},
+        {"the same after lost elements", Lost, BlockSize + 3, "? 268435440 element"},
+        {"behind an element that runs past its track", Past, BlockSizeIn(Past), "? 268435440 element"},
+        {"behind a stray element before the segment", Stray, BlockSizeIn(Stray), "? 268435440 element"},
+        {"a real stream", RealBytes, RealBytes.size(), "none"},
+    };
+    for (const Case& C : Cases)
+        for (const std::size_t Step : {std::size_t(1), std::size_t(7), std::size_t(4096)}) {
+            SCOPED_TRACE(std::string(C.Name) + ", " + std::to_string(Step) + " bytes at a time");
+            mc::EbmlClaimFollower Follower;
+            std::size_t Passed = 0;
+            for (std::size_t At = 0; At < C.Bytes.size(); At += Step) {
+                const std::size_t Count = std::min(Step, C.Bytes.size() - At);
+                const std::size_t Allowed =
+                    Follower.Pass(reinterpret_cast<const std::uint8_t*>(C.Bytes.data()) + At, Count);
+                Passed += Allowed;
+                if (Allowed < Count)
+                    break;
+            }
+            EXPECT_EQ(Passed, C.Passed);
+            EXPECT_EQ(Described(Follower.Found), C.Found);
+            EXPECT_EQ(Follower.Pass(reinterpret_cast<const std::uint8_t*>("x"), 1), C.Found == std::string("none") ? 1u : 0u);
+        }
+}
