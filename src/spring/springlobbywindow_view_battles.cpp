@@ -305,26 +305,49 @@ void SpringLobbyView::DrawBattles(double x1, double yTop, double x2, double yBot
     DrawLine(x1, TableTop, x2, TableTop, kBorder, 1.0);
     DrawLine(x1, HeaderBottom, x2, HeaderBottom, kBorder, 1.0);
     DrawLine(x1, TableBottomY, x2, TableBottomY, TableBottom, 1.0);
+    // An empty table's notice lies on a band of its own that the column rules stop at: their
+    // lines would run through its words.
+    const std::string Notice =
+        !Rows.empty() ? std::string()
+                      : Model.Rows.empty() ? "No battles received yet." : "No battles match the active filters.";
+    const double NoticeLineH = WrappedTextLineHeight(14), NoticeW = std::max(W - 0.036, 0.02);
+    const std::vector<std::string> NoticeLines =
+        Notice.empty() ? std::vector<std::string>() : WrapTextLines(Notice, NoticeW, 14, 2);
+    const double NoticeH = NoticeLineH * double(NoticeLines.size());
+    // Its first line 0.05 below the header, higher where the table is too short for that.
+    const double NoticeY = std::min(std::max(HeaderBottom - 0.05, TableBottomY + NoticeH - 0.5 * NoticeLineH + 0.006),
+                                    HeaderBottom - 0.5 * NoticeLineH - 0.006);
+    const double BandTop = NoticeY + 0.5 * NoticeLineH + 0.004, BandBottom = BandTop - NoticeH - 0.008;
+    const auto Rule = [&](double X, const GLColor& Colour, double Width) {
+        if (NoticeLines.empty()) {
+            DrawLine(X, TableTop, X, TableBottomY, Colour, Width);
+            return;
+        }
+        DrawLine(X, TableTop, X, std::min(BandTop, TableTop), Colour, Width);
+        if (BandBottom > TableBottomY)
+            DrawLine(X, BandBottom, X, TableBottomY, Colour, Width);
+    };
     for (int i = 0; i < 7; ++i) {
-        DrawLine(Left[i], TableTop, Left[i], TableBottomY, Divider, 1.0);
+        Rule(Left[i], Divider, 1.0);
         NoteCaption(kTitles[i], Left[i], TableTop, Right[i], HeaderBottom);
         DrawText(FitBattleText(kTitles[i], std::max(Right[i] - Left[i] - 0.016, 0.001)), Left[i] + 0.008,
                  TableTop - HeaderH / 2.0, 13, kDim);
     }
-    DrawLine(x2, TableTop, x2, TableBottomY, Divider, 1.0);
+    Rule(x2, Divider, 1.0);
     const bool bTransform = p && p->pTarvik && p->pTarvik->bAllowTransformEdit;
     for (const double Split : BattleColumnSplitX) {
         DrawRect(Split - 0.003, TableTop, Split + 0.003, HeaderBottom, HandleBand);
         DrawLine(Split, TableTop, Split, HeaderBottom, kHot, 1.0);
         if (bTransform) {
-            DrawRect(Split - 0.004, TableTop, Split + 0.004, TableBottomY, EditBand);
-            DrawLine(Split, TableTop, Split, TableBottomY, kHot, 1.2);
+            DrawRect(Split - 0.004, TableTop, Split + 0.004, NoticeLines.empty() ? TableBottomY : BandTop, EditBand);
+            if (!NoticeLines.empty() && BandBottom > TableBottomY)
+                DrawRect(Split - 0.004, BandBottom, Split + 0.004, TableBottomY, EditBand);
+            Rule(Split, kHot, 1.2);
         }
     }
 
     if (Rows.empty()) {
-        DrawText(Model.Rows.empty() ? "No battles received yet." : "No battles match the active filters.", x1 + 0.018,
-                 HeaderBottom - 0.05, 14, kDim);
+        DrawWrappedText(Notice, x1 + 0.018, NoticeY, NoticeW, 14, kDim, 2);
         return;
     }
     // Their hosts, maps, games and engines cut per column, so that names alike but for their

@@ -108,9 +108,10 @@ int WidenIntoWord(const std::string& text, int keepBegin, int keepEnd)
     return keepBegin;
 }
 
-// The part kept whole near the start, near the end or in the middle with "..." marks; none
-// when it does not fit.
-std::optional<std::string> KeepWhole(const std::string& text, int maxColumns, int keepBegin, int keepEnd)
+// The part kept whole near the start, near the end or (bOneMark false) in the middle with
+// "..." marks; none when it does not fit.
+std::optional<std::string> KeepWhole(const std::string& text, int maxColumns, int keepBegin, int keepEnd,
+                                     bool bOneMark)
 {
     const int End = static_cast<int>(text.size());
     const int Room = maxColumns - 3;
@@ -133,7 +134,7 @@ std::optional<std::string> KeepWhole(const std::string& text, int maxColumns, in
     // Kept in the middle: a little of the start, the kept part from its start, a little of
     // the end, with a mark on either side of the kept part.
     const int Avail = maxColumns - 6;
-    if (Avail < 5)
+    if (Avail < 5 || bOneMark)
         return std::nullopt;
     const int Side = std::max(1, Avail / 5);
     // Between two marks a kept part reads as a word: three characters at least, back into
@@ -182,7 +183,7 @@ std::string Compose(const std::string& text, int head, int begin, int end, int t
 // row, so rows whose kept parts differ read apart. None when even three characters of the
 // difference do not fit with this mark.
 std::optional<std::vector<std::string>> KeepDifference(std::span<const std::string> texts, const AlikeRows& G,
-                                                       int maxColumns, std::string_view mark)
+                                                       int maxColumns, std::string_view mark, bool bOneMark)
 {
     const int Mark = DisplayWidth(std::string(mark));
     const std::string& First = texts[G.Rows.front()];
@@ -242,13 +243,17 @@ std::optional<std::vector<std::string>> KeepDifference(std::span<const std::stri
         int Begin = CoreBegin;
         while (Begin > G.Word && EndFrom(PrevCharIndex(First, Begin)) <= Room)
             Begin = PrevCharIndex(First, Begin);
-        const int Head = RunEnd(First, 0, maxColumns - Mark - EndFrom(Begin), Begin);
+        // Each row's start takes what its own end leaves (the rows share it up to Begin), so
+        // that a shorter row shows no less of itself than a longer one.
         for (size_t k = 0; k < G.Rows.size(); ++k) {
             const std::string& Text = texts[G.Rows[k]];
+            const int Head = RunEnd(Text, 0, maxColumns - Mark - DisplayWidth(Text, Begin, -1), Begin);
             Out[k] = Compose(Text, Head, Begin, static_cast<int>(Text.size()), static_cast<int>(Text.size()), mark);
         }
         return Out;
     }
+    if (bOneMark)
+        return std::nullopt;
     // In the middle: the ends keep a fifth of the room each, down to a character, while the
     // kept part needs it.
     const int Avail = maxColumns - 2 * Mark;
@@ -488,7 +493,7 @@ std::string ElideMiddleKeeping(const std::string& text, int maxColumns, int keep
     const int End = static_cast<int>(text.size());
     keepBegin = CharStart(text, std::clamp(keepBegin, 0, End));
     keepEnd = std::max(CharEnd(text, keepEnd), keepBegin);
-    if (std::optional<std::string> Whole = KeepWhole(text, maxColumns, keepBegin, keepEnd))
+    if (std::optional<std::string> Whole = KeepWhole(text, maxColumns, keepBegin, keepEnd, false))
         return *Whole;
     // Too wide to keep whole: as much of it from its start as fits.
     const std::string Texts[1] = {text};
@@ -498,13 +503,19 @@ std::string ElideMiddleKeeping(const std::string& text, int maxColumns, int keep
     One.KeepEnd = {keepEnd};
     One.SameEnd = {End};
     for (std::string_view Mark : {kDots, kEllipsis})
-        if (std::optional<std::vector<std::string>> Kept = KeepDifference(Texts, One, maxColumns, Mark))
+        if (std::optional<std::vector<std::string>> Kept = KeepDifference(Texts, One, maxColumns, Mark, false))
             return Kept->front();
     return ElideMiddle(text, maxColumns);
 }
 
 std::vector<std::string> ElideMiddleApart(std::span<const std::string> texts, int maxColumns)
 {
+    return ElideMiddleApart(texts, maxColumns, CutMarks::AsNeeded);
+}
+
+std::vector<std::string> ElideMiddleApart(std::span<const std::string> texts, int maxColumns, CutMarks marks)
+{
+    const bool bOneMark = marks == CutMarks::One;
     std::vector<std::string> Shown;
     Shown.reserve(texts.size());
     for (const std::string& Text : texts)
@@ -566,7 +577,7 @@ std::vector<std::string> ElideMiddleApart(std::span<const std::string> texts, in
                 // end ("00n" of "player_00name") or back before the difference.
                 const int KeepBegin = WordStart(Text, First);
                 std::optional<std::string> Kept =
-                    KeepWhole(Text, maxColumns, KeepBegin, std::max(CharEnd(Text, Keep), KeepBegin));
+                    KeepWhole(Text, maxColumns, KeepBegin, std::max(CharEnd(Text, Keep), KeepBegin), bOneMark);
                 bAllWhole = bAllWhole && Kept.has_value();
                 Whole.push_back(Kept.value_or(std::string()));
             }
@@ -575,9 +586,11 @@ std::vector<std::string> ElideMiddleApart(std::span<const std::string> texts, in
             std::optional<std::vector<std::string>> Apart;
             if (bAllWhole)
                 Apart = std::move(Whole);
+            // One mark is always "...": the one-cell mark would show more of some rows than
+            // of others.
             for (std::string_view Mark : {kDots, kEllipsis})
-                if (!Apart)
-                    Apart = KeepDifference(texts, G, maxColumns, Mark);
+                if (!Apart && (!bOneMark || Mark == kDots))
+                    Apart = KeepDifference(texts, G, maxColumns, Mark, bOneMark);
             // No room for the difference with either mark: the rows whose word fits keep it.
             if (!Apart) {
                 for (size_t k = 0; k < Rows.size(); ++k)
@@ -587,6 +600,11 @@ std::vector<std::string> ElideMiddleApart(std::span<const std::string> texts, in
             }
             for (size_t k = 0; k < Rows.size(); ++k) {
                 std::string& Cut = (*Apart)[k];
+                // A row that is the others less their difference ("build.log" beside
+                // "build-address.log") has no part of its own to keep: the others' parts tell
+                // them apart, and its plain cut shows the most of it.
+                if (G.SameEnd[k] <= G.Differ)
+                    Cut = ElideMiddle(texts[Rows[k]], maxColumns);
                 if (DisplayWidth(texts[Rows[k]]) <= maxColumns)
                     Cut = texts[Rows[k]];
                 if (Cut != Shown[Rows[k]])
