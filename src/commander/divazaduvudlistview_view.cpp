@@ -167,18 +167,6 @@ std::string ElideName(const std::string& Name, int Chars)
     return Plain;
 }
 
-// Names in sight cut together: where two would read alike while they differ, each keeps the
-// part where they differ through one end of the cut (one mark, as much of each name shown);
-// the others keep ElideName's cut.
-std::vector<std::string> ElideNamesApart(const std::vector<std::string>& Names, int Chars)
-{
-    std::vector<std::string> Shown = GLUtf8::ElideMiddleApart(Names, Chars, GLUtf8::CutMarks::One);
-    for (size_t i = 0; i < Names.size(); ++i)
-        if (Shown[i] == GLUtf8::ElideMiddle(Names[i], Chars))
-            Shown[i] = ElideName(Names[i], Chars);
-    return Shown;
-}
-
 } // namespace
 
 namespace divazaduvudlistview_internal {
@@ -186,6 +174,17 @@ namespace divazaduvudlistview_internal {
 int ColumnTextChars(double ColumnPx, double PaddingPx, int CellWidth)
 {
     return std::max(0, FloorToInt(std::max(0.0, ColumnPx - 2.0 * FiniteOr(PaddingPx, 0.0)) / std::max(CellWidth, 1)));
+}
+
+// Where two would read alike while they differ, each keeps the part where they differ; the
+// others keep ElideName's cut.
+std::vector<std::string> ElideNamesApart(const std::vector<std::string>& Names, int Chars)
+{
+    std::vector<std::string> Shown = GLUtf8::ElideMiddleApart(Names, Chars, GLUtf8::CutMarks::One);
+    for (size_t i = 0; i < Names.size(); ++i)
+        if (Shown[i] == GLUtf8::ElideMiddle(Names[i], Chars))
+            Shown[i] = ElideName(Names[i], Chars);
+    return Shown;
 }
 
 } // namespace divazaduvudlistview_internal

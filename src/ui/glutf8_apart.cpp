@@ -65,6 +65,18 @@ std::string Piece(const std::string& text, int begin, int end)
     return text.substr(static_cast<size_t>(begin), static_cast<size_t>(std::max(end - begin, 0)));
 }
 
+// Cells of the end a one-mark cut keeps at least: a file name's extension (".log", up to
+// eight cells, the name not all extension), else its last character.
+int EndToKeep(const std::string& text, bool bOneMark)
+{
+    const int Last = DisplayWidth(text, PrevCharIndex(text, static_cast<int>(text.size())), -1);
+    const size_t Dot = text.rfind('.');
+    if (!bOneMark || Dot == std::string::npos || Dot == 0)
+        return Last;
+    const int Extension = DisplayWidth(text, static_cast<int>(Dot), -1);
+    return Extension <= 8 ? std::max(Extension, Last) : Last;
+}
+
 // The index after the longest run from `from` that takes at most `cells`, never past limit.
 int RunEnd(const std::string& text, int from, int cells, int limit)
 {
@@ -116,7 +128,7 @@ std::optional<std::string> KeepWhole(const std::string& text, int maxColumns, in
     const int End = static_cast<int>(text.size());
     const int Room = maxColumns - 3;
     // Each end keeps a little, so that no cut text starts or ends in its mark.
-    const int Least = std::clamp(Room / 5, 1, 3);
+    const int Least = std::max(std::clamp(Room / 5, 1, 3), bOneMark ? EndToKeep(text, true) : 0);
 
     // Kept near the start: the start runs through the kept part, the end takes what is left
     // (at least ElideMiddle's share for the start, so a short kept part changes nothing else).
@@ -210,9 +222,7 @@ std::optional<std::vector<std::string>> KeepDifference(std::span<const std::stri
                 return false;
         return true;
     };
-    const auto LastWidth = [](const std::string& Text) {
-        return DisplayWidth(Text, PrevCharIndex(Text, static_cast<int>(Text.size())), -1);
-    };
+    const auto LastWidth = [&](const std::string& Text) { return EndToKeep(Text, bOneMark); };
     const int FirstWidth = DisplayWidth(First, 0, CharsOn(First, 0, 1));
     std::vector<std::string> Out(G.Rows.size());
 
