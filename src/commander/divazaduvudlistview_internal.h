@@ -172,8 +172,9 @@ int ColumnTextChars(double ColumnPx, double PaddingPx, int CellWidth);
 
 // The names in sight of one column (or the thumbnail labels) cut to Chars cells together:
 // each cut loses its middle to one "...", in one place, and shows as much of its name as any
-// other cut row; where names would read alike, the part where they differ is kept through
-// one end of the cut.
+// other row cut so; where names would read alike, the part where they differ is kept through
+// one end of the cut, or between two marks only where neither end reaches it
+// (GLUtf8::CutMarks::Fewest).
 std::vector<std::string> ElideNamesApart(const std::vector<std::string>& Names, int Chars);
 
 } // namespace divazaduvudlistview_internal

@@ -180,7 +180,7 @@ int ColumnTextChars(double ColumnPx, double PaddingPx, int CellWidth)
 // others keep ElideName's cut.
 std::vector<std::string> ElideNamesApart(const std::vector<std::string>& Names, int Chars)
 {
-    std::vector<std::string> Shown = GLUtf8::ElideMiddleApart(Names, Chars, GLUtf8::CutMarks::One);
+    std::vector<std::string> Shown = GLUtf8::ElideMiddleApart(Names, Chars, GLUtf8::CutMarks::Fewest);
     for (size_t i = 0; i < Names.size(); ++i)
         if (Shown[i] == GLUtf8::ElideMiddle(Names[i], Chars))
             Shown[i] = ElideName(Names[i], Chars);

@@ -270,16 +270,16 @@ std::string ElideMiddleKeeping(const std::string& text, int maxColumns, int keep
 // that room reaches stay cut as ElideMiddle cuts them. For the texts in sight of a list's
 // rows or a table's column, which share one width.
 std::vector<std::string> ElideMiddleApart(std::span<const std::string> texts, int maxColumns);
-// How a cut may keep the part where alike texts differ: with a second mark where neither end
-// reaches it (AsNeeded, as above), or only through one end (One): every cut then has one
-// "..." and shows maxColumns - 3 cells of its text (less a wide character that does not fit),
-// so a shorter text never shows less of itself than a longer one; texts whose difference
-// neither end reaches are cut as ElideMiddle cuts them. For names a reader scans by their
-// ends, such as a file manager's.
+// How a cut may keep the part where alike texts differ. AsNeeded: as above. Fewest: one mark
+// wherever a cut with one (through the start or from the kept part to the end) keeps the rows
+// apart, such a cut keeping a file name's extension, and a second only where none does; never
+// the one-cell mark. Every one-mark cut then shows maxColumns - 3 cells of its text (less a
+// wide character that does not fit), so that a shorter text shows no less of itself than a
+// longer one. For names a reader scans by their ends, such as a file manager's.
 enum class CutMarks
 {
     AsNeeded,
-    One,
+    Fewest,
 };
 std::vector<std::string> ElideMiddleApart(std::span<const std::string> texts, int maxColumns, CutMarks marks);
 

@@ -275,9 +275,8 @@ void ExpectEachKeepsItsPart(const std::string& A, const std::string& ShownA, con
 // titles and a video pane's clips. A cut with one mark shows all the room but its mark, and a
 // text that is each other one less a piece ("bars-build.configure.log" beside
 // "bars-build-address.configure.log"), having no part of its own to keep, gets the plain cut
-// and never shows less of itself than the longer ones; with CutMarks::One every cut has one
-// "..." and shows the room less its mark, and a file name keeps its extension where the room
-// allows.
+// and never shows less of itself than the longer ones. With CutMarks::Fewest a cut has at
+// most two marks, "..." only, and one with a single mark fills the room.
 TEST(headers, ElideMiddleApartShowsAsMuchOfAShorterText)
 {
     struct Case
@@ -315,7 +314,7 @@ TEST(headers, ElideMiddleApartShowsAsMuchOfAShorterText)
     for (const Case& C : Cases)
         for (int Room = 8; Room <= 60; ++Room) {
             const std::vector<std::string> AsNeeded = GLUtf8::ElideMiddleApart(C.Texts, Room);
-            const std::vector<std::string> One = GLUtf8::ElideMiddleApart(C.Texts, Room, GLUtf8::CutMarks::One);
+            const std::vector<std::string> One = GLUtf8::ElideMiddleApart(C.Texts, Room, GLUtf8::CutMarks::Fewest);
             for (size_t I = 0; I < C.Texts.size(); ++I) {
                 const std::string At = std::string(C.Caller) + " at " + std::to_string(Room) + ": ";
                 const std::string& Text = C.Texts[I];
@@ -331,11 +330,14 @@ TEST(headers, ElideMiddleApartShowsAsMuchOfAShorterText)
                 if (One[I] == Text)
                     continue;
                 const std::vector<std::string> OnePieces = CutPieces(One[I]);
-                ASSERT_EQ(OnePieces.size(), 2u) << At << "\"" << One[I] << "\" has not one mark";
                 EXPECT_EQ(One[I].find("\xE2\x80\xA6"), std::string::npos) << At << One[I];
-                EXPECT_TRUE(Text.starts_with(OnePieces[0]) && Text.ends_with(OnePieces[1])) << At << One[I];
+                ASSERT_GE(OnePieces.size(), 2u) << At << One[I];
+                EXPECT_LE(OnePieces.size(), 3u) << At << "\"" << One[I] << "\" has more than two marks";
+                EXPECT_TRUE(Text.starts_with(OnePieces.front()) && Text.ends_with(OnePieces.back())) << At << One[I];
+                if (OnePieces.size() != 2)
+                    continue;
                 EXPECT_EQ(Cells(One[I]), Room) << At << "\"" << One[I] << "\" leaves room unused";
-                if (!C.Extension.empty() && Room >= 24)
+                if (!C.Extension.empty() && Room >= 24 && One[I] == GLUtf8::ElideMiddle(Text, Room))
                     EXPECT_TRUE(One[I].ends_with(C.Extension)) << At << "\"" << One[I] << "\" loses its extension";
             }
         }

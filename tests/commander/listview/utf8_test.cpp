@@ -1,4 +1,5 @@
 // The list cuts its texts with the toolkit's GLUtf8 helpers; these are its cases.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -79,12 +80,86 @@ std::vector<std::string> Growing(const std::string& Head, const std::string& Pie
     return Names;
 }
 
-// The names of one column cut together at every width: each cut has one "...", in one place,
-// between a start and an end of its name, and shows Chars - 3 cells of it, so that a shorter
-// name never shows less of itself than a longer one; a label keeps its extension where the
-// room allows. Names alike but for an inserted word ("bars-build.configure.log" beside
+// The marks of a cut name: runs of three dots or more (a dot of the name may touch one), and
+// whether the pieces between them are a start, parts in order and an end of the name.
+struct Marks
+{
+    int Count = 0;
+    bool bFromName = false;
+    bool bEndsKept = false;
+};
+Marks MarksOf(const std::string& Name, const std::string& Shown)
+{
+    Marks M;
+    std::vector<std::pair<size_t, size_t>> Runs;
+    for (size_t At = Shown.find("..."); At != std::string::npos;) {
+        const size_t End = std::min(Shown.find_first_not_of('.', At), Shown.size());
+        Runs.emplace_back(At, End);
+        At = Shown.find("...", End);
+    }
+    M.Count = int(Runs.size());
+    if (Runs.empty())
+        return M;
+    M.bEndsKept = Runs.front().first > 0 && Runs.back().second < Shown.size();
+    // Every piece between marks found in order in the name, the first at its start and the
+    // last at its end, each run's dots beyond three given to the piece before it (or after).
+    std::vector<std::string> Pieces;
+    size_t Start = 0;
+    for (const auto& [Begin, End] : Runs) {
+        Pieces.push_back(Shown.substr(Start, Begin - Start) + std::string(End - Begin - 3, '.'));
+        Start = End;
+    }
+    Pieces.push_back(Shown.substr(Start));
+    const auto InOrder = [&](const std::vector<std::string>& P) {
+        if (!Name.starts_with(P.front()) || !Name.ends_with(P.back()))
+            return false;
+        size_t From = P.front().size();
+        for (size_t K = 1; K + 1 < P.size(); ++K) {
+            const size_t Found = Name.find(P[K], From);
+            if (Found == std::string::npos)
+                return false;
+            From = Found + P[K].size();
+        }
+        return From + P.back().size() <= Name.size();
+    };
+    M.bFromName = InOrder(Pieces);
+    if (!M.bFromName) {
+        // The extra dots belong to the piece after the run instead.
+        Pieces.clear();
+        Start = 0;
+        size_t Extra = 0;
+        for (const auto& [Begin, End] : Runs) {
+            Pieces.push_back(std::string(Extra, '.') + Shown.substr(Start, Begin - Start));
+            Extra = End - Begin - 3;
+            Start = End;
+        }
+        Pieces.push_back(std::string(Extra, '.') + Shown.substr(Start));
+        M.bFromName = InOrder(Pieces);
+    }
+    return M;
+}
+
+// Whether Short is Long less one piece: Long's start and end around it.
+bool LessAPiece(const std::string& Short, const std::string& Long)
+{
+    if (Short.size() >= Long.size())
+        return false;
+    size_t Prefix = 0;
+    while (Prefix < Short.size() && Short[Prefix] == Long[Prefix])
+        ++Prefix;
+    return Long.ends_with(Short.substr(Prefix));
+}
+
+// The names of one column cut together at every width. A name alone, whatever its length, is
+// cut with one "..." in one place between a start and an end of it, showing Chars - 3 cells.
+// Together, a cut with one mark shows as many cells, so a shorter name cut so never shows
+// less of itself than a longer one, and a name that is each other name less a piece (nothing
+// of its own to keep) gets that plain cut; a second mark comes only where a name's difference
+// from the others lies beyond both ends of the room, and never the one-cell mark. A label
+// keeps its extension where the room allows, unless it gives that room to where it differs
+// from the others. Names alike but for an inserted word ("bars-build.configure.log" beside
 // "bars-build-address.configure.log"), growing in their middle, non-ASCII, with "#" and "%",
-// and of 200 characters; each also alone.
+// and of 200 characters.
 TEST(utf8, NameCutsKeepOneMarkAndShowAsMuchOfEachName)
 {
     const std::string Uni = "\xC3\x9cn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9"; // Ünïcødé
@@ -92,7 +167,7 @@ TEST(utf8, NameCutsKeepOneMarkAndShowAsMuchOfEachName)
     {
         const char* Name;
         std::vector<std::string> Names;
-        std::string Extension; // kept by every cut from 24 cells on
+        std::string Extension; // kept from 24 cells on by a cut not kept apart from the others
     };
     const Case Cases[] = {
         {"an inserted word",
@@ -120,7 +195,7 @@ TEST(utf8, NameCutsKeepOneMarkAndShowAsMuchOfEachName)
             for (int Chars = 4; Chars <= 60; ++Chars) {
                 const std::vector<std::string> Shown = divazaduvudlistview_internal::ElideNamesApart(Names, Chars);
                 ASSERT_EQ(Shown.size(), Names.size());
-                std::vector<int> Kept(Names.size());
+                std::vector<int> Kept(Names.size()), MarkCount(Names.size(), 0);
                 for (size_t I = 0; I < Names.size(); ++I) {
                     const std::string At = std::string(C.Name) + ", " + std::to_string(Names.size()) + " names at " +
                                            std::to_string(Chars) + ": \"" + Shown[I] + "\" of \"" + Names[I] + "\"";
@@ -128,29 +203,30 @@ TEST(utf8, NameCutsKeepOneMarkAndShowAsMuchOfEachName)
                     Kept[I] = Cells(Shown[I]);
                     if (Shown[I] == Names[I])
                         continue;
-                    // The mark is a run of three dots or more (a dot of the name may touch it).
-                    const size_t Mark = Shown[I].find("...");
-                    ASSERT_NE(Mark, std::string::npos) << At << ": cut without a mark";
-                    const size_t After = Shown[I].find_first_not_of('.', Mark);
-                    const size_t RunEnd = After == std::string::npos ? Shown[I].size() : After;
-                    EXPECT_EQ(Shown[I].find("...", RunEnd), std::string::npos) << At << ": a second mark";
-                    bool bFromName = false;
-                    for (size_t Dots = Mark; Dots + 3 <= RunEnd; ++Dots)
-                        bFromName = bFromName || (Names[I].starts_with(Shown[I].substr(0, Dots)) &&
-                                                  Names[I].ends_with(Shown[I].substr(Dots + 3)));
-                    EXPECT_TRUE(bFromName) << At << ": not a start and an end of the name";
-                    if (Chars >= 5) {
-                        EXPECT_GT(Mark, 0u) << At << ": the start left out";
-                        EXPECT_LT(RunEnd, Shown[I].size()) << At << ": the end left out";
-                    }
-                    Kept[I] -= 3;
-                    EXPECT_EQ(Kept[I], Chars - 3) << At << ": shows less of the name than the room holds";
-                    if (!C.Extension.empty() && Chars >= 24)
+                    const Marks M = MarksOf(Names[I], Shown[I]);
+                    ASSERT_GE(M.Count, 1) << At << ": cut without a mark";
+                    EXPECT_EQ(Shown[I].find("\xE2\x80\xA6"), std::string::npos) << At << ": the one-cell mark";
+                    EXPECT_TRUE(M.bFromName) << At << ": not pieces of the name in order";
+                    if (Chars >= 5)
+                        EXPECT_TRUE(M.bEndsKept) << At << ": an end left out";
+                    const bool bNothingOwn = std::all_of(Names.begin(), Names.end(), [&](const std::string& Other) {
+                        return Other == Names[I] || LessAPiece(Names[I], Other);
+                    });
+                    if (Names.size() == 1 || bNothingOwn)
+                        EXPECT_EQ(M.Count, 1) << At << ": more than one mark";
+                    EXPECT_LE(M.Count, 2) << At;
+                    Kept[I] -= 3 * M.Count;
+                    MarkCount[I] = M.Count;
+                    if (M.Count == 1)
+                        EXPECT_EQ(Kept[I], Chars - 3) << At << ": shows less of the name than the room holds";
+                    // A name kept apart from the others may give its extension's room to
+                    // where it differs; the others keep it.
+                    if ((Names.size() == 1 || bNothingOwn) && !C.Extension.empty() && Chars >= 24)
                         EXPECT_TRUE(Shown[I].ends_with(C.Extension)) << At << ": the extension lost";
                 }
                 for (size_t A = 0; A < Names.size(); ++A)
                     for (size_t B = 0; B < Names.size(); ++B)
-                        if (Cells(Names[A]) < Cells(Names[B]))
+                        if (LessAPiece(Names[A], Names[B]) && MarkCount[A] <= 1)
                             EXPECT_GE(Kept[A], std::min(Cells(Names[A]), Kept[B]))
                                 << C.Name << " at " << Chars << ": \"" << Shown[A] << "\" shows less of \"" << Names[A]
                                 << "\" than \"" << Shown[B] << "\" of the longer \"" << Names[B] << "\"";

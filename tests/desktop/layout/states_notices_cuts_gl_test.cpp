@@ -4,8 +4,8 @@
 // Commander's left pane on a folder of build logs alike but for an inserted word, and of names
 // alike but for their middle, at its default size and maximized. Beside the audit, each state
 // reads what it is about: no column rule runs through a notice's words (pixels read back), and
-// every cut name in the pane shows one mark and as much of itself as any other name cut in its
-// column.
+// every name cut with one mark in the pane shows as much of itself as any other in its column,
+// a second mark only on a name it tells apart.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -165,9 +165,53 @@ std::vector<TextRunBox> CutRunsIn(const FrameText& Frame, const tarvik_test::Pix
     return Out;
 }
 
-// Every cut name in the pane has one mark (a run of dots, a dot of the name may touch it), and
-// the names cut in one column each show as many cells of themselves.
-void ExpectOneMarkAndEvenCuts(WindowProbe& Probe, DIVazaduvudPanel& Panel)
+// The pieces of a cut text between its "..." marks, in order.
+std::vector<std::string> Pieces(const std::string& Shown)
+{
+    std::vector<std::string> Out;
+    size_t Start = 0;
+    for (size_t At = Shown.find("..."); At != std::string::npos; At = Shown.find("...", Start)) {
+        Out.push_back(Shown.substr(Start, At - Start));
+        Start = At + 3;
+    }
+    Out.push_back(Shown.substr(Start));
+    return Out;
+}
+
+// Whether Shown could be cut from Text: its pieces a start, parts in order and an end of it.
+bool CutFrom(const std::string& Shown, const std::string& Text)
+{
+    const std::vector<std::string> P = Pieces(Shown);
+    if (P.size() < 2 || !Text.starts_with(P.front()) || !Text.ends_with(P.back()))
+        return false;
+    size_t From = P.front().size();
+    for (size_t K = 1; K + 1 < P.size(); ++K) {
+        const size_t Found = Text.find(P[K], From);
+        if (Found == std::string::npos)
+            return false;
+        From = Found + P[K].size();
+    }
+    return From + P.back().size() <= Text.size();
+}
+
+// The texts the pane's columns show of a file name: the name, and the name without its
+// extension (the name column's).
+std::vector<std::string> ShownTexts()
+{
+    std::vector<std::string> Out;
+    for (const std::string& Name : kCutNames) {
+        Out.push_back(Name);
+        if (const size_t Dot = Name.rfind('.'); Dot != std::string::npos && Dot > 0)
+            Out.push_back(Name.substr(0, Dot));
+    }
+    return Out;
+}
+
+// The pane's cut names: "..." only, each a cut of a name in the folder; the names cut with one
+// mark in a column each show as many cells of themselves; a name with nothing of its own to
+// keep ("bars-build.configure" beside "bars-build-address.configure") never gets a second
+// mark (the audit judges that the others read apart).
+void ExpectEvenCuts(WindowProbe& Probe, DIVazaduvudPanel& Panel)
 {
     Probe.Settle(300);
     const FrameText Frame = Probe.Draw();
@@ -178,15 +222,22 @@ void ExpectOneMarkAndEvenCuts(WindowProbe& Probe, DIVazaduvudPanel& Panel)
     const tarvik_test::PixelRectF Rect{PxX(List->LX1), PxY(List->LY1), PxX(List->LX2), PxY(List->LY2)};
     const std::vector<TextRunBox> Cut = CutRunsIn(Frame, Rect);
     ASSERT_FALSE(Cut.empty()) << "no name is cut in the pane";
-    std::map<int, std::vector<const TextRunBox*>> ByColumn;
+    const std::vector<std::string> Texts = ShownTexts();
+    std::map<int, std::vector<const TextRunBox*>> OneMark;
     for (const TextRunBox& Run : Cut) {
-        const size_t Mark = Run.Text.find("...");
-        const size_t After = Run.Text.find_first_not_of('.', Mark);
-        EXPECT_EQ(Run.Text.find("...", After == std::string::npos ? Run.Text.size() : After), std::string::npos)
-            << "\"" << Run.Text << "\" has two marks";
-        ByColumn[int(std::lround(Run.Left))].push_back(&Run);
+        EXPECT_EQ(Run.Text.find("\xE2\x80\xA6"), std::string::npos) << "\"" << Run.Text << "\" has the one-cell mark";
+        const size_t Marks = Pieces(Run.Text).size() - 1;
+        EXPECT_LE(Marks, 2u) << "\"" << Run.Text << "\"";
+        if (Marks == 1) {
+            OneMark[int(std::lround(Run.Left))].push_back(&Run);
+            continue;
+        }
+        EXPECT_FALSE(CutFrom(Run.Text, "bars-build.configure"))
+            << "\"" << Run.Text << "\" cuts a name with nothing of its own to keep with two marks";
+        EXPECT_TRUE(std::any_of(Texts.begin(), Texts.end(), [&](const std::string& Text) { return CutFrom(Run.Text, Text); }))
+            << "\"" << Run.Text << "\" is no cut of a name in the folder";
     }
-    for (const auto& [Left, Runs] : ByColumn)
+    for (const auto& [Left, Runs] : OneMark)
         for (const TextRunBox* Run : Runs)
             EXPECT_EQ(GLUtf8::DisplayWidth(Run->Text), GLUtf8::DisplayWidth(Runs.front()->Text))
                 << "\"" << Run->Text << "\" and \"" << Runs.front()->Text
@@ -203,7 +254,7 @@ const bool kCutNamesState =
         Panel.NavigateToPath(DIVazaduvudPanel::PaneLeft, Folder.string(), false,
                              DIVazaduvudPanel::DirectoryNavigation::Default);
         Panel.SetActivePane(DIVazaduvudPanel::PaneLeft, true);
-        ExpectOneMarkAndEvenCuts(Probe, Panel);
+        ExpectEvenCuts(Probe, Panel);
     });
 
 } // namespace notices_cuts_states
