@@ -268,7 +268,8 @@ void SpringLobbyView::DrawBattles(double x1, double yTop, double x2, double yBot
     // Header and rows are never lower than a line of their text, which would run into the next.
     const double LineH = WrappedTextLineHeight(13);
     const double HeaderH = std::max(0.046, LineH + 0.008), RowH = std::max(0.05, LineH + 0.006);
-    const double TableTop = yTop - 0.06 - SummaryLineH, TableBottomY = yBottom + 0.014, HeaderBottom = TableTop - HeaderH;
+    const double TableTop = yTop - 0.06 - SummaryLineH, TableBottomY = yBottom + 0.014,
+                 HeaderBottom = TableTop - HeaderH;
     const double W = std::max(x2 - x1, 0.001);
     BattleTableX1 = x1, BattleTableX2 = x2, BattleTableYTop = TableTop, BattleTableYBottom = TableBottomY;
     BattleHeaderYTop = TableTop, BattleHeaderYBottom = HeaderBottom;
@@ -357,9 +358,8 @@ void SpringLobbyView::DrawBattles(double x1, double yTop, double x2, double yBot
         DrawRect(Split - 0.003, TableTop, Split + 0.003, HeaderBottom, HandleBand);
         DrawLine(Split, TableTop, Split, HeaderBottom, kHot, 1.0);
         if (bTransform) {
-            DrawRect(Split - 0.004, TableTop, Split + 0.004, NoticeLines.empty() ? TableBottomY : BandTop, EditBand);
-            if (!NoticeLines.empty() && BandBottom > TableBottomY)
-                DrawRect(Split - 0.004, BandBottom, Split + 0.004, TableBottomY, EditBand);
+            // The faint band lies under the notice; only its line stops at it.
+            DrawRect(Split - 0.004, TableTop, Split + 0.004, TableBottomY, EditBand);
             Rule(Split, kHot, 1.2);
         }
     }

@@ -12,6 +12,7 @@
 #include "ui/glkeyaction.h"
 #include "ui/glutf8.h"
 #include "ui/signalslot.h"
+#include "text_rules.h"
 
 namespace {
 
@@ -296,21 +297,14 @@ TEST(headers, ElideMiddleApartShowsAsMuchOfAShorterText)
         {"CD, track titles", {"Artist - Album - Title.flac", "Artist - Album 1001 - Title.flac",
                               "Artist - Album 1001 (Remastered) - Title.flac"}, ".flac"},
         {"video pane, clips", {"clip_01.mp4", "clip_01_long_take_of_the_harbour.mp4"}, ".mp4"},
-        {"non-ASCII, # and %", {"\xC3\x9cn\xC3\xAF_#1_100%.txt", "\xC3\x9cn\xC3\xAF_#1_\xC3\xA5\xC3\xA4\xC3\xB6_100%.txt"},
+        {"non-ASCII, # and %",
+         {"\xC3\x9cn\xC3\xAF_#1_100%.txt", "\xC3\x9cn\xC3\xAF_#1_\xC3\xA5\xC3\xA4\xC3\xB6_100%.txt"},
          ".txt"},
-        {"200 characters", {std::string(200, 'a') + ".bin", std::string(150, 'a') + "_b_" + std::string(50, 'a') + ".bin"},
+        {"200 characters",
+         {std::string(200, 'a') + ".bin", std::string(150, 'a') + "_b_" + std::string(50, 'a') + ".bin"},
          ".bin"},
     };
     const auto Cells = [](const std::string& Text) { return GLUtf8::DisplayWidth(Text); };
-    // Whether Short is Long less one piece: Long's start and end around it.
-    const auto LessAPiece = [](const std::string& Short, const std::string& Long) {
-        if (Short.size() >= Long.size())
-            return false;
-        size_t Prefix = 0;
-        while (Prefix < Short.size() && Short[Prefix] == Long[Prefix])
-            ++Prefix;
-        return Long.ends_with(Short.substr(Prefix));
-    };
     for (const Case& C : Cases)
         for (int Room = 8; Room <= 60; ++Room) {
             const std::vector<std::string> AsNeeded = GLUtf8::ElideMiddleApart(C.Texts, Room);
@@ -322,8 +316,9 @@ TEST(headers, ElideMiddleApartShowsAsMuchOfAShorterText)
                 if (AsNeeded[I] != Text && Pieces.size() == 2 && AsNeeded[I].find("...") != std::string::npos)
                     EXPECT_EQ(Cells(AsNeeded[I]), Room) << At << "\"" << AsNeeded[I] << "\" leaves room unused";
                 // Every other text less a piece: nothing of its own to keep.
-                if (std::all_of(C.Texts.begin(), C.Texts.end(),
-                                [&](const std::string& Other) { return Other == Text || LessAPiece(Text, Other); }))
+                if (std::all_of(C.Texts.begin(), C.Texts.end(), [&](const std::string& Other) {
+                        return Other == Text || tarvik_test::LessAPiece(Text, Other);
+                    }))
                     EXPECT_EQ(AsNeeded[I], GLUtf8::ElideMiddle(Text, Room))
                         << At << "\"" << Text << "\" is each other text less a piece";
                 EXPECT_LE(Cells(One[I]), Room) << At << One[I];

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "commander/divazaduvudlistview_internal.h"
+#include "text_rules.h"
 #include "ui/glutf8.h"
 
 namespace {
@@ -139,17 +140,6 @@ Marks MarksOf(const std::string& Name, const std::string& Shown)
     return M;
 }
 
-// Whether Short is Long less one piece: Long's start and end around it.
-bool LessAPiece(const std::string& Short, const std::string& Long)
-{
-    if (Short.size() >= Long.size())
-        return false;
-    size_t Prefix = 0;
-    while (Prefix < Short.size() && Short[Prefix] == Long[Prefix])
-        ++Prefix;
-    return Long.ends_with(Short.substr(Prefix));
-}
-
 // The names of one column cut together at every width. A name alone, whatever its length, is
 // cut with one "..." in one place between a start and an end of it, showing Chars - 3 cells.
 // Together, a cut with one mark shows as many cells, so a shorter name cut so never shows
@@ -210,7 +200,7 @@ TEST(utf8, NameCutsKeepOneMarkAndShowAsMuchOfEachName)
                     if (Chars >= 5)
                         EXPECT_TRUE(M.bEndsKept) << At << ": an end left out";
                     const bool bNothingOwn = std::all_of(Names.begin(), Names.end(), [&](const std::string& Other) {
-                        return Other == Names[I] || LessAPiece(Names[I], Other);
+                        return Other == Names[I] || tarvik_test::LessAPiece(Names[I], Other);
                     });
                     if (Names.size() == 1 || bNothingOwn)
                         EXPECT_EQ(M.Count, 1) << At << ": more than one mark";
@@ -226,7 +216,7 @@ TEST(utf8, NameCutsKeepOneMarkAndShowAsMuchOfEachName)
                 }
                 for (size_t A = 0; A < Names.size(); ++A)
                     for (size_t B = 0; B < Names.size(); ++B)
-                        if (LessAPiece(Names[A], Names[B]) && MarkCount[A] <= 1)
+                        if (tarvik_test::LessAPiece(Names[A], Names[B]) && MarkCount[A] <= 1)
                             EXPECT_GE(Kept[A], std::min(Cells(Names[A]), Kept[B]))
                                 << C.Name << " at " << Chars << ": \"" << Shown[A] << "\" shows less of \"" << Names[A]
                                 << "\" than \"" << Shown[B] << "\" of the longer \"" << Names[B] << "\"";

@@ -20,6 +20,7 @@
 #include "commander/commander_window.h"
 #include "commander/divazaduvudpanel.h"
 #include "spring/springlobbywindow.h"
+#include "text_rules.h"
 #include "ui/glutf8.h"
 #include "window_states.h"
 
@@ -165,33 +166,13 @@ std::vector<TextRunBox> CutRunsIn(const FrameText& Frame, const tarvik_test::Pix
     return Out;
 }
 
-// The pieces of a cut text between its "..." marks, in order.
-std::vector<std::string> Pieces(const std::string& Shown)
+// How many "..." marks a cut text has.
+size_t MarkCount(const std::string& Shown)
 {
-    std::vector<std::string> Out;
-    size_t Start = 0;
-    for (size_t At = Shown.find("..."); At != std::string::npos; At = Shown.find("...", Start)) {
-        Out.push_back(Shown.substr(Start, At - Start));
-        Start = At + 3;
-    }
-    Out.push_back(Shown.substr(Start));
-    return Out;
-}
-
-// Whether Shown could be cut from Text: its pieces a start, parts in order and an end of it.
-bool CutFrom(const std::string& Shown, const std::string& Text)
-{
-    const std::vector<std::string> P = Pieces(Shown);
-    if (P.size() < 2 || !Text.starts_with(P.front()) || !Text.ends_with(P.back()))
-        return false;
-    size_t From = P.front().size();
-    for (size_t K = 1; K + 1 < P.size(); ++K) {
-        const size_t Found = Text.find(P[K], From);
-        if (Found == std::string::npos)
-            return false;
-        From = Found + P[K].size();
-    }
-    return From + P.back().size() <= Text.size();
+    size_t Count = 0;
+    for (size_t At = Shown.find("..."); At != std::string::npos; At = Shown.find("...", At + 3))
+        ++Count;
+    return Count;
 }
 
 // The texts the pane's columns show of a file name: the name, and the name without its
@@ -226,15 +207,16 @@ void ExpectEvenCuts(WindowProbe& Probe, DIVazaduvudPanel& Panel)
     std::map<int, std::vector<const TextRunBox*>> OneMark;
     for (const TextRunBox& Run : Cut) {
         EXPECT_EQ(Run.Text.find("\xE2\x80\xA6"), std::string::npos) << "\"" << Run.Text << "\" has the one-cell mark";
-        const size_t Marks = Pieces(Run.Text).size() - 1;
+        const size_t Marks = MarkCount(Run.Text);
         EXPECT_LE(Marks, 2u) << "\"" << Run.Text << "\"";
         if (Marks == 1) {
             OneMark[int(std::lround(Run.Left))].push_back(&Run);
             continue;
         }
-        EXPECT_FALSE(CutFrom(Run.Text, "bars-build.configure"))
+        EXPECT_FALSE(tarvik_test::CouldBeCutFrom(Run.Text, "bars-build.configure"))
             << "\"" << Run.Text << "\" cuts a name with nothing of its own to keep with two marks";
-        EXPECT_TRUE(std::any_of(Texts.begin(), Texts.end(), [&](const std::string& Text) { return CutFrom(Run.Text, Text); }))
+        EXPECT_TRUE(std::any_of(Texts.begin(), Texts.end(),
+                                [&](const std::string& Text) { return tarvik_test::CouldBeCutFrom(Run.Text, Text); }))
             << "\"" << Run.Text << "\" is no cut of a name in the folder";
     }
     for (const auto& [Left, Runs] : OneMark)
