@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "commander/divazaduvudlistview.h"
 #include "core/core.h"
@@ -168,5 +169,12 @@ inline std::string HeaderLabel(const DIVazaduvudListView& L, int Column)
 // Display columns of text a column ColumnPx pixels wide holds, with PaddingPx on each side
 // and CellWidth pixels per column (_view.cpp).
 int ColumnTextChars(double ColumnPx, double PaddingPx, int CellWidth);
+
+// The names in sight of one column (or the thumbnail labels) cut to Chars cells together:
+// each cut loses its middle to one "...", in one place, and shows as much of its name as any
+// other row cut so; where names would read alike, the part where they differ is kept through
+// one end of the cut, or between two marks only where neither end reaches it
+// (GLUtf8::CutMarks::Fewest).
+std::vector<std::string> ElideNamesApart(const std::vector<std::string>& Names, int Chars);
 
 } // namespace divazaduvudlistview_internal

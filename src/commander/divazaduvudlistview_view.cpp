@@ -137,30 +137,34 @@ bool IsDigit(char C)
     return C >= '0' && C <= '9';
 }
 
-// A name too long for Chars cells without its middle. A cut between two digits would read as a
-// number cut short ("run_2...4591"), so the cut moves a little until one side is no digit.
+// A name too long for Chars cells without its middle, one "..." in the place ElideMiddle
+// gives it unless the cut would read wrong there: between two digits (a number cut short,
+// "run_2...4591") or beside a dot of the name ("bars....configure", the dot run into the
+// mark). Then the cut moves a little, the name keeping as many cells.
 std::string ElideName(const std::string& Name, int Chars)
 {
-    std::string Shown = GLUtf8::ElideMiddle(Name, Chars);
-    const auto BetweenDigits = [](const std::string& Text) {
-        const size_t Mark = Text.find("...");
-        return Mark != std::string::npos && Mark > 0 && Mark + 3 < Text.size() && IsDigit(Text[Mark - 1]) &&
-               IsDigit(Text[Mark + 3]);
+    const std::string Plain = GLUtf8::ElideMiddle(Name, Chars);
+    if (Chars <= 3 || Plain == Name)
+        return Plain;
+    const int Room = Chars - 3;
+    const auto Cut = [&](int HeadRoom, bool& bMisread) {
+        const int Head = GLUtf8::PrefixEnd(Name, HeadRoom);
+        const int Tail = GLUtf8::SuffixStart(Name, Room - GLUtf8::DisplayWidth(Name, 0, Head), Head);
+        const char Before = Head > 0 ? Name[static_cast<size_t>(Head - 1)] : ' ';
+        const char After = Tail < static_cast<int>(Name.size()) ? Name[static_cast<size_t>(Tail)] : ' ';
+        bMisread = (IsDigit(Before) && IsDigit(After)) || Before == '.' || After == '.';
+        return Name.substr(0, static_cast<size_t>(Head)) + "..." + Name.substr(static_cast<size_t>(Tail));
     };
-    for (int Less = 1; Less <= 8 && Chars - Less > 3 && Shown != Name && BetweenDigits(Shown); ++Less)
-        Shown = GLUtf8::ElideMiddle(Name, Chars - Less);
-    return Shown;
-}
-
-// Names in sight cut together: where two would read alike while they differ, each keeps the
-// part where they differ; the others keep ElideName's cut.
-std::vector<std::string> ElideNamesApart(const std::vector<std::string>& Names, int Chars)
-{
-    std::vector<std::string> Shown = GLUtf8::ElideMiddleApart(Names, Chars);
-    for (size_t i = 0; i < Names.size(); ++i)
-        if (Shown[i] == GLUtf8::ElideMiddle(Names[i], Chars))
-            Shown[i] = ElideName(Names[i], Chars);
-    return Shown;
+    for (int Step = 0; Step <= 16; ++Step) {
+        const int HeadRoom = Room / 3 + (Step % 2 ? (Step + 1) / 2 : -(Step / 2));
+        if (HeadRoom < 1 || HeadRoom >= Room)
+            continue;
+        bool bMisread = false;
+        std::string Shown = Cut(HeadRoom, bMisread);
+        if (!bMisread)
+            return Shown;
+    }
+    return Plain;
 }
 
 } // namespace
@@ -170,6 +174,17 @@ namespace divazaduvudlistview_internal {
 int ColumnTextChars(double ColumnPx, double PaddingPx, int CellWidth)
 {
     return std::max(0, FloorToInt(std::max(0.0, ColumnPx - 2.0 * FiniteOr(PaddingPx, 0.0)) / std::max(CellWidth, 1)));
+}
+
+// Where two would read alike while they differ, each keeps the part where they differ; the
+// others keep ElideName's cut.
+std::vector<std::string> ElideNamesApart(const std::vector<std::string>& Names, int Chars)
+{
+    std::vector<std::string> Shown = GLUtf8::ElideMiddleApart(Names, Chars, GLUtf8::CutMarks::Fewest);
+    for (size_t i = 0; i < Names.size(); ++i)
+        if (Shown[i] == GLUtf8::ElideMiddle(Names[i], Chars))
+            Shown[i] = ElideName(Names[i], Chars);
+    return Shown;
 }
 
 } // namespace divazaduvudlistview_internal

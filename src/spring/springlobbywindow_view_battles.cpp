@@ -18,6 +18,7 @@
 #include "core/tarvik.h"
 #include "spring/springlobbywindow.h"
 #include "text/glcolor.h"
+#include "text/gltheme.h"
 #include "ui/glutf8.h"
 
 namespace {
@@ -227,10 +228,25 @@ void SpringLobbyView::DrawBattles(double x1, double yTop, double x2, double yBot
     int ToolSize = 0;
     std::vector<RowBox> Boxes = LayoutRow(Tools, x1, x2, Gap, 20, ToolSize);
     int SummarySize = std::min(ToolSize, FitTextSize(Summary, x2 - Boxes.back().X2 - Gap, 20));
+    // The captions stay at the theme's text at least: where the summary would take them
+    // below it in the row, it gets a line of its own under the row and the table moves down.
+    const Rend* R = LobbyViewRend();
+    const int LeastCaption = R ? GLTheme::ScaleTextPx(R->FontSmallerPx, 1, 256) : 9;
+    double SummaryLineH = 0.0;
     if (SummarySize < 9) {
-        Tools.push_back({Summary, 0.0, 0.0});
-        Boxes = LayoutRow(Tools, x1, x2, Gap, 20, ToolSize);
-        SummarySize = ToolSize;
+        std::vector<RowItem> WithSummary = Tools;
+        WithSummary.push_back({Summary, 0.0, 0.0});
+        int SharedSize = 0;
+        std::vector<RowBox> Shared = LayoutRow(WithSummary, x1, x2, Gap, 20, SharedSize);
+        if (SharedSize >= LeastCaption || ToolSize < LeastCaption) {
+            Tools = std::move(WithSummary);
+            Boxes = std::move(Shared);
+            ToolSize = SummarySize = SharedSize;
+        } else {
+            SummarySize = std::min(ToolSize, FitTextSize(Summary, x2 - x1, 20));
+            const double H = p && p->pCoreSDL ? std::max(1, p->pCoreSDL->Height) : 720.0;
+            SummaryLineH = std::max(SummarySize * 1.3 * 2.0 / H, 0.02) + 0.008;
+        }
     }
     RowTextSize = ToolSize == TextPx(20) ? 0 : ToolSize;
     DrawButton(Tools[0].Caption, Boxes[0].X1, yTop, Boxes[0].X2, ButtonBottom, Action::Join, 0);
@@ -242,15 +258,18 @@ void SpringLobbyView::DrawBattles(double x1, double yTop, double x2, double yBot
                      Action::ToggleBattleJoinableFilter, false);
     DrawButton(Tools[5].Caption, Boxes[5].X1, yTop, Boxes[5].X2, ButtonBottom, Action::SortBattles, 0);
     RowTextSize = 0;
-    // The summary ends at the page's right edge.
+    // The summary ends at the page's right edge, beside the row or on its own line.
     const double SummaryW = MeasureTextAtSize(Summary, SummarySize);
-    if (SummaryW <= x2 - Boxes[5].X2)
+    if (SummaryLineH > 0.0)
+        DrawTextAtSize(Summary, x2 - SummaryW, ButtonBottom - 0.004 - 0.5 * SummaryLineH, SummarySize, kHot);
+    else if (SummaryW <= x2 - Boxes[5].X2)
         DrawTextAtSize(Summary, x2 - SummaryW, yTop - 0.02, SummarySize, kHot);
 
     // Header and rows are never lower than a line of their text, which would run into the next.
     const double LineH = WrappedTextLineHeight(13);
     const double HeaderH = std::max(0.046, LineH + 0.008), RowH = std::max(0.05, LineH + 0.006);
-    const double TableTop = yTop - 0.06, TableBottomY = yBottom + 0.014, HeaderBottom = TableTop - HeaderH;
+    const double TableTop = yTop - 0.06 - SummaryLineH, TableBottomY = yBottom + 0.014,
+                 HeaderBottom = TableTop - HeaderH;
     const double W = std::max(x2 - x1, 0.001);
     BattleTableX1 = x1, BattleTableX2 = x2, BattleTableYTop = TableTop, BattleTableYBottom = TableBottomY;
     BattleHeaderYTop = TableTop, BattleHeaderYBottom = HeaderBottom;
@@ -305,26 +324,48 @@ void SpringLobbyView::DrawBattles(double x1, double yTop, double x2, double yBot
     DrawLine(x1, TableTop, x2, TableTop, kBorder, 1.0);
     DrawLine(x1, HeaderBottom, x2, HeaderBottom, kBorder, 1.0);
     DrawLine(x1, TableBottomY, x2, TableBottomY, TableBottom, 1.0);
+    // An empty table's notice lies on a band of its own that the column rules stop at: their
+    // lines would run through its words.
+    const std::string Notice =
+        !Rows.empty() ? std::string()
+                      : Model.Rows.empty() ? "No battles received yet." : "No battles match the active filters.";
+    const double NoticeLineH = WrappedTextLineHeight(14), NoticeW = std::max(W - 0.036, 0.02);
+    const std::vector<std::string> NoticeLines =
+        Notice.empty() ? std::vector<std::string>() : WrapTextLines(Notice, NoticeW, 14, 2);
+    const double NoticeH = NoticeLineH * double(NoticeLines.size());
+    // Its first line 0.05 below the header, higher where the table is too short for that.
+    const double NoticeY = std::min(std::max(HeaderBottom - 0.05, TableBottomY + NoticeH - 0.5 * NoticeLineH + 0.006),
+                                    HeaderBottom - 0.5 * NoticeLineH - 0.006);
+    const double BandTop = NoticeY + 0.5 * NoticeLineH + 0.004, BandBottom = BandTop - NoticeH - 0.008;
+    const auto Rule = [&](double X, const GLColor& Colour, double Width) {
+        if (NoticeLines.empty()) {
+            DrawLine(X, TableTop, X, TableBottomY, Colour, Width);
+            return;
+        }
+        DrawLine(X, TableTop, X, std::min(BandTop, TableTop), Colour, Width);
+        if (BandBottom > TableBottomY)
+            DrawLine(X, BandBottom, X, TableBottomY, Colour, Width);
+    };
     for (int i = 0; i < 7; ++i) {
-        DrawLine(Left[i], TableTop, Left[i], TableBottomY, Divider, 1.0);
+        Rule(Left[i], Divider, 1.0);
         NoteCaption(kTitles[i], Left[i], TableTop, Right[i], HeaderBottom);
         DrawText(FitBattleText(kTitles[i], std::max(Right[i] - Left[i] - 0.016, 0.001)), Left[i] + 0.008,
                  TableTop - HeaderH / 2.0, 13, kDim);
     }
-    DrawLine(x2, TableTop, x2, TableBottomY, Divider, 1.0);
+    Rule(x2, Divider, 1.0);
     const bool bTransform = p && p->pTarvik && p->pTarvik->bAllowTransformEdit;
     for (const double Split : BattleColumnSplitX) {
         DrawRect(Split - 0.003, TableTop, Split + 0.003, HeaderBottom, HandleBand);
         DrawLine(Split, TableTop, Split, HeaderBottom, kHot, 1.0);
         if (bTransform) {
+            // The faint band lies under the notice; only its line stops at it.
             DrawRect(Split - 0.004, TableTop, Split + 0.004, TableBottomY, EditBand);
-            DrawLine(Split, TableTop, Split, TableBottomY, kHot, 1.2);
+            Rule(Split, kHot, 1.2);
         }
     }
 
     if (Rows.empty()) {
-        DrawText(Model.Rows.empty() ? "No battles received yet." : "No battles match the active filters.", x1 + 0.018,
-                 HeaderBottom - 0.05, 14, kDim);
+        DrawWrappedText(Notice, x1 + 0.018, NoticeY, NoticeW, 14, kDim, 2);
         return;
     }
     // Their hosts, maps, games and engines cut per column, so that names alike but for their

@@ -300,17 +300,33 @@ inline std::string ElideMiddle(const std::string& text, int maxColumns)
 
 // Cut to at most maxColumns cells like ElideMiddle, but keeping the bytes from keepBegin to
 // keepEnd where the room allows (as much of them from keepBegin as fits): the part of a name
-// that tells it from its neighbours. Kept near the start or the end, one "..." marks the cut;
-// kept in the middle, a little of the start and the end stays on either side of it.
+// that tells it from its neighbours, through the start or from it to the end. One "..." marks
+// the cut, in one place, and the cut shows as much of the text as ElideMiddle's: a part that
+// neither end can reach is not kept.
 std::string ElideMiddleKeeping(const std::string& text, int maxColumns, int keepBegin, int keepEnd);
 
 // Each text cut like ElideMiddle, except where two cut texts would read alike while the texts
 // differ: those keep the part where they differ ("Clip 01...columns" and "Clip 02...columns",
 // not "Clip 0...olumns" twice). Texts that differ only by a letter or two a mark cuts from the
 // word where they differ ("cam...e_take_4", "cam...o_take_4") read alike, and so does a text
-// whose cut hides where it differs from one shown whole. For the texts in sight of a list's
+// whose cut hides where it differs from one shown whole. Every cut has one "..." and shows
+// maxColumns - 3 cells of its text (less a wide character that does not fit), so a shorter
+// text never shows less of itself than a longer one; texts whose difference neither end of
+// that room reaches stay cut as ElideMiddle cuts them. For the texts in sight of a list's
 // rows or a table's column, which share one width.
 std::vector<std::string> ElideMiddleApart(std::span<const std::string> texts, int maxColumns);
+// How a cut may keep the part where alike texts differ. AsNeeded: as above. Fewest: one mark
+// wherever a cut with one (through the start or from the kept part to the end) keeps the rows
+// apart, such a cut keeping a file name's extension, and a second only where none does; never
+// the one-cell mark. Every one-mark cut then shows maxColumns - 3 cells of its text (less a
+// wide character that does not fit), so that a shorter text shows no less of itself than a
+// longer one. For names a reader scans by their ends, such as a file manager's.
+enum class CutMarks
+{
+    AsNeeded,
+    Fewest,
+};
+std::vector<std::string> ElideMiddleApart(std::span<const std::string> texts, int maxColumns, CutMarks marks);
 
 // Each text followed by its mark (" game", " away", a bot's tag), shown whole where both fit
 // and otherwise cut as above without the marks, so that a marked name is cut together with

@@ -65,6 +65,18 @@ std::string Piece(const std::string& text, int begin, int end)
     return text.substr(static_cast<size_t>(begin), static_cast<size_t>(std::max(end - begin, 0)));
 }
 
+// Cells of the end a cut keeps at least: with bExtension a file name's extension (".log", up to
+// eight cells, the name not all extension), else its last character.
+int EndToKeep(const std::string& text, bool bExtension)
+{
+    const int Last = DisplayWidth(text, PrevCharIndex(text, static_cast<int>(text.size())), -1);
+    const size_t Dot = text.rfind('.');
+    if (!bExtension || Dot == std::string::npos || Dot == 0)
+        return Last;
+    const int Extension = DisplayWidth(text, static_cast<int>(Dot), -1);
+    return Extension <= 8 ? std::max(Extension, Last) : Last;
+}
+
 // The index after the longest run from `from` that takes at most `cells`, never past limit.
 int RunEnd(const std::string& text, int from, int cells, int limit)
 {
@@ -108,14 +120,15 @@ int WidenIntoWord(const std::string& text, int keepBegin, int keepEnd)
     return keepBegin;
 }
 
-// The part kept whole near the start, near the end or in the middle with "..." marks; none
-// when it does not fit.
-std::optional<std::string> KeepWhole(const std::string& text, int maxColumns, int keepBegin, int keepEnd)
+// The part kept whole near the start, near the end or (bOneMark false) in the middle with
+// "..." marks; none when it does not fit. With bExtension the end keeps the extension.
+std::optional<std::string> KeepWhole(const std::string& text, int maxColumns, int keepBegin, int keepEnd,
+                                     bool bOneMark, bool bExtension = false)
 {
     const int End = static_cast<int>(text.size());
     const int Room = maxColumns - 3;
     // Each end keeps a little, so that no cut text starts or ends in its mark.
-    const int Least = std::clamp(Room / 5, 1, 3);
+    const int Least = std::max(std::clamp(Room / 5, 1, 3), EndToKeep(text, bExtension));
 
     // Kept near the start: the start runs through the kept part, the end takes what is left
     // (at least ElideMiddle's share for the start, so a short kept part changes nothing else).
@@ -133,7 +146,7 @@ std::optional<std::string> KeepWhole(const std::string& text, int maxColumns, in
     // Kept in the middle: a little of the start, the kept part from its start, a little of
     // the end, with a mark on either side of the kept part.
     const int Avail = maxColumns - 6;
-    if (Avail < 5)
+    if (Avail < 5 || bOneMark)
         return std::nullopt;
     const int Side = std::max(1, Avail / 5);
     // Between two marks a kept part reads as a word: three characters at least, back into
@@ -182,7 +195,8 @@ std::string Compose(const std::string& text, int head, int begin, int end, int t
 // row, so rows whose kept parts differ read apart. None when even three characters of the
 // difference do not fit with this mark.
 std::optional<std::vector<std::string>> KeepDifference(std::span<const std::string> texts, const AlikeRows& G,
-                                                       int maxColumns, std::string_view mark)
+                                                       int maxColumns, std::string_view mark, bool bOneMark,
+                                                       bool bExtension = false)
 {
     const int Mark = DisplayWidth(std::string(mark));
     const std::string& First = texts[G.Rows.front()];
@@ -209,9 +223,7 @@ std::optional<std::vector<std::string>> KeepDifference(std::span<const std::stri
                 return false;
         return true;
     };
-    const auto LastWidth = [](const std::string& Text) {
-        return DisplayWidth(Text, PrevCharIndex(Text, static_cast<int>(Text.size())), -1);
-    };
+    const auto LastWidth = [&](const std::string& Text) { return EndToKeep(Text, bExtension); };
     const int FirstWidth = DisplayWidth(First, 0, CharsOn(First, 0, 1));
     std::vector<std::string> Out(G.Rows.size());
 
@@ -242,13 +254,17 @@ std::optional<std::vector<std::string>> KeepDifference(std::span<const std::stri
         int Begin = CoreBegin;
         while (Begin > G.Word && EndFrom(PrevCharIndex(First, Begin)) <= Room)
             Begin = PrevCharIndex(First, Begin);
-        const int Head = RunEnd(First, 0, maxColumns - Mark - EndFrom(Begin), Begin);
+        // Each row's start takes what its own end leaves (the rows share it up to Begin), so
+        // that a shorter row shows no less of itself than a longer one.
         for (size_t k = 0; k < G.Rows.size(); ++k) {
             const std::string& Text = texts[G.Rows[k]];
+            const int Head = RunEnd(Text, 0, maxColumns - Mark - DisplayWidth(Text, Begin, -1), Begin);
             Out[k] = Compose(Text, Head, Begin, static_cast<int>(Text.size()), static_cast<int>(Text.size()), mark);
         }
         return Out;
     }
+    if (bOneMark)
+        return std::nullopt;
     // In the middle: the ends keep a fifth of the room each, down to a character, while the
     // kept part needs it.
     const int Avail = maxColumns - 2 * Mark;
@@ -488,7 +504,7 @@ std::string ElideMiddleKeeping(const std::string& text, int maxColumns, int keep
     const int End = static_cast<int>(text.size());
     keepBegin = CharStart(text, std::clamp(keepBegin, 0, End));
     keepEnd = std::max(CharEnd(text, keepEnd), keepBegin);
-    if (std::optional<std::string> Whole = KeepWhole(text, maxColumns, keepBegin, keepEnd))
+    if (std::optional<std::string> Whole = KeepWhole(text, maxColumns, keepBegin, keepEnd, false))
         return *Whole;
     // Too wide to keep whole: as much of it from its start as fits.
     const std::string Texts[1] = {text};
@@ -498,12 +514,16 @@ std::string ElideMiddleKeeping(const std::string& text, int maxColumns, int keep
     One.KeepEnd = {keepEnd};
     One.SameEnd = {End};
     for (std::string_view Mark : {kDots, kEllipsis})
-        if (std::optional<std::vector<std::string>> Kept = KeepDifference(Texts, One, maxColumns, Mark))
+        if (std::optional<std::vector<std::string>> Kept = KeepDifference(Texts, One, maxColumns, Mark, false))
             return Kept->front();
     return ElideMiddle(text, maxColumns);
 }
 
-std::vector<std::string> ElideMiddleApart(std::span<const std::string> texts, int maxColumns)
+namespace {
+
+// The rows cut apart; bFewest tries every way with one mark first, bEllipsis allows the
+// one-cell mark where "..." leaves no room.
+std::vector<std::string> CutApart(std::span<const std::string> texts, int maxColumns, bool bFewest, bool bEllipsis)
 {
     std::vector<std::string> Shown;
     Shown.reserve(texts.size());
@@ -543,8 +563,6 @@ std::vector<std::string> ElideMiddleApart(std::span<const std::string> texts, in
             AlikeRows G;
             G.Differ = CharStart(First, static_cast<int>(Prefix));
             G.Word = WordStart(First, G.Differ);
-            std::vector<std::string> Whole;
-            bool bAllWhole = true;
             for (size_t Row : Rows) {
                 const std::string& Text = texts[Row];
                 const int Size = static_cast<int>(Text.size());
@@ -558,26 +576,47 @@ std::vector<std::string> ElideMiddleApart(std::span<const std::string> texts, in
                 G.Rows.push_back(Row);
                 G.KeepEnd.push_back(Keep);
                 G.SameEnd.push_back(SameEnd);
-                if (DisplayWidth(Text) <= maxColumns) {
-                    Whole.push_back(Text);
-                    continue;
-                }
-                // A kept part reads as a word: three characters at least, on into the common
-                // end ("00n" of "player_00name") or back before the difference.
-                const int KeepBegin = WordStart(Text, First);
-                std::optional<std::string> Kept =
-                    KeepWhole(Text, maxColumns, KeepBegin, std::max(CharEnd(Text, Keep), KeepBegin));
-                bAllWhole = bAllWhole && Kept.has_value();
-                Whole.push_back(Kept.value_or(std::string()));
             }
+            // Each row's word of the difference kept whole (one mark only, or with a second
+            // where its place needs one); a row without room for it gets an empty text.
+            const auto KeepWords = [&](bool bOne, bool bExtension, bool& bAllWhole) {
+                std::vector<std::string> Whole;
+                bAllWhole = true;
+                for (size_t k = 0; k < G.Rows.size(); ++k) {
+                    const std::string& Text = texts[G.Rows[k]];
+                    if (DisplayWidth(Text) <= maxColumns) {
+                        Whole.push_back(Text);
+                        continue;
+                    }
+                    // A kept part reads as a word: three characters at least, on into the
+                    // common end ("00n" of "player_00name") or back before the difference.
+                    const int KeepBegin = WordStart(Text, G.Differ);
+                    std::optional<std::string> Kept =
+                        KeepWhole(Text, maxColumns, KeepBegin, std::max(CharEnd(Text, G.KeepEnd[k]), KeepBegin), bOne,
+                                  bExtension);
+                    bAllWhole = bAllWhole && Kept.has_value();
+                    Whole.push_back(Kept.value_or(std::string()));
+                }
+                return Whole;
+            };
             // Where the word does not fit, the characters of the difference with what of
-            // their word fits, in every row of the group alike.
+            // their word fits, in every row of the group alike. Fewest marks: every way with
+            // one mark first (keeping the extension, then not), and never the one-cell mark,
+            // which would show more of some rows than of others.
             std::optional<std::vector<std::string>> Apart;
-            if (bAllWhole)
-                Apart = std::move(Whole);
-            for (std::string_view Mark : {kDots, kEllipsis})
-                if (!Apart)
-                    Apart = KeepDifference(texts, G, maxColumns, Mark);
+            std::vector<std::string> Whole;
+            const bool Passes[][2] = {{true, true}, {true, false}, {false, false}};
+            for (const auto& [bOne, bExtension] : Passes) {
+                if (Apart || (bOne && !bFewest))
+                    continue;
+                bool bAllWhole = true;
+                Whole = KeepWords(bOne, bExtension, bAllWhole);
+                if (bAllWhole)
+                    Apart = Whole;
+                for (std::string_view Mark : {kDots, kEllipsis})
+                    if (!Apart && (bEllipsis || Mark == kDots))
+                        Apart = KeepDifference(texts, G, maxColumns, Mark, bOne, bExtension);
+            }
             // No room for the difference with either mark: the rows whose word fits keep it.
             if (!Apart) {
                 for (size_t k = 0; k < Rows.size(); ++k)
@@ -587,6 +626,11 @@ std::vector<std::string> ElideMiddleApart(std::span<const std::string> texts, in
             }
             for (size_t k = 0; k < Rows.size(); ++k) {
                 std::string& Cut = (*Apart)[k];
+                // A row that is the others less their difference ("build.log" beside
+                // "build-address.log") has no part of its own to keep: the others' parts tell
+                // them apart, and its plain cut shows the most of it.
+                if (G.SameEnd[k] <= G.Differ)
+                    Cut = ElideMiddle(texts[Rows[k]], maxColumns);
                 if (DisplayWidth(texts[Rows[k]]) <= maxColumns)
                     Cut = texts[Rows[k]];
                 if (Cut != Shown[Rows[k]])
@@ -604,6 +648,27 @@ std::vector<std::string> ElideMiddleApart(std::span<const std::string> texts, in
             Fewest = Left, Best = Shown;
     }
     return Fewest == AlikeCount(texts, Shown) ? Shown : Best;
+}
+
+} // namespace
+
+std::vector<std::string> ElideMiddleApart(std::span<const std::string> texts, int maxColumns)
+{
+    return CutApart(texts, maxColumns, false, true);
+}
+
+std::vector<std::string> ElideMiddleApart(std::span<const std::string> texts, int maxColumns, CutMarks marks)
+{
+    if (marks == CutMarks::AsNeeded)
+        return ElideMiddleApart(texts, maxColumns);
+    // One mark first can leave rows alike that the cut taking the first way that keeps each
+    // group apart would not (a group split by one mark through its start may not split
+    // further): the one with fewer rows alike wins, one marks' on a tie.
+    std::vector<std::string> Fewest = CutApart(texts, maxColumns, true, false);
+    if (texts.size() < 2)
+        return Fewest;
+    std::vector<std::string> Plain = CutApart(texts, maxColumns, false, false);
+    return AlikeCount(texts, Plain) < AlikeCount(texts, Fewest) ? Plain : Fewest;
 }
 
 std::vector<std::string> ElideMiddleApart(std::span<const std::string> texts, std::span<const std::string> marks,

@@ -18,6 +18,7 @@
 #include "asset_preview_layout.h"
 #include "assets/asset_library.h"
 #include "platform/sdl_compat_events.h"
+#include "fake_opener.h"
 #include "temp_dir.h"
 
 namespace {
@@ -709,6 +710,43 @@ TEST(app, FolderButtonWithoutOpenerSaysSo)
     auto app = MakeApp();
     ASSERT_TRUE(Access::HandleClick(*app, 320.0f, 30.0f));
     EXPECT_EQ(app->Status(), "Could not open the asset folder: xdg-open is not installed (package xdg-utils)");
+}
+
+// An opener that fails (xdg-open with no method for folders) is said where the button was
+// pressed: the folder's path and the opener's own words, else how it ended; one that
+// succeeds leaves the success standing.
+TEST(app, FolderButtonSaysWhyTheOpenerFailed)
+{
+    const fs::path root = std::filesystem::absolute(UserAssetRoot());
+    struct Case
+    {
+        const char* Name;
+        int ExitStatus;
+        std::string ErrorLine;
+        std::string Want;
+    };
+    const std::string NoMethod = "xdg-open: no method available for opening '" + root.string() + "'";
+    const Case Cases[] = {
+        {"its own words", 3, NoMethod, "Could not open the asset folder: " + root.string() + " (" + NoMethod + ")"},
+        {"silent", 4, "", "Could not open the asset folder: " + root.string() + " (xdg-open exited with status 4)"},
+        {"success", 0, "", "Asset folder: " + root.string()},
+    };
+    for (const Case& C : Cases) {
+        tarvik_test::TempDir bin;
+        tarvik_test::FakeOpener opener(bin.Path(), C.ExitStatus, C.ErrorLine);
+        auto app = MakeApp();
+        ASSERT_TRUE(Access::HandleClick(*app, 320.0f, 30.0f)) << C.Name;
+        EXPECT_FALSE(opener.WaitForRecord().empty()) << C.Name;
+        bool reported = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (Access::FolderOpenersRunning(*app) != 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            reported = Access::ReapFolderOpeners(*app) || reported;
+        }
+        EXPECT_EQ(Access::FolderOpenersRunning(*app), 0u) << C.Name;
+        EXPECT_EQ(app->Status(), C.Want) << C.Name;
+        EXPECT_EQ(reported, C.ExitStatus != 0) << C.Name << ": a failure asks for a frame";
+    }
 }
 
 } // namespace

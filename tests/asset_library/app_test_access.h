@@ -16,8 +16,8 @@ struct AssetLibraryAppTestAccess
 
     static void ProcessEvent(App& app, const sdl_compat::SDL_Event& event) { app.ProcessEvent(event); }
     static bool HandleClick(App& app, float x, float y) { return app.HandleClick(x, y); }
-    static void ReapFolderOpeners(App& app) { app.ReapFolderOpeners(); }
-    static std::size_t FolderOpenersRunning(const App& app) { return app.folderOpenerPids.size(); }
+    static bool ReapFolderOpeners(App& app) { return app.ReapFolderOpeners(); }
+    static std::size_t FolderOpenersRunning(const App& app) { return app.folderOpeners.size(); }
     static std::string FindFontPath(const App& app) { return app.FindFontPath(); }
     static bool IsInViewport(const App& app, float x, float y) { return app.IsInViewport(x, y); }
     static float LODSelectorTop(const App& app) { return app.LODSelectorTop(); }

@@ -24,6 +24,7 @@
 #include "asset_library_app_layout.h"
 #include "asset_delete_dialog.h"
 #include "build_paths.h"
+#include "fake_opener.h"
 #include "gl_fixture.h"
 #include "glb_builder.h"
 #include "model_fixture.h"
@@ -194,6 +195,9 @@ std::string LongName(int Index)
     return std::string(Names[Index % 5]) + " " + std::to_string(Index);
 }
 
+// What a failing opener says, as xdg-open does when nothing opens folders.
+constexpr const char* kOpenerCause = "xdg-open: no method available for opening the folder";
+
 struct Case
 {
     std::string State;
@@ -316,6 +320,27 @@ TEST_P(states, TextIsLegible)
              Access::StatusText(app) = "LOD generation failed for " + LongName(4) +
                                        ": could not replace LOD cache (No space left on device, 12,345 bytes)";
          }},
+        // The folder button with an opener that fails, the folder's path too long for the
+        // status line beside the opener's cause.
+        {"folder-open-failed",
+         [&] {
+             SelectAndLoad(4);
+             const fs::path Data = fs::path(directory / "data") /
+                                   "a_rather_long_data_folder_for_the_northern_front_archive" /
+                                   "of_models_kept_for_the_client_and_its_reviews" /
+                                   "and_one_more_folder_name_that_is_long_as_well_2026";
+             tarvik_test::ScopedEnv LongData{"XDG_DATA_HOME", Data.string()};
+             tarvik_test::TempDir Bin;
+             tarvik_test::FakeOpener Opener(Bin.Path(), 3, kOpenerCause);
+             ASSERT_TRUE(Access::HandleClick(app, 320.0f, 30.0f));
+             const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+             while (Access::FolderOpenersRunning(app) != 0 && std::chrono::steady_clock::now() < Deadline) {
+                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                 Access::ReapFolderOpeners(app);
+             }
+             ASSERT_TRUE(Access::StatusText(app).starts_with("Could not open the asset folder: " + Data.string()))
+                 << Access::StatusText(app);
+         }},
         {"benchmark",
          [&] {
              SelectAndLoad(4);
@@ -396,6 +421,18 @@ TEST_P(states, TextIsLegible)
             return T.text.starts_with("Could not load Crate 1");
         });
         EXPECT_TRUE(bSays);
+    }
+    if (C.State == "folder-open-failed") {
+        // The status line keeps the cause whole and the path's two ends: the path loses its
+        // middle first.
+        const auto Said = std::find_if(Frame.texts.begin(), Frame.texts.end(), [](const Ui::QueuedText& T) {
+            return T.text.starts_with("Could not open the asset folder: ");
+        });
+        ASSERT_NE(Said, Frame.texts.end()) << "the failure is not in the status line";
+        EXPECT_TRUE(Said->text.ends_with(std::string(" (") + kOpenerCause + ")")) << Said->text;
+        EXPECT_NE(Said->text.find("Could not open the asset folder: " + directory.Path().substr(0, 4)), std::string::npos)
+            << Said->text;
+        EXPECT_NE(Said->text.find("is_long_as_well_2026/tarvik/assets ("), std::string::npos) << Said->text;
     }
     if (C.State == "failed-tile") {
         // The failed tile says it too, inside its own border.
@@ -562,7 +599,7 @@ std::vector<Case> AllCases()
     std::vector<Case> Cases;
     for (const char* State :
          {"cards", "cards-scrolled", "preview", "viewports", "delete-question", "failed-model", "failed-tile",
-          "long-status", "benchmark", "benchmark-viewports", "benchmark-paused", "benchmark-paused-scrolled",
+          "long-status", "folder-open-failed", "benchmark", "benchmark-viewports", "benchmark-paused", "benchmark-paused-scrolled",
           "path-entry", "alike-cards", "alike-search"})
         for (const auto& [W, H] : {std::pair{1280, 800}, std::pair{1440, 900}, std::pair{1920, 1080}})
             Cases.push_back({State, W, H});

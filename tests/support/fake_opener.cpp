@@ -18,11 +18,16 @@ std::string PathWith(const std::string& Bin)
 
 } // namespace
 
-FakeOpener::FakeOpener(const std::string& Folder, int ExitStatus)
+FakeOpener::FakeOpener(const std::string& Folder, int ExitStatus, const std::string& ErrorLine)
     : Record(Folder + "/opened.txt"), Path("PATH", PathWith(Folder + "/bin"))
 {
     const std::string Program = Folder + "/bin/xdg-open";
-    WriteFile(Program, "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"" + Record +
+    std::string Quoted = "'";
+    for (char C : ErrorLine)
+        Quoted += C == '\'' ? std::string("'\\''") : std::string(1, C);
+    Quoted += "'";
+    const std::string Say = ErrorLine.empty() ? "" : "printf '%s\\n' " + Quoted + " >&2\n";
+    WriteFile(Program, "#!/bin/sh\n" + Say + "{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"" + Record +
                            ".tmp\"\nmv \"" + Record + ".tmp\" \"" + Record + "\"\nexit " + std::to_string(ExitStatus) +
                            "\n");
     ::chmod(Program.c_str(), 0755);

@@ -12,8 +12,9 @@ namespace tarvik_test {
 class FakeOpener
 {
 public:
-    // The program and its record go into Folder (created).
-    explicit FakeOpener(const std::string& Folder, int ExitStatus = 0);
+    // The program and its record go into Folder (created). A non-empty ErrorLine is written
+    // to its standard error, as a failing opener says why.
+    explicit FakeOpener(const std::string& Folder, int ExitStatus = 0, const std::string& ErrorLine = {});
 
     const std::string& RecordFile() const { return Record; }
     // The record once a run wrote it; empty when none did within Limit.

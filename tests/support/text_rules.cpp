@@ -140,6 +140,16 @@ bool ElisionCutsNumber(const std::string& Text, bool bMiddleToo)
     return false;
 }
 
+bool LessAPiece(const std::string& Short, const std::string& Long)
+{
+    if (Short.size() >= Long.size())
+        return false;
+    size_t Prefix = 0;
+    while (Prefix < Short.size() && Short[Prefix] == Long[Prefix])
+        ++Prefix;
+    return Long.compare(Long.size() - (Short.size() - Prefix), std::string::npos, Short, Prefix) == 0;
+}
+
 bool CouldBeCutFrom(const std::string& Shown, const std::string& Whole)
 {
     if (Shown == Whole)

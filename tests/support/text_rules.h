@@ -17,6 +17,8 @@ bool ElisionCutsNumber(const std::string& Text, bool bMiddleToo = true);
 // Shown is Whole cut at its elision marks: the parts between the marks are Whole's start, its
 // end and pieces in between, in order and apart. Whole itself counts.
 bool CouldBeCutFrom(const std::string& Shown, const std::string& Whole);
+// Short is Long less one piece of it: Long's start and end meet around the piece.
+bool LessAPiece(const std::string& Short, const std::string& Long);
 // White space as the rules count it (spaces, tabs, line breaks, no-break and ideographic
 // spaces).
 bool IsBlank(std::uint32_t C);

@@ -1,5 +1,6 @@
 // The toolkit's header types: UTF-8 measuring and cutting, signals, key-action routing and
 // rectangles.
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <string>
@@ -11,6 +12,7 @@
 #include "ui/glkeyaction.h"
 #include "ui/glutf8.h"
 #include "ui/signalslot.h"
+#include "text_rules.h"
 
 namespace {
 
@@ -296,6 +298,73 @@ void ExpectEachKeepsItsPart(const std::string& A, const std::string& ShownA, con
     };
     EXPECT_TRUE(KeepsItsPart(A, ShownA, Prefix, Same(A)) && KeepsItsPart(B, ShownB, Prefix, Same(B)))
         << At << " and \"" << ShownB << "\" (of \"" << B << "\") differ only by a letter or two beside a mark";
+}
+
+// The texts of each caller, cut together at every room: a list box's file names (one
+// the other less a word inserted), a table's paths, a room's player names, a CD's track
+// titles and a video pane's clips. A cut with one mark shows all the room but its mark, and a
+// text that is each other one less a piece ("bars-build.configure.log" beside
+// "bars-build-address.configure.log"), having no part of its own to keep, gets the plain cut
+// and never shows less of itself than the longer ones. With CutMarks::Fewest a cut has at
+// most two marks, "..." only, and one with a single mark fills the room.
+TEST(headers, ElideMiddleApartShowsAsMuchOfAShorterText)
+{
+    struct Case
+    {
+        const char* Caller;
+        std::vector<std::string> Texts;
+        std::string Extension;
+    };
+    const Case Cases[] = {
+        {"list box, an inserted word",
+         {"bars-build.configure.log", "bars-build-address.configure.log", "bars-build-address-sanitizer.configure.log"},
+         ".log"},
+        {"table, paths", {"/srv/renders/take_1.txt", "/srv/renders_of_the_harbour/take_1.txt",
+                          "/srv/renders_of_the_harbour_v2/take_1.txt"}, ".txt"},
+        {"room, player names", {"Commander_of_the_front", "Commander_of_the_northern_front",
+                                "Commander_of_the_far_northern_front"}, ""},
+        {"CD, track titles", {"Artist - Album - Title.flac", "Artist - Album 1001 - Title.flac",
+                              "Artist - Album 1001 (Remastered) - Title.flac"}, ".flac"},
+        {"video pane, clips", {"clip_01.mp4", "clip_01_long_take_of_the_harbour.mp4"}, ".mp4"},
+        {"non-ASCII, # and %",
+         {"\xC3\x9cn\xC3\xAF_#1_100%.txt", "\xC3\x9cn\xC3\xAF_#1_\xC3\xA5\xC3\xA4\xC3\xB6_100%.txt"},
+         ".txt"},
+        {"200 characters",
+         {std::string(200, 'a') + ".bin", std::string(150, 'a') + "_b_" + std::string(50, 'a') + ".bin"},
+         ".bin"},
+    };
+    const auto Cells = [](const std::string& Text) { return GLUtf8::DisplayWidth(Text); };
+    for (const Case& C : Cases)
+        for (int Room = 8; Room <= 60; ++Room) {
+            const std::vector<std::string> AsNeeded = GLUtf8::ElideMiddleApart(C.Texts, Room);
+            const std::vector<std::string> One = GLUtf8::ElideMiddleApart(C.Texts, Room, GLUtf8::CutMarks::Fewest);
+            for (size_t I = 0; I < C.Texts.size(); ++I) {
+                const std::string At = std::string(C.Caller) + " at " + std::to_string(Room) + ": ";
+                const std::string& Text = C.Texts[I];
+                const std::vector<std::string> Pieces = CutPieces(AsNeeded[I]);
+                if (AsNeeded[I] != Text && Pieces.size() == 2 && AsNeeded[I].find("...") != std::string::npos)
+                    EXPECT_EQ(Cells(AsNeeded[I]), Room) << At << "\"" << AsNeeded[I] << "\" leaves room unused";
+                // Every other text less a piece: nothing of its own to keep.
+                if (std::all_of(C.Texts.begin(), C.Texts.end(), [&](const std::string& Other) {
+                        return Other == Text || tarvik_test::LessAPiece(Text, Other);
+                    }))
+                    EXPECT_EQ(AsNeeded[I], GLUtf8::ElideMiddle(Text, Room))
+                        << At << "\"" << Text << "\" is each other text less a piece";
+                EXPECT_LE(Cells(One[I]), Room) << At << One[I];
+                if (One[I] == Text)
+                    continue;
+                const std::vector<std::string> OnePieces = CutPieces(One[I]);
+                EXPECT_EQ(One[I].find("\xE2\x80\xA6"), std::string::npos) << At << One[I];
+                ASSERT_GE(OnePieces.size(), 2u) << At << One[I];
+                EXPECT_LE(OnePieces.size(), 3u) << At << "\"" << One[I] << "\" has more than two marks";
+                EXPECT_TRUE(Text.starts_with(OnePieces.front()) && Text.ends_with(OnePieces.back())) << At << One[I];
+                if (OnePieces.size() != 2)
+                    continue;
+                EXPECT_EQ(Cells(One[I]), Room) << At << "\"" << One[I] << "\" leaves room unused";
+                if (!C.Extension.empty() && Room >= 24 && One[I] == GLUtf8::ElideMiddle(Text, Room))
+                    EXPECT_TRUE(One[I].ends_with(C.Extension)) << At << "\"" << One[I] << "\" loses its extension";
+            }
+        }
 }
 
 // Families of names alike but for one or more places (the start, the middle or the end of a

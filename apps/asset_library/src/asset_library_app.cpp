@@ -103,6 +103,7 @@ AssetLibraryApp::AssetLibraryApp(std::filesystem::path initialPathIn,
 
 AssetLibraryApp::~AssetLibraryApp()
 {
+    CloseFolderOpeners();
     ShutdownSDL();
 }
 
@@ -149,7 +150,8 @@ int AssetLibraryApp::Run()
             std::fprintf(stderr, "Tarvik Asset Library: %llu frames drawn after %.1f ms\n", framesDrawn,
                          std::chrono::duration<double, std::milli>(Clock::now() - firstFrame).count());
         }
-        ReapFolderOpeners();
+        // A failed opener's cause reaches the screen with the next frame.
+        renderPending = ReapFolderOpeners() || renderPending;
         // A loaded model that stands still is drawn on change only, like an empty preview; a
         // turning one is paced by the frame limiter.
         const bool benchmarkRunning = benchmarkSettings.enabled && !benchmarkWorkloadPaused;

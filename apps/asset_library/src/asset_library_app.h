@@ -298,7 +298,11 @@ private:
     // Ctrl+A, BackSpace and Delete in the active field's text; false for any other key.
     bool EditTextField(sdl_compat::SDL_Keycode key, bool control, std::string& text);
     void OpenUserAssetFolder();
-    void ReapFolderOpeners();
+    // True when an opener that ended failed, its failure now the status.
+    bool ReapFolderOpeners();
+    void CloseFolderOpeners();
+    // The status as its line shows it in room pixels (before the cut at its end).
+    std::string StatusLineText(float room);
     bool ModalDialogVisible() const;
     bool DeleteProcessingActive() const;
 
@@ -586,8 +590,18 @@ private:
     // Set once InitializeSDL succeeded: only then is there a session worth saving.
     bool startupCompleted = false;
     bool textInputStarted = false;
-    // xdg-open children of the header's folder button, reaped without waiting.
-    std::vector<int> folderOpenerPids;
+    // xdg-open children of the header's folder button, reaped without waiting; each one's
+    // standard error is kept so that its failure can say why.
+    struct FolderOpener
+    {
+        int pid = -1;
+        int errorFd = -1;
+        std::string folder;
+    };
+    std::vector<FolderOpener> folderOpeners;
+    // The part of status that may lose its middle where the line is too narrow (a path);
+    // empty when the status has none.
+    std::string statusPath;
 
     // ---- Catalogue scan --------------------------------------------------------------------
     std::filesystem::path initialPath;

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "platform/sdl_compat_events.h"
 #include "platform/sdl_compat_window.h"
 #include "services/tool_runner.h"
+#include "ui/glutf8.h"
 
 extern char** environ;
 
@@ -35,6 +37,50 @@ constexpr float kCardWidth = 152.0f;
 bool InRange(float value, float low, float high)
 {
     return low <= value && value <= high;
+}
+
+// The opener's own words (the last line it wrote to its standard error), else how it ended.
+std::string ReadOpenerErrors(int fd)
+{
+    std::string text;
+    if (fd < 0)
+        return text;
+    char buffer[4096];
+    off_t offset = 0;
+    for (ssize_t got; (got = ::pread(fd, buffer, sizeof buffer, offset)) > 0; offset += got)
+        text.append(buffer, static_cast<std::size_t>(got));
+    return text;
+}
+
+std::string FolderOpenerCause(int childStatus, const std::string& errors)
+{
+    std::string line;
+    for (std::size_t start = 0; start < errors.size();) {
+        std::size_t end = errors.find('\n', start);
+        if (end == std::string::npos)
+            end = errors.size();
+        std::string piece = errors.substr(start, end - start);
+        std::replace_if(piece.begin(), piece.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, ' ');
+        piece.erase(0, piece.find_first_not_of(' '));
+        piece.erase(piece.find_last_not_of(' ') + 1);
+        if (!piece.empty())
+            line = std::move(piece);
+        start = end + 1;
+    }
+    // Bounded: a runaway line would push the path out of the status.
+    if (line.size() > 400)
+        line.resize(static_cast<std::size_t>(GLUtf8::CharStart(line, 400)));
+    if (!line.empty())
+        return GLUtf8::ReplaceInvalid(line);
+    if (WIFSIGNALED(childStatus))
+        return "xdg-open was ended by signal " + std::to_string(WTERMSIG(childStatus));
+    return "xdg-open exited with status " + std::to_string(WEXITSTATUS(childStatus));
+}
+
+// The path first, so that the status line shows which folder, then the cause whole.
+std::string FolderOpenFailure(const std::string& folder, const std::string& cause)
+{
+    return "Could not open the asset folder: " + folder + " (" + cause + ")";
 }
 
 bool IsEnterKey(SDL_Keycode key)
@@ -476,6 +522,7 @@ void AssetLibraryApp::OpenUserAssetFolder()
     // Absolute, so that the opener can never read the argument as an option.
     const std::filesystem::path root = std::filesystem::absolute(UserAssetRoot(), ignored);
     std::filesystem::create_directories(root, ignored);
+    const std::string rootText = root.string();
 
     // Told plainly: a bare "No such file or directory" does not say what to install.
     if (::FindTool("xdg-open").empty()) {
@@ -483,34 +530,59 @@ void AssetLibraryApp::OpenUserAssetFolder()
         return;
     }
     // The desktop's default handler, started directly (no shell sees the path) with the
-    // folder as its only argument; its output goes nowhere.
+    // folder as its only argument. Its output goes nowhere; its errors go to a memory file
+    // rather than a pipe, so that a file manager it leaves running never blocks on them.
+    const int errorFd = ::memfd_create("xdg-open-errors", MFD_CLOEXEC);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const std::string rootText = root.string();
+    if (errorFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, errorFd, STDERR_FILENO);
     char program[] = "xdg-open";
     char* const arguments[] = {program, const_cast<char*>(rootText.c_str()), nullptr};
     pid_t child = -1;
     const int error = posix_spawnp(&child, program, &actions, nullptr, arguments, environ);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
-        status = std::string("Could not open the asset folder: xdg-open: ") + std::strerror(error);
+        if (errorFd >= 0)
+            ::close(errorFd);
+        status = FolderOpenFailure(rootText, std::string("xdg-open: ") + std::strerror(error));
+        statusPath = rootText;
         return;
     }
-    folderOpenerPids.push_back(child);
+    folderOpeners.push_back({child, errorFd, rootText});
     status = "Asset folder: " + rootText;
+    statusPath = rootText;
 }
 
-void AssetLibraryApp::ReapFolderOpeners()
+bool AssetLibraryApp::ReapFolderOpeners()
 {
-    folderOpenerPids.erase(std::remove_if(folderOpenerPids.begin(), folderOpenerPids.end(),
-                                          [](int pid) {
-                                              int childStatus = 0;
-                                              const pid_t done = ::waitpid(pid, &childStatus, WNOHANG);
-                                              return done == pid || (done < 0 && errno == ECHILD);
-                                          }),
-                           folderOpenerPids.end());
+    bool failed = false;
+    const auto ended = [&](FolderOpener& opener) {
+        int childStatus = 0;
+        const pid_t done = ::waitpid(opener.pid, &childStatus, WNOHANG);
+        if (done == 0 || (done < 0 && errno != ECHILD))
+            return false;
+        if (done == opener.pid && !(WIFEXITED(childStatus) && WEXITSTATUS(childStatus) == 0)) {
+            status = FolderOpenFailure(opener.folder, FolderOpenerCause(childStatus, ReadOpenerErrors(opener.errorFd)));
+            statusPath = opener.folder;
+            failed = true;
+        }
+        if (opener.errorFd >= 0)
+            ::close(opener.errorFd);
+        return true;
+    };
+    folderOpeners.erase(std::remove_if(folderOpeners.begin(), folderOpeners.end(), ended), folderOpeners.end());
+    return failed;
+}
+
+void AssetLibraryApp::CloseFolderOpeners()
+{
+    for (FolderOpener& opener : folderOpeners)
+        if (opener.errorFd >= 0)
+            ::close(opener.errorFd);
+    folderOpeners.clear();
 }
 
 bool AssetLibraryApp::HandleClick(float x, float y)

@@ -508,8 +508,8 @@ void AssetLibraryApp::RenderUI()
     // figures at its end are what it is read for).
     const char* const keyHelp =
         "Ctrl+P path   F5 rescan   LMB select/orbit   Del delete   F frame   B benchmark   M cinema   A rotate";
-    const std::string& statusText = status;
     const float statusLeft = 108.0f;
+    const std::string statusText = StatusLineText(W - 16.0f - statusLeft);
     const float helpLeft = W - 16.0f - ui.TextWidth(keyHelp, 10);
     const bool helpShown = W >= 900.0f && statusLeft + ui.TextWidth(statusText, 11) + 24.0f <= helpLeft;
     ui.Text(ui.FitText(statusText, 11, W - 16.0f - statusLeft), statusLeft, H - 27.0f, 11, 0.63f, 0.75f, 0.86f,
@@ -517,6 +517,27 @@ void AssetLibraryApp::RenderUI()
     if (helpShown)
         ui.Text(keyHelp, helpLeft, H - 27.0f, 10, 0.45f, 0.58f, 0.7f, 1.0f);
     ui.End();
+}
+
+std::string AssetLibraryApp::StatusLineText(float room)
+{
+    // A status too long for its line loses the middle of its path first, so that what
+    // follows the path (an opener's cause) stays whole; only then is it cut at its end.
+    const std::size_t at = statusPath.empty() ? std::string::npos : status.find(statusPath);
+    if (at == std::string::npos || ui.TextWidth(status, 11) <= room)
+        return status;
+    const auto with = [&](int columns) {
+        return status.substr(0, at) + GLUtf8::ElideMiddle(statusPath, columns) + status.substr(at + statusPath.size());
+    };
+    int fits = 0;
+    for (int low = 8, high = GLUtf8::DisplayWidth(statusPath) - 1; low <= high;) {
+        const int middle = (low + high) / 2;
+        if (ui.TextWidth(with(middle), 11) <= room)
+            fits = middle, low = middle + 1;
+        else
+            high = middle - 1;
+    }
+    return fits > 0 ? with(fits) : with(8);
 }
 
 AssetLibraryApp::InspectorFigures AssetLibraryApp::SelectedInspectorFigures() const
