@@ -84,7 +84,7 @@ int TextPixels(const Image& Shot, const PixelBox& Box)
 
 // Parts of each window laid out in Window, from its edges: the Clip List's first rows below
 // its name row and buttons, and its table's scroll bar; the Media Bin's first column from
-// above its header to above the table's bottom edge.
+// above its header to below its fifth row.
 PixelBox ClipRows(const Rect& Window)
 {
     const PixelBox W = Pixels(Window);
@@ -98,7 +98,9 @@ PixelBox ClipScrollBar(const Rect& Window)
 PixelBox BinNames(const Rect& Window)
 {
     const PixelBox W = Pixels(Window);
-    return {W.Left + 12, W.Top + 185, W.Left + 100, W.Bottom - 140};
+    // The header and a little more than five rows: the status below the table wraps to as many
+    // lines as its text needs, which moves the table's bottom edge.
+    return {W.Left + 12, W.Top + 185, W.Left + 100, std::min(W.Bottom - 140, W.Top + 185 + 215)};
 }
 
 // Lines of text in a box, top to bottom: runs of pixel rows holding text.
