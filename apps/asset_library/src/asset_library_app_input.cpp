@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,16 +41,30 @@ bool InRange(float value, float low, float high)
 }
 
 // The opener's own words (the last line it wrote to its standard error), else how it ended.
+// Only the tail is read: the words that say why come last.
 std::string ReadOpenerErrors(int fd)
 {
     std::string text;
-    if (fd < 0)
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0)
         return text;
+    constexpr off_t kTail = 16 * 1024;
     char buffer[4096];
-    off_t offset = 0;
-    for (ssize_t got; (got = ::pread(fd, buffer, sizeof buffer, offset)) > 0; offset += got)
+    off_t offset = std::max<off_t>(0, info.st_size - kTail);
+    for (ssize_t got; (got = ::pread(fd, buffer, sizeof buffer, offset)) > 0 && text.size() < kTail; offset += got)
         text.append(buffer, static_cast<std::size_t>(got));
     return text;
+}
+
+// A file manager the opener started keeps its standard error: the memory file is emptied and
+// sealed against growth, so what that program writes later costs no memory.
+void CloseOpenerErrors(int fd)
+{
+    if (fd < 0)
+        return;
+    if (::ftruncate(fd, 0) == 0)
+        ::fcntl(fd, F_ADD_SEALS, F_SEAL_GROW);
+    ::close(fd);
 }
 
 std::string FolderOpenerCause(int childStatus, const std::string& errors)
@@ -532,7 +547,7 @@ void AssetLibraryApp::OpenUserAssetFolder()
     // The desktop's default handler, started directly (no shell sees the path) with the
     // folder as its only argument. Its output goes nowhere; its errors go to a memory file
     // rather than a pipe, so that a file manager it leaves running never blocks on them.
-    const int errorFd = ::memfd_create("xdg-open-errors", MFD_CLOEXEC);
+    const int errorFd = ::memfd_create("xdg-open-errors", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -569,8 +584,7 @@ bool AssetLibraryApp::ReapFolderOpeners()
             statusPath = opener.folder;
             failed = true;
         }
-        if (opener.errorFd >= 0)
-            ::close(opener.errorFd);
+        CloseOpenerErrors(opener.errorFd);
         return true;
     };
     folderOpeners.erase(std::remove_if(folderOpeners.begin(), folderOpeners.end(), ended), folderOpeners.end());
@@ -580,8 +594,7 @@ bool AssetLibraryApp::ReapFolderOpeners()
 void AssetLibraryApp::CloseFolderOpeners()
 {
     for (FolderOpener& opener : folderOpeners)
-        if (opener.errorFd >= 0)
-            ::close(opener.errorFd);
+        CloseOpenerErrors(opener.errorFd);
     folderOpeners.clear();
 }
 
