@@ -642,7 +642,9 @@ TEST_F(radio, AHeaderThatClaimsMoreThanTheStreamCarriesIsRefusedAndTheNextStatio
         Tapped.store(0);
     }
     Player.SetAudioPCMCallback(nullptr);
-    EXPECT_LT(tarvik_test::PeakResidentKb() - PeakBefore, 64L * 1024 + tarvik_test::kSanitizedPeakSlackKb);
+    // Eight refused openings, each followed by a real station playing, cost tens of MB on a loaded
+    // machine; a claim honoured costs a gigabyte or more.
+    EXPECT_LT(tarvik_test::PeakResidentKb() - PeakBefore, 256L * 1024 + tarvik_test::kSanitizedPeakSlackKb);
 }
 
 // What stations send, headers and tags and all, still plays through the weighing: the first
