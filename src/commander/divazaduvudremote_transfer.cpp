@@ -1259,6 +1259,40 @@ bool RemoteTargetOutsideSource(const RemoteSession& Session, const std::string& 
     return true;
 }
 
+// The folder the items go into (Root, resolved by the server) for the destination Typed. One
+// that is not there yet is what a local one would be: for a single item typed without a
+// closing "/" the item's new name (NewName) in the folder above, otherwise the folder the
+// items go into; missing folders are made.
+bool ResolveRemoteDestinationRoot(const RemoteSession& Session, const std::string& Typed, std::size_t ItemCount,
+                                  std::string& Root, std::string& NewName, std::string& ErrorMessage)
+{
+    NewName.clear();
+    // A path whose levels do not exist yet may not resolve; it is taken as written.
+    std::string Ignored;
+    if (!Session.RealPath(Typed, Root, Ignored))
+        Root = Typed;
+    LIBSSH2_SFTP_ATTRIBUTES Attributes{};
+    bool bExists = false;
+    if (!RemoteDestinationExists(Session, Root, bExists, Attributes, ErrorMessage))
+        return false;
+    if (!bExists) {
+        const std::string Name = RemoteBaseName(Root);
+        if (ItemCount != 1 || (!Typed.empty() && Typed.back() == '/') || !IsSingleComponent(Name))
+            return MakeRemoteDirectories(Session, Root, ErrorMessage);
+        NewName = Name;
+        Root = RemoteParentDirectory(Root);
+        if (!RemoteDestinationExists(Session, Root, bExists, Attributes, ErrorMessage))
+            return false;
+        if (!bExists)
+            return MakeRemoteDirectories(Session, Root, ErrorMessage);
+    }
+    if (!IsDirectory(Attributes)) {
+        ErrorMessage = "SFTP destination is not a directory.";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void RunDIVazaduvudRemoteTransferJob(const std::shared_ptr<DIVazaduvudTransferJob>& JobPointer,
@@ -1304,19 +1338,16 @@ void RunDIVazaduvudRemoteTransferJob(const std::shared_ptr<DIVazaduvudTransferJo
 
     std::string Error;
     std::string DestinationRoot;
+    // The one item's name at the destination when the target named it anew.
+    std::string NewName;
     RemoteSession Destination;
     StoredConnection DestinationConnection;
     if (bDestinationRemote) {
         ParsedRemotePath Parsed;
         StoredConnection& Stored = DestinationConnection;
         if (!LookupConnection(TargetText, Parsed, Stored, Error) || !Destination.Open(Stored, Error) ||
-            !Destination.RealPath(Parsed.Path, DestinationRoot, Error))
+            !ResolveRemoteDestinationRoot(Destination, Parsed.Path, Entries.size(), DestinationRoot, NewName, Error))
             return FinishFailure(Error);
-        LIBSSH2_SFTP_ATTRIBUTES Attributes{};
-        if (!Destination.Stat(DestinationRoot, Attributes, Error))
-            return FinishFailure(Error);
-        if (!IsDirectory(Attributes))
-            return FinishFailure("SFTP destination is not a directory.");
         RemoteVerboseLog("destination_resolved", "path=" + DestinationRoot);
     } else {
         DestinationRoot = TargetText;
@@ -1345,6 +1376,8 @@ void RunDIVazaduvudRemoteTransferJob(const std::shared_ptr<DIVazaduvudTransferJo
             Item.Name = bSourceRemote ? RemoteBaseName(Parsed.Path) : fs::path(Entry.Path).filename().string();
         if (!IsSingleComponent(Item.Name))
             return FinishFailure("Invalid transfer source name.");
+        if (!NewName.empty())
+            Item.Name = NewName;
         if (bSourceRemote) {
             StoredConnection Stored;
             RemoteSession Scan;

@@ -17,7 +17,9 @@
 
 // The worker body of every copy or move that touches an sftp:// location. Blocks its thread
 // for the whole transfer (conflict questions included) and finishes Job with exactly one of
-// its finishing calls before it closes its sessions. A null job does nothing.
+// its finishing calls before it closes its sessions. A null job does nothing. TargetText is
+// the folder the items go into (made when missing); an sftp:// one that is not there yet is,
+// for a single item and not written with a closing "/", that item's new name instead.
 void RunDIVazaduvudRemoteTransferJob(const std::shared_ptr<DIVazaduvudTransferJob>& Job,
                                      const std::vector<DIVazaduvudOperationEntry>& Entries,
                                      const std::string& TargetText, bool bMove,

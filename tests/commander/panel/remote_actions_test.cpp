@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,10 +19,11 @@
 
 #include "commander/divazaduvudremote.h"
 #include "commander/divazaduvudremote_internal.h"
-#include "../sftp/sftp_fixture.h"
+#include "../sftp/transfer_fixture.h"
 #include "panel_env.h"
 #include "platform/sdl_compat_keys.h"
 #include "sftp_peers.h"
+#include "widgets/glbutton.h"
 #include "widgets/gllabel.h"
 #include "widgets/gltextinput.h"
 
@@ -91,6 +94,15 @@ protected:
         return Panel->HandleGlobalKey(Sym, bShift, bCtrl, false);
     }
     void Type(const std::string& Text) { ASSERT_TRUE(Panel->pPromptInput->HandleTextInput(Text.c_str())); }
+    // Renders frames until the running transfer has ended and been completed.
+    bool FinishTransfer()
+    {
+        for (int i = 0; i < 24000 && Panel->ActiveTransferJob; ++i) {
+            Panel->Render(-1.0, 1.0, 1.0, -1.0, 0.0, 0.0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return !Panel->ActiveTransferJob;
+    }
     std::vector<std::string> RowNames() const
     {
         std::vector<std::string> Names;
@@ -235,20 +247,13 @@ TEST_F(remote_actions, NamesWithTheirOwnSpacesTravelBothWaysAsThemselves)
     Panel->SetActivePane(Left, true);
     Panel->RefreshAllPanes();
     const std::string Local = Panel->RightPane.CurrentDirectory;
-    const auto Finish = [&] {
-        for (int i = 0; i < 24000 && Panel->ActiveTransferJob; ++i) {
-            Panel->Render(-1.0, 1.0, 1.0, -1.0, 0.0, 0.0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return !Panel->ActiveTransferJob;
-    };
     for (const std::string& Name : Names) {
         SCOPED_TRACE("F6 down [" + Name + "]");
         Select(Name);
         ASSERT_TRUE(Key(K::SDLK_F6));
         ASSERT_EQ(Panel->pPromptInput->Text, Local + "/" + Name);
         ASSERT_TRUE(Key(K::SDLK_RETURN));
-        ASSERT_TRUE(Finish());
+        ASSERT_TRUE(FinishTransfer());
         EXPECT_EQ(Statuses.back(), "Moved items successfully.");
         EXPECT_EQ(tarvik_test::ReadFile(Down / Name), "bytes of [" + Name + "]");
         EXPECT_FALSE(fs::exists(Login + "/" + Name));
@@ -263,7 +268,7 @@ TEST_F(remote_actions, NamesWithTheirOwnSpacesTravelBothWaysAsThemselves)
         ASSERT_TRUE(Key(K::SDLK_F5));
         ASSERT_EQ(Panel->pPromptInput->Text, DIVazaduvudRemotePromptLocation(Uri(Login)) + "/" + Name);
         ASSERT_TRUE(Key(K::SDLK_RETURN));
-        ASSERT_TRUE(Finish());
+        ASSERT_TRUE(FinishTransfer());
         EXPECT_EQ(Statuses.back(), "Copied items successfully.");
         EXPECT_EQ(tarvik_test::ReadFile(fs::path(Login) / Name), "bytes of [" + Name + "]");
     }
@@ -271,6 +276,111 @@ TEST_F(remote_actions, NamesWithTheirOwnSpacesTravelBothWaysAsThemselves)
     OnServer.insert(OnServer.end(), {"remote file.txt", "tree/"});
     std::sort(OnServer.begin(), OnServer.end());
     EXPECT_EQ(ListedNames(Login), OnServer);
+}
+
+// F6 on the server's pane to a name that is not there yet moves the entry under that name, in
+// its folder, into a folder below or into folders made for it, as on a local pane: the job
+// took the typed name for the folder to move into and failed on the server's "no such file".
+// Names with a space, "#", "%", a literal "%20" and letters beyond ASCII travel as typed.
+TEST_F(remote_actions, F6ToANewNameMovesTheEntryOnTheServer)
+{
+    fs::create_directories(Login + "/sub dir");
+    fs::create_directories(Login + "/folder two/deep");
+    std::ofstream(Login + "/a first.txt") << "first bytes";
+    std::ofstream(Login + "/two.txt") << std::string(70000, 't');
+    std::ofstream(Login + "/three.txt") << "three";
+    std::ofstream(Login + "/caf\xc3\xa9 100%.txt") << "caf\xc3\xa9";
+    std::ofstream(Login + "/folder two/deep/leaf") << "leaf";
+    Panel->RefreshAllPanes();
+    struct Case
+    {
+        const char* Source;
+        const char* Typed;
+        const char* Arrived; // below the login folder
+    };
+    const Case Cases[] = {
+        {"a first.txt", "renamed #1.txt", "renamed #1.txt"},
+        {"tree", "sub renamed", "sub renamed"},
+        {"two.txt", "sub dir/moved %20 two.txt", "sub dir/moved %20 two.txt"},
+        {"caf\xc3\xa9 100%.txt", "\xc3\xbcml\xc3\xa4ut 50%.txt", "\xc3\xbcml\xc3\xa4ut 50%.txt"},
+        {"folder two", "sub dir/f\xc3\xb6lder #2", "sub dir/f\xc3\xb6lder #2"},
+        {"three.txt", "new folder/deeper/three moved.txt", "new folder/deeper/three moved.txt"},
+    };
+    const std::map<std::string, std::string> Before = {
+        {"a first.txt", "first bytes"},
+        {"tree/inner/leaf.bin", std::string(3000, 'x')},
+        {"tree/top.txt", "12345"},
+        {"two.txt", std::string(70000, 't')},
+        {"caf\xc3\xa9 100%.txt", "caf\xc3\xa9"},
+        {"folder two/deep/leaf", "leaf"},
+        {"three.txt", "three"},
+    };
+    for (const Case& Each : Cases) {
+        SCOPED_TRACE(std::string(Each.Source) + " -> " + Each.Typed);
+        Select(Each.Source);
+        ASSERT_TRUE(Key(K::SDLK_F6));
+        ASSERT_EQ(Panel->ActivePrompt, M::Move);
+        EXPECT_EQ(Panel->pPromptLabel->sText, "Move or rename 1 item(s). Relative paths stay in the active pane.");
+        Panel->pPromptInput->SetText(Each.Typed, false);
+        ASSERT_TRUE(Key(K::SDLK_RETURN));
+        ASSERT_TRUE(FinishTransfer());
+        EXPECT_EQ(Statuses.back(), "Moved items successfully.");
+        EXPECT_FALSE(fs::exists(Login + "/" + Each.Source));
+        for (const auto& [Path, Bytes] : Before)
+            if (Path.rfind(std::string(Each.Source), 0) == 0) {
+                const std::string Moved = Login + "/" + Each.Arrived + Path.substr(std::strlen(Each.Source));
+                EXPECT_TRUE(tarvik_test::ReadFile(Moved) == Bytes) << Moved;
+            }
+    }
+    EXPECT_EQ(ListedNames(Login), (std::vector<std::string>{"new folder/", "remote file.txt", "renamed #1.txt",
+                                                            "sub dir/", "sub renamed/", "\xc3\xbcml\xc3\xa4ut 50%.txt"}));
+    EXPECT_EQ(ListedNames(Login + "/new folder/deeper"), (std::vector<std::string>{"three moved.txt"}));
+    EXPECT_EQ(ListedNames(Login + "/sub dir"),
+              (std::vector<std::string>{"f\xc3\xb6lder #2/", "moved %20 two.txt"}));
+    EXPECT_EQ(ListedNames(Login + "/sub renamed"), (std::vector<std::string>{"inner/", "top.txt"}));
+    EXPECT_EQ(Panel->LeftPane.CurrentDirectory, Uri(Login)) << "the pane stays, listed again";
+    EXPECT_NE(std::find(RowNames().begin(), RowNames().end(), "renamed #1.txt"), RowNames().end());
+    EXPECT_TRUE(sftp_test::Leftovers(Login).empty());
+
+    // Onto what is there the answers stay: the same name in a folder asks, and another file's
+    // name (or a name below a file) is refused, as is another connection.
+    std::ofstream(Login + "/sub dir/renamed #1.txt") << "kept";
+    Panel->RefreshAllPanes();
+    Select("renamed #1.txt");
+    ASSERT_TRUE(Key(K::SDLK_F6));
+    Panel->pPromptInput->SetText("sub dir/renamed #1.txt", false);
+    ASSERT_TRUE(Key(K::SDLK_RETURN));
+    for (int i = 0; i < 24000 && Panel->ActivePrompt != M::TransferFileConflict && Panel->ActiveTransferJob; ++i) {
+        Panel->Render(-1.0, 1.0, 1.0, -1.0, 0.0, 0.0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(Panel->ActivePrompt, M::TransferFileConflict);
+    Panel->pConflictSkipButton->SignalButtonClick.emit();
+    ASSERT_TRUE(FinishTransfer());
+    EXPECT_EQ(tarvik_test::ReadFile(Login + "/sub dir/renamed #1.txt"), "kept");
+    EXPECT_EQ(tarvik_test::ReadFile(Login + "/renamed #1.txt"), "first bytes");
+    struct Refused
+    {
+        const char* Typed;
+        std::string Status;
+    };
+    const Refused Refusals[] = {
+        {"remote file.txt", "SFTP destination is not a directory."},
+        {"remote file.txt/new.txt", "SFTP destination is not a directory."},
+        {"sftp://someone@127.0.0.1:1/x", "SFTP connection is no longer active. Press F11 to reconnect."},
+    };
+    for (const Refused& Each : Refusals) {
+        SCOPED_TRACE(Each.Typed);
+        Select("renamed #1.txt");
+        ASSERT_TRUE(Key(K::SDLK_F6));
+        Panel->pPromptInput->SetText(Each.Typed, false);
+        ASSERT_TRUE(Key(K::SDLK_RETURN));
+        ASSERT_TRUE(FinishTransfer());
+        EXPECT_NE(Statuses.back().find("See divazaduvud.log for full details. " + Each.Status), std::string::npos)
+            << Statuses.back();
+        EXPECT_EQ(tarvik_test::ReadFile(Login + "/renamed #1.txt"), "first bytes");
+        EXPECT_EQ(tarvik_test::ReadFile(Login + "/remote file.txt"), "r");
+    }
 }
 
 // The path field shows the server's folder as prompts show one, its path as it reads, and

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,11 @@ protected:
     {
         return std::make_unique<JobRun>(std::vector<DIVazaduvudOperationEntry>{On(Uri(Path), Path)}, TargetUri, bMove,
                                         Policy);
+    }
+    // The location of Path as the panes write one: its name percent-encoded.
+    std::string Encoded(const std::string& Path, std::uint16_t Port = 0) const
+    {
+        return BuildRemoteUri(Sandbox.User(), "127.0.0.1", Port ? Port : Sshd.Port(), Path);
     }
     tarvik_test::SshdFixture Second;
     std::string SecondLogin;
@@ -164,6 +170,111 @@ TEST_F(remote_copy, MoveKeepsWhatWasSkippedAndIdenticalFilesStay)
     EXPECT_EQ(ReadFile(SecondLogin + "/tree/sub/kept"), "already there");
     EXPECT_EQ(ReadFile(Tree + "/sub/same"), "same");
     EXPECT_EQ(Run->Job->ItemsDone.load(), Run->Job->ItemsTotal.load());
+}
+
+// A destination that is not there yet is read as a local copy or move reads one: for one item
+// its new name (in an existing folder, or in folders made for it), for several items or one
+// typed with a closing "/" the folder they go into. The job took the server's "no such file"
+// for the destination as a failure.
+TEST_F(remote_copy, ADestinationNotThereYetNamesTheItemOrIsMadeForSeveral)
+{
+    fs::create_directories(LoginPath("sub dir"));
+    fs::create_directories(SecondLogin + "/there");
+    struct Case
+    {
+        const char* Label;
+        std::vector<std::string> Sources; // below the login folder; "d/" a folder of two files
+        std::string Target;
+        bool bMove;
+        std::vector<std::string> Arrived; // one per source
+    };
+    const std::string Big = Bytes(300 * 1000, 4);
+    const Case Cases[] = {
+        {"move, same folder", {"a first.txt"}, Encoded(LoginPath("renamed #1.txt")), true, {LoginPath("renamed #1.txt")}},
+        {"move a folder", {"d/"}, Encoded(LoginPath("sub renamed")), true, {LoginPath("sub renamed")}},
+        {"move into a subfolder", {"two.txt"}, Encoded(LoginPath("sub dir/moved %20 two.txt")), true,
+         {LoginPath("sub dir/moved %20 two.txt")}},
+        {"copy, letters beyond ASCII", {"caf\xc3\xa9.txt"}, Encoded(LoginPath("\xc3\xbc 100%.txt")), false,
+         {LoginPath("\xc3\xbc 100%.txt")}},
+        {"move to another server", {"far.txt"}, Encoded(SecondLogin + "/there/far #2.txt", Second.Port()), true,
+         {SecondLogin + "/there/far #2.txt"}},
+        {"folders made for one", {"deep.txt"}, Encoded(LoginPath("made/for it/deep moved.txt")), true,
+         {LoginPath("made/for it/deep moved.txt")}},
+        {"several into a new folder", {"s1", "s2/"}, Encoded(LoginPath("new folder")), true,
+         {LoginPath("new folder/s1"), LoginPath("new folder/s2")}},
+        {"one written as a folder", {"slash.txt"}, Encoded(LoginPath("as folder")) + "/", false,
+         {LoginPath("as folder/slash.txt")}},
+    };
+    for (const Case& Each : Cases) {
+        SCOPED_TRACE(Each.Label);
+        std::vector<DIVazaduvudOperationEntry> Entries;
+        std::vector<std::string> Paths;
+        for (const std::string& Source : Each.Sources) {
+            const bool bFolder = Source.back() == '/';
+            const std::string Path = LoginPath(bFolder ? Source.substr(0, Source.size() - 1) : Source);
+            if (bFolder) {
+                fs::create_directories(Path + "/inner");
+                WriteFile(Path + "/inner/big", Big);
+                WriteFile(Path + "/top", "top");
+            } else {
+                WriteFile(Path, "bytes of " + Source);
+            }
+            Entries.push_back(On(Encoded(Path), Path));
+            Paths.push_back(Path);
+        }
+        JobRun Run(Entries, Each.Target, Each.bMove, DIVazaduvudTransferConflictPolicy::Ask);
+        ASSERT_TRUE(Run.Finish());
+        ASSERT_TRUE(Run.Job->Succeeded) << Run.Status();
+        for (std::size_t i = 0; i < Paths.size(); ++i) {
+            if (Each.Sources[i].back() == '/') {
+                EXPECT_TRUE(ReadFile(Each.Arrived[i] + "/inner/big") == Big) << Each.Arrived[i];
+                EXPECT_EQ(ReadFile(Each.Arrived[i] + "/top"), "top");
+            } else {
+                EXPECT_EQ(ReadFile(Each.Arrived[i]), "bytes of " + Each.Sources[i]);
+            }
+            EXPECT_EQ(fs::exists(Paths[i]), !Each.bMove) << Paths[i];
+        }
+    }
+    EXPECT_TRUE(Leftovers(Login()).empty());
+    EXPECT_TRUE(Leftovers(SecondLogin).empty());
+}
+
+// An upload to a name not there yet is that name.
+TEST_F(remote_copy, AnUploadToANameNotThereYetIsThatName)
+{
+    WriteFile(Local / "up.txt", "up");
+    fs::create_directories(LoginPath("sub dir"));
+    JobRun Run({{"up.txt", Local / "up.txt", false}}, Encoded(LoginPath("sub dir/up \xc3\xa9 #3.txt")), true,
+               DIVazaduvudTransferConflictPolicy::Ask);
+    ASSERT_TRUE(Run.Finish());
+    ASSERT_TRUE(Run.Job->Succeeded) << Run.Status();
+    EXPECT_EQ(ReadFile(LoginPath("sub dir/up \xc3\xa9 #3.txt")), "up");
+    EXPECT_FALSE(fs::exists(Local / "up.txt"));
+}
+
+// What is there keeps its answers: a file of another name refuses, a file below a file
+// refuses, and the same name in the folder asks.
+TEST_F(remote_copy, ADestinationThatIsThereKeepsItsAnswers)
+{
+    WriteFile(LoginPath("mine.txt"), "mine");
+    WriteFile(LoginPath("other.txt"), "other");
+    fs::create_directories(LoginPath("sub"));
+    WriteFile(LoginPath("sub/mine.txt"), "kept");
+    for (const std::string& Target : {LoginPath("other.txt"), LoginPath("other.txt/new.txt")}) {
+        SCOPED_TRACE(Target);
+        auto Run = Copy(LoginPath("mine.txt"), Encoded(Target), true, DIVazaduvudTransferConflictPolicy::Ask);
+        ASSERT_TRUE(Run->Finish());
+        EXPECT_EQ(Run->Status(), "See divazaduvud.log for full details. SFTP destination is not a directory.");
+    }
+    auto Run = Copy(LoginPath("mine.txt"), Encoded(LoginPath("sub")), true, DIVazaduvudTransferConflictPolicy::Ask);
+    DIVazaduvudTransferConflict Conflict;
+    ASSERT_TRUE(Run->NextConflict(Conflict));
+    EXPECT_EQ(Conflict.DestinationPath, LoginPath("sub/mine.txt"));
+    ASSERT_TRUE(Run->Job->ResolveConflict(Action::Skip, ""));
+    ASSERT_TRUE(Run->Finish());
+    EXPECT_EQ(ReadFile(LoginPath("mine.txt")), "mine");
+    EXPECT_EQ(ReadFile(LoginPath("other.txt")), "other");
+    EXPECT_EQ(ReadFile(LoginPath("sub/mine.txt")), "kept");
 }
 
 TEST_F(remote_copy, DirectoryIntoItselfAndLinkLoopsAreRefused)
