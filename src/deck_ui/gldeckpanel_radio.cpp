@@ -387,7 +387,8 @@ void DIDuroPanel::ShowRadioStreamState(const DesktopMediaService::RadioStreamSna
     case StreamState::Reconnecting: {
         SetNowPlayingStrip("Reconnecting:", RadioStripStation);
         // The retry's report and the attempt's after it say one failure: one sentence.
-        const std::string Count = std::to_string(Stream.ReconnectAttempt) + "/" + std::to_string(Stream.MaxReconnectAttempts);
+        const std::string Count =
+            std::to_string(Stream.ReconnectAttempt) + "/" + std::to_string(Stream.MaxReconnectAttempts);
         const std::string RetryPrefix = "retry " + Count + ": ";
         const std::string Reason =
             Stream.Error.rfind(RetryPrefix, 0) == 0 ? Stream.Error.substr(RetryPrefix.size()) : Stream.Error;

@@ -89,7 +89,8 @@ TEST_F(radio_refusal, ARefusedStationEndsInErrorAndTheNextStationPlays)
 
     Deck.PlaySelectedRadioStation();
     EXPECT_EQ(Status.back(), "Radio connecting: " + Url);
-    ASSERT_TRUE(FramesUntil([&] { return State() == StreamState::Error || State() == StreamState::Reconnecting; }, 30s));
+    ASSERT_TRUE(
+        FramesUntil([&] { return State() == StreamState::Error || State() == StreamState::Reconnecting; }, 30s));
     const std::string Refusal = "Radio stream refused: its header claims 2048 MB";
     const DesktopMediaService::RadioStreamSnapshot Refused = Service->GetRadioStreamSnapshot();
     EXPECT_EQ(Refused.State, StreamState::Error);
