@@ -145,9 +145,10 @@ private:
     void PcmThreadMain(std::vector<float> Frames, int SampleRate, int Channels, double StartSeconds);
     void StreamThreadMain(std::string Url, StreamStatusCallback Callback);
     // Opens the URL (network protocols only) and its best audio stream's decoder; on failure
-    // nothing stays open.
+    // nothing stays open, and bOutRefused (when given) tells a refusal of what the stream's
+    // bytes claim from a failed connection.
     bool OpenStreamDecoder(const std::string& Url, AVFormatContext** OutFormat, AVCodecContext** OutCodec,
-                           int* OutStreamIndex, std::string* ErrorMessage);
+                           int* OutStreamIndex, std::string* ErrorMessage, bool* bOutRefused = nullptr);
     // Calls the callback, if any, swallowing what it throws.
     static void ReportStreamState(const StreamStatusCallback& Callback, StreamState State, const StreamInfo& Info,
                                   const std::string& ErrorText);

@@ -239,6 +239,12 @@ bool CheckPlayableRate(int SampleRate, std::string* ErrorMessage)
     return false;
 }
 
+bool CheckDecoderClaims(const AVCodecContext* Codec, std::string* ErrorMessage)
+{
+    return CheckPlayableRate(Codec->sample_rate, ErrorMessage) &&
+           CheckAudioClaims(Codec->sample_rate, Codec->ch_layout.nb_channels, 0, 0, ErrorMessage);
+}
+
 bool IsDeckAudioFormat(const AVInputFormat* Format)
 {
     // FFmpeg's demuxers of audio, and of the containers that carry it. Left out: playlists
@@ -409,8 +415,7 @@ bool ConfigureResampler(AVCodecContext* CodecContext, SwrContext** OutSwr, int* 
     if (!CodecContext || !OutSwr)
         return false;
     // The decoder may have changed what the header said.
-    if (!CheckPlayableRate(CodecContext->sample_rate, ErrorMessage) ||
-        !CheckAudioClaims(CodecContext->sample_rate, CodecContext->ch_layout.nb_channels, 0, 0, ErrorMessage))
+    if (!CheckDecoderClaims(CodecContext, ErrorMessage))
         return false;
     AVChannelLayout InLayout{};
     if (CodecContext->ch_layout.nb_channels >= 1)

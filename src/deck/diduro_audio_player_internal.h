@@ -140,6 +140,9 @@ bool CheckFileChunkSizes(const std::string& Path, const CachedFileInput* Cache, 
 // False, with "Audio sample rate N Hz is not supported (1000 Hz to 768 kHz).", for a rate the
 // player does not convert (0, not known, included).
 bool CheckPlayableRate(int SampleRate, std::string* ErrorMessage);
+// The decoder's rate and channels as ConfigureResampler takes them: CheckPlayableRate, then
+// CheckAudioClaims.
+bool CheckDecoderClaims(const AVCodecContext* Codec, std::string* ErrorMessage);
 // Whether a demuxer found by a file's content is one of the audio containers the deck plays
 // (not a playlist that names other files, a picture, subtitles or text).
 bool IsDeckAudioFormat(const AVInputFormat* Format);
@@ -262,10 +265,12 @@ void FillStreamInfo(DIDuroAudioPlayer::StreamInfo& Info, AVFormatContext* Format
 // options and the network-only protocol list, then finds the best audio stream and opens its
 // decoder. What the stream's opening bytes claim is weighed before the demuxer reads them: a
 // header that claims more than a stream may carry is refused ("Radio stream refused: its
-// header claims N MB"). On failure Format is freed, and a failed open is "cancelled" when
-// Cancelled says so.
+// header claims N MB"), and so is a decoder whose rate or channels CheckDecoderClaims
+// refuses. On failure Format is freed, and a failed open is "cancelled" when Cancelled says
+// so; bOutRefused (when given) is set for a refusal, which the same bytes give again, and
+// cleared for any other failure.
 bool OpenStreamInput(AVFormatContext* Format, const std::string& Url, AVCodecContext** OutCodec, int* OutStreamIndex,
-                     const std::function<bool()>& Cancelled, std::string* ErrorMessage);
+                     const std::function<bool()>& Cancelled, std::string* ErrorMessage, bool* bOutRefused = nullptr);
 // Closes a Format opened by OpenStreamInput, with the I/O it reads the stream through (the
 // caller's own I/O stays the caller's).
 void CloseStreamInput(AVFormatContext** Format);
@@ -293,7 +298,8 @@ struct StreamLoopHooks
 enum class StreamLoopEnd
 {
     Stopped,
-    ReadFailed,   // a read error or the end of the stream: the connection is retried
+    ReadFailed,   // a read error or the end of the stream: the connection is retried, unless
+                  // StreamRefusal says a claim stopped the bytes
     DecodeFailed, // ten refused packets in a row, or a receive error: it is not
 };
 // Reads and decodes until a stop or a failure, whose text goes to Failure. A refused packet

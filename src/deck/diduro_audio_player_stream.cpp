@@ -1,6 +1,7 @@
 // Internet radio: FFmpeg's HTTP client with ICY metadata, decoding converted to 48 kHz
 // stereo float, a silent start until 0.7 s is queued, state reports with the station's
-// metadata, and reconnects (300 per call, 2 s apart).
+// metadata, and reconnects (300 per call, 2 s apart) when the connection fails or breaks; a
+// stream refused for what its bytes claim ends at once.
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -228,9 +229,10 @@ void FreeStreamHead(StreamHead* Head)
 }
 
 // Opens Url (or takes the caller's I/O on Format) and weighs what its opening bytes claim;
-// then Format reads the stream through the head. Null with the reason when refused or failed.
+// then Format reads the stream through the head. Null with the reason when refused (bRefused
+// set) or failed.
 StreamHead* OpenStreamHead(AVFormatContext* Format, const std::string& Url, const std::function<bool()>& Cancelled,
-                           std::string* Error)
+                           std::string* Error, bool* bRefused)
 {
     auto* Head = new StreamHead;
     if (Format->pb) {
@@ -262,6 +264,7 @@ StreamHead* OpenStreamHead(AVFormatContext* Format, const std::string& Url, cons
         });
     if (Found || Head->PastWindow) {
         *Error = RefusalText(Found ? Found->Size : Head->PastWindow);
+        *bRefused = true;
         FreeStreamHead(Head);
         return nullptr;
     }
@@ -332,15 +335,18 @@ void FillStreamInfo(DIDuroAudioPlayer::StreamInfo& Info, AVFormatContext* Format
 }
 
 bool OpenStreamInput(AVFormatContext* Format, const std::string& Url, AVCodecContext** OutCodec, int* OutStreamIndex,
-                     const std::function<bool()>& Cancelled, std::string* ErrorMessage)
+                     const std::function<bool()>& Cancelled, std::string* ErrorMessage, bool* bOutRefused)
 {
-    auto Fail = [ErrorMessage](const std::string& Text) {
+    bool bRefused = false;
+    auto Fail = [ErrorMessage, bOutRefused, &bRefused](const std::string& Text) {
         if (ErrorMessage)
             *ErrorMessage = Text;
+        if (bOutRefused)
+            *bOutRefused = bRefused;
         return false;
     };
     std::string HeadError;
-    StreamHead* Head = OpenStreamHead(Format, Url, Cancelled, &HeadError);
+    StreamHead* Head = OpenStreamHead(Format, Url, Cancelled, &HeadError, &bRefused);
     if (!Head) {
         avformat_free_context(Format);
         return Fail(HeadError);
@@ -353,22 +359,25 @@ bool OpenStreamInput(AVFormatContext* Format, const std::string& Url, AVCodecCon
         // The context is freed, the I/O is the head's.
         const std::string Refusal = Head->Refusal;
         FreeStreamHead(Head);
-        return Fail(Cancelled && Cancelled() ? "Radio stream open cancelled."
-                    : !Refusal.empty()       ? Refusal
-                                             : "Failed to open radio stream: " + AvErrorText(Result));
+        const bool bCancelled = Cancelled && Cancelled();
+        bRefused = !bCancelled && !Refusal.empty();
+        return Fail(bCancelled ? "Radio stream open cancelled."
+                    : bRefused ? Refusal
+                               : "Failed to open radio stream: " + AvErrorText(Result));
     }
+    // A failure of the demuxer after a claim stopped its bytes is the refusal.
+    auto FailClosing = [&](const std::string& Otherwise) {
+        const std::string Refusal = StreamRefusal(Format);
+        bRefused = !Refusal.empty();
+        CloseStreamInput(&Format);
+        return Fail(bRefused ? Refusal : Otherwise);
+    };
     Result = avformat_find_stream_info(Format, nullptr);
-    if (Result < 0) {
-        const std::string Text = FailureText(Format, "Failed to read radio stream info: " + AvErrorText(Result));
-        CloseStreamInput(&Format);
-        return Fail(Text);
-    }
+    if (Result < 0)
+        return FailClosing("Failed to read radio stream info: " + AvErrorText(Result));
     const int StreamIndex = av_find_best_stream(Format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-    if (StreamIndex < 0) {
-        const std::string Text = FailureText(Format, "No audio stream found in radio source.");
-        CloseStreamInput(&Format);
-        return Fail(Text);
-    }
+    if (StreamIndex < 0)
+        return FailClosing("No audio stream found in radio source.");
     const AVCodecParameters* Parameters = Format->streams[StreamIndex]->codecpar;
     const AVCodec* Decoder = avcodec_find_decoder(Parameters->codec_id);
     if (!Decoder) {
@@ -392,6 +401,16 @@ bool OpenStreamInput(AVFormatContext* Format, const std::string& Url, AVCodecCon
         CloseStreamInput(&Format);
         return Fail("Failed to open radio decoder: " + AvErrorText(Result));
     }
+    // What the decoder says the audio is, weighed before a resampler is sized by it.
+    std::string Claim;
+    if (!CheckDecoderClaims(Codec, &Claim)) {
+        avcodec_free_context(&Codec);
+        CloseStreamInput(&Format);
+        bRefused = true;
+        return Fail(Claim);
+    }
+    if (bOutRefused)
+        *bOutRefused = false;
     *OutCodec = Codec;
     *OutStreamIndex = StreamIndex;
     return true;
@@ -492,12 +511,15 @@ void DIDuroAudioPlayer::ReportStreamState(const StreamStatusCallback& Callback, 
 }
 
 bool DIDuroAudioPlayer::OpenStreamDecoder(const std::string& Url, AVFormatContext** OutFormat,
-                                          AVCodecContext** OutCodec, int* OutStreamIndex, std::string* ErrorMessage)
+                                          AVCodecContext** OutCodec, int* OutStreamIndex, std::string* ErrorMessage,
+                                          bool* bOutRefused)
 {
     using DIDuroAudio::AvErrorText;
-    auto Fail = [ErrorMessage](const std::string& Text) {
+    auto Fail = [ErrorMessage, bOutRefused](const std::string& Text) {
         if (ErrorMessage)
             *ErrorMessage = Text;
+        if (bOutRefused)
+            *bOutRefused = false;
         return false;
     };
     AVFormatContext* Format = avformat_alloc_context();
@@ -508,7 +530,7 @@ bool DIDuroAudioPlayer::OpenStreamDecoder(const std::string& Url, AVFormatContex
 
     // A failed open has freed Format.
     if (!DIDuroAudio::OpenStreamInput(Format, Url, OutCodec, OutStreamIndex, [this] { return StopRequested.load(); },
-                                      ErrorMessage))
+                                      ErrorMessage, bOutRefused))
         return false;
     *OutFormat = Format;
     return true;
@@ -523,7 +545,8 @@ void DIDuroAudioPlayer::StreamThreadMain(std::string Url, StreamStatusCallback C
     std::string LastFailure;
     int ReconnectAttempt = 0;
 
-    // One connection; true when the connection broke and a retry is wanted.
+    // One connection; true when it failed or broke and a retry is wanted. A refusal of what the
+    // stream's bytes claim is not retried: the same bytes give the same refusal.
     auto Connect = [&]() -> bool {
         AVFormatContext* Format = nullptr;
         AVCodecContext* Codec = nullptr;
@@ -540,12 +563,13 @@ void DIDuroAudioPlayer::StreamThreadMain(std::string Url, StreamStatusCallback C
         };
 
         std::string Error;
-        if (!OpenStreamDecoder(Url, &Format, &Codec, &StreamIndex, &Error) ||
+        bool bRefused = false;
+        if (!OpenStreamDecoder(Url, &Format, &Codec, &StreamIndex, &Error, &bRefused) ||
             !da::ConfigureResampler(Codec, &Swr, &OutRate, &OutChannels, &Error)) {
             LastFailure = Error.empty() ? "Failed to connect to radio stream." : Error;
             SetLastError(LastFailure);
             FreeAll();
-            return true;
+            return !bRefused;
         }
         const da::StreamInputFormat In = da::StreamInputFormatOf(Codec);
 
@@ -629,9 +653,10 @@ void DIDuroAudioPlayer::StreamThreadMain(std::string Url, StreamStatusCallback C
         Hooks.OnFrame = Pump;
         const da::StreamLoopEnd End =
             da::DecodeStreamPackets(Format, Codec, StreamIndex, Packet, Frame, Hooks, LastFailure);
-        if (End == da::StreamLoopEnd::DecodeFailed || !da::StreamRefusal(Format).empty())
+        const bool bRefusedNow = !da::StreamRefusal(Format).empty();
+        if (End == da::StreamLoopEnd::DecodeFailed || bRefusedNow)
             SetLastError(LastFailure);
-        const bool ReadFailed = End == da::StreamLoopEnd::ReadFailed;
+        const bool ReadFailed = End == da::StreamLoopEnd::ReadFailed && !bRefusedNow;
 
         std::unique_ptr<PipeWirePlayer> Retired;
         {

@@ -205,17 +205,8 @@ void DIDuroPanel::Render(double OffsetX1, double OffsetY1, double OffsetX2, doub
 
     if (bRadioMode) {
         SyncRadioStreamSnapshot();
-        if (bRadioMode && bRadioRowsDirty.exchange(false)) {
+        if (bRadioMode && bRadioRowsDirty.exchange(false))
             RefreshRadioDetailRows();
-            if (pNowPlayingTrackLabel && MediaService) {
-                const DesktopMediaService::RadioStreamSnapshot Stream = MediaService->GetRadioStreamSnapshot();
-                const bool bLive = Stream.State != DesktopMediaService::RadioStreamState::Idle &&
-                                   Stream.State != DesktopMediaService::RadioStreamState::Error &&
-                                   Stream.State != DesktopMediaService::RadioStreamState::Stopped;
-                if (bLive && !Stream.NowPlaying.empty())
-                    UpdateNowPlayingLabel(Stream.NowPlaying);
-            }
-        }
         if (bRadioMode && MediaService && MediaService->GetRadioRecordingSnapshot().Active &&
             Now >= LastRadioRecordingUiUpdateMs + 1000) {
             LastRadioRecordingUiUpdateMs = Now;

@@ -254,8 +254,11 @@ public:
 
     // --- Status, focus and the row context menu ----------------------------------------------
     void SetStatus(const std::string& Text);
-    // "Now playing:" with Text; with no Text "Stopped" and nothing after it.
+    // "Now playing:" with Text; with no Text "Stopped" and nothing after it. The strip then
+    // no longer follows a radio stream's state.
     void UpdateNowPlayingLabel(const std::string& Text);
+    // The strip's state word (State) and what it names (Track).
+    void SetNowPlayingStrip(const std::string& State, const std::string& Track);
     void EnsureKeyboardPaneFocus();
     void OpenRowContextMenu(bool bBrowser, int Index, double X, double Y);
     void EditContextRow();
@@ -372,6 +375,8 @@ public:
     void RefreshRadioDetailRows();
     std::vector<DIVazaduvudListView::RowData> BuildRadioDetailRows() const;
     void SyncRadioStreamSnapshot();
+    // The strip and the status bar of the stream this panel started, from its snapshot.
+    void ShowRadioStreamState(const DesktopMediaService::RadioStreamSnapshot& Stream);
     void AddRadioStationFromInput();
     void RenameSelectedRadioStationFromInput();
     void DeleteSelectedRadioStation();
@@ -564,6 +569,11 @@ public:
     std::deque<std::string> RadioTitleHistory;
     std::uint64_t LastRadioStreamRevision = 0;
     std::string LastRadioNowPlaying;
+    // The station the strip names while it follows the stream's state (from a successful
+    // PlaySelectedRadioStation until UpdateNowPlayingLabel), and the state sentence said last.
+    std::string RadioStripStation;
+    bool bRadioStripFollowsStream = false;
+    std::string LastRadioStateStatus;
     std::atomic<bool> bRadioRowsDirty{false};
     std::atomic<bool> bRadioSearchRunning{false};
     std::uint64_t RadioSearchGeneration = 0;

@@ -109,6 +109,9 @@ void DIDuroPanel::SetRadioMode(bool bEnabled)
     UpdateRadioModeUi();
     bRefreshTabsPending = true;
     if (bRadioMode) {
+        // The detail table starts at its top; from then on it keeps its place.
+        if (pBrowserList)
+            pBrowserList->ClearRows();
         RefreshRadioRows();
     } else {
         UpdatePlaylistDisplayMode();
@@ -319,12 +322,15 @@ void DIDuroPanel::PlaySelectedRadioStation()
     RadioTitleHistory.clear();
     LastRadioNowPlaying.clear();
     LastRadioStreamRevision = 0;
+    LastRadioStateStatus.clear();
 
     std::string Error;
     const std::string Name = Station.Name;
     if (MediaService && MediaService->PlayRadioStream(Station.Url, &Error)) {
         PlayingPlaylistIndex = -1;
         UpdateNowPlayingLabel(Name);
+        RadioStripStation = Name;
+        bRadioStripFollowsStream = true;
         SetStatus("Radio connecting: " + Name);
         RefreshRadioRows();
         return;
@@ -360,7 +366,48 @@ void DIDuroPanel::SyncRadioStreamSnapshot()
     LastRadioNowPlaying = Stream.NowPlaying;
     if (!Stream.NowPlaying.empty())
         QueueRadioRecordingSegmentTitle(Stream.NowPlaying);
+    ShowRadioStreamState(Stream);
     bRadioRowsDirty = true;
+}
+
+void DIDuroPanel::ShowRadioStreamState(const DesktopMediaService::RadioStreamSnapshot& Stream)
+{
+    // Only for the stream this panel started, while nothing else took the strip since.
+    if (!bRadioStripFollowsStream)
+        return;
+    std::string Said;
+    switch (Stream.State) {
+    case StreamState::Connecting:
+    case StreamState::Buffering:
+    case StreamState::Playing:
+        SetNowPlayingStrip("Now playing:", Stream.NowPlaying.empty() ? RadioStripStation : Stream.NowPlaying);
+        if (Stream.State == StreamState::Playing)
+            Said = "Radio playing: " + RadioStripStation;
+        break;
+    case StreamState::Reconnecting: {
+        SetNowPlayingStrip("Reconnecting:", RadioStripStation);
+        // The retry's report and the attempt's after it say one failure: one sentence.
+        const std::string Count =
+            std::to_string(Stream.ReconnectAttempt) + "/" + std::to_string(Stream.MaxReconnectAttempts);
+        const std::string RetryPrefix = "retry " + Count + ": ";
+        const std::string Reason =
+            Stream.Error.rfind(RetryPrefix, 0) == 0 ? Stream.Error.substr(RetryPrefix.size()) : Stream.Error;
+        Said = "Radio reconnecting (retry " + Count + ")" + (Reason.empty() ? std::string(".") : ": " + Reason);
+        break;
+    }
+    case StreamState::Error:
+        SetNowPlayingStrip("Radio error:", RadioStripStation);
+        Said = Stream.Error.empty() ? std::string("Radio error.") : "Radio error: " + Stream.Error;
+        break;
+    case StreamState::Idle:
+    case StreamState::Stopped:
+        break; // a stop says so itself
+    }
+    // The whole reason: the status bar wraps it rather than the detail table cutting it.
+    if (!Said.empty() && Said != LastRadioStateStatus) {
+        LastRadioStateStatus = Said;
+        SetStatus(Said);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -470,7 +517,10 @@ void DIDuroPanel::RefreshRadioDetailRows()
         pBrowserList->ColumnVisible[DIVazaduvudListView::ColumnPermissions] = false;
         // A value (a station, an address, a title) keeps its start and end when cut.
         pBrowserList->ColumnHoldsNames[DIVazaduvudListView::ColumnSize] = true;
-        pBrowserList->SetRows(BuildRadioDetailRows());
+        // Rebuilt at every report: the table stays where the wheel left it. Its rows have no
+        // paths, so a mark would pass to every row: the table keeps none.
+        pBrowserList->ClearMarkedRows(false);
+        pBrowserList->SetRowsPreserveView(BuildRadioDetailRows());
     }
     if (pRadioFavouriteButton) {
         const bool bFavourite =

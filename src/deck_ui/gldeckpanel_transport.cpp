@@ -488,13 +488,19 @@ void DIDuroPanel::SetStatus(const std::string& Text)
 
 void DIDuroPanel::UpdateNowPlayingLabel(const std::string& Text)
 {
+    bRadioStripFollowsStream = false;
+    // Nothing given is nothing playing: the line says so rather than naming a track.
+    SetNowPlayingStrip(Text.empty() ? "Stopped" : "Now playing:", Text);
+}
+
+void DIDuroPanel::SetNowPlayingStrip(const std::string& State, const std::string& Track)
+{
     if (!pNowPlayingLabel)
         return;
     StyleNowPlayingStrip();
-    // Nothing given is nothing playing: the line says so rather than naming a track.
-    pNowPlayingLabel->sText = Text.empty() ? "Stopped" : "Now playing:";
+    pNowPlayingLabel->sText = State;
     if (pNowPlayingTrackLabel)
-        pNowPlayingTrackLabel->sText = Text;
+        pNowPlayingTrackLabel->sText = Track;
 }
 
 void DIDuroPanel::EnsureKeyboardPaneFocus()

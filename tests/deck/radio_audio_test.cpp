@@ -96,6 +96,24 @@ struct Reports
     }
 };
 
+// A stream refused for what its bytes claim ends in Error with the reason after one connection:
+// the same bytes would give the same refusal, so it is not retried.
+void ExpectRefusedOnce(Reports& Seen, DIDuroAudioPlayer& Player, const IcyServer& Server, const std::string& Refusal)
+{
+    ASSERT_TRUE(WaitUntil([&] { return Player.HasFinished() || Seen.Saw(State::Reconnecting); })) << Seen.Text();
+    ASSERT_FALSE(Seen.Saw(State::Reconnecting)) << Seen.Text();
+    ASSERT_TRUE(WaitUntil([&] { return Player.HasFinished(); })) << Seen.Text();
+    const auto All = Seen.Copy();
+    ASSERT_FALSE(All.empty());
+    EXPECT_EQ(All.front().S, State::Connecting);
+    EXPECT_EQ(All.back().S, State::Error) << Seen.Text();
+    EXPECT_EQ(All.back().Message, Refusal);
+    EXPECT_EQ(All.back().Info.ReconnectAttempt, 0);
+    EXPECT_EQ(Player.LastError(), Refusal);
+    EXPECT_FALSE(Player.IsPlaying());
+    EXPECT_EQ(Server.Connections(), 1);
+}
+
 // Shortens the 2 s pause between reconnects for one test.
 struct QuickRetries
 {
@@ -421,8 +439,8 @@ std::vector<std::uint8_t> WavStream(std::uint32_t Rate, std::uint16_t Channels, 
 } // namespace
 
 // A station whose stream claims a rate the player does not convert (below 1 kHz or above
-// 768 kHz) or too many channels is refused at each connection with the reason, and never
-// plays; one at 1 kHz plays. A peer sets nothing the desktop allocates: the 92-byte head at
+// 768 kHz) or too many channels is refused with the reason and not retried, and never plays;
+// one at 1 kHz plays. A peer sets nothing the desktop allocates: the 92-byte head at
 // 2 Hz took the player to 133 MB before.
 TEST_F(radio, AStationsRateOrChannelsOutsideThePlayersAreRefusedWithTheReason)
 {
@@ -460,8 +478,7 @@ TEST_F(radio, AStationsRateOrChannelsOutsideThePlayersAreRefusedWithTheReason)
             EXPECT_TRUE(WaitUntil([&] { return Seen.Saw(State::Playing) && Tapped.load() >= 48000; })) << Seen.Text();
             EXPECT_EQ(Player.LastError(), "");
         } else {
-            EXPECT_TRUE(WaitUntil([&] { return Seen.SawMessage("retry 1/300: " + C.Expected); })) << Seen.Text();
-            EXPECT_EQ(Player.LastError(), C.Expected);
+            ExpectRefusedOnce(Seen, Player, Wav, C.Expected);
             EXPECT_FALSE(Seen.Saw(State::Buffering));
             EXPECT_EQ(Tapped.load(), 0);
         }
@@ -539,23 +556,6 @@ std::string Syncsafe(std::uint32_t Value)
     return {char(Value >> 21 & 0x7F), char(Value >> 14 & 0x7F), char(Value >> 7 & 0x7F), char(Value & 0x7F)};
 }
 
-// A LIST that claims 2 GB holding an INFO title that claims 1.75 GB with 16 bytes of text.
-std::string ClaimingInfoList()
-{
-    using tarvik_test::RiffChunk;
-    return RiffChunk("LIST", 0x7FFFFFF0u, "INFO" + RiffChunk("INAM", 0x70000000u, "A title, 16 byte"));
-}
-
-std::string ClaimingWav()
-{
-    using tarvik_test::Le32;
-    using tarvik_test::RiffChunk;
-    const std::string Format = Le32(1u | 1u << 16) + Le32(8000) + Le32(16000) + Le32(2u | 16u << 16);
-    const std::string Body = "WAVE" + RiffChunk("fmt ", 16, Format) + ClaimingInfoList() +
-                             RiffChunk("data", 64, std::string(64, '\0'));
-    return "RIFF" + Le32(std::uint32_t(Body.size())) + Body;
-}
-
 // Chunks of the bound each, read through ahead of the audio: a header that runs past twice it.
 std::string LongWav()
 {
@@ -569,14 +569,14 @@ std::string LongWav()
 std::string ClaimingAvi()
 {
     using tarvik_test::Le32;
-    return "RIFF" + Le32(0x34) + "AVI " + tarvik_test::RiffChunk("LIST", 4, "hdrl") + ClaimingInfoList();
+    return "RIFF" + Le32(0x34) + "AVI " + tarvik_test::RiffChunk("LIST", 4, "hdrl") + tarvik_test::ClaimingInfoList();
 }
 
 } // namespace
 
 // A station whose header claims more than a stream may carry is refused before the demuxer
-// allocates what it claims, at each connection and with the reason; the deck plays the next
-// station as before. The 144-byte WAV took the player to 1.87 GB before.
+// allocates what it claims, with the reason, and not retried; the deck plays the next station
+// as before. The 144-byte WAV took the player to 1.87 GB before.
 TEST_F(radio, AHeaderThatClaimsMoreThanTheStreamCarriesIsRefusedAndTheNextStationPlays)
 {
     QuickRetries Quick;
@@ -593,7 +593,7 @@ TEST_F(radio, AHeaderThatClaimsMoreThanTheStreamCarriesIsRefusedAndTheNextStatio
         bool bAfterTheOpen = false;
     };
     const Case Cases[] = {
-        {"WAV, a LIST/INFO title", ClaimingWav(), 2048},
+        {"WAV, a LIST/INFO title", tarvik_test::ClaimingInfoWav(), 2048},
         {"AVI, a LIST/INFO title", ClaimingAvi(), 2048},
         {"MP3, an ID3v2 tag with a picture",
          "ID3\x03" + std::string(2, '\0') + Syncsafe(0x0FFFFFFF) + "APIC" + Be32(0x0FFFFF00) + std::string(3, '\0') +
@@ -626,8 +626,7 @@ TEST_F(radio, AHeaderThatClaimsMoreThanTheStreamCarriesIsRefusedAndTheNextStatio
         Reports Seen;
         ASSERT_TRUE(Player.PlayStream(Claiming.StreamUrl(), Seen.Callback(), &Error));
         const std::string Refusal = "Radio stream refused: its header claims " + std::to_string(C.ClaimedMb) + " MB";
-        EXPECT_TRUE(WaitUntil([&] { return Seen.SawMessage("retry 1/300: " + Refusal); })) << Seen.Text();
-        EXPECT_EQ(Player.LastError(), Refusal);
+        ExpectRefusedOnce(Seen, Player, Claiming, Refusal);
         EXPECT_EQ(Seen.Saw(State::Buffering), C.bAfterTheOpen) << "a block is met once the stream is open";
         Player.Stop();
         Claiming.Stop();

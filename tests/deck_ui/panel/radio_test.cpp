@@ -297,6 +297,113 @@ TEST_F(radio, DetailTableAndStatusLine)
     EXPECT_TRUE(Values(Deck, "Track title").empty());
 }
 
+// A stream refused or retrying is not shown as playing: the strip names its state, and the
+// status bar says the state with the whole reason, once per change. A file started after it
+// takes the strip back for good.
+TEST_F(radio, TheStripAndStatusBarFollowTheStreamsState)
+{
+    const std::string Url = "http://127.0.0.1:8000/stream.wav";
+    DIDuroPanel& Deck = MakeDeck({Url});
+    Deck.PlaySelectedRadioStation();
+    EXPECT_EQ(LastStatus(), "Radio connecting: " + Url);
+    const std::string Refused = "Failed to open radio stream: Connection refused";
+    const std::string Claims = "Radio stream refused: its header claims 2048 MB";
+    struct Step
+    {
+        const char* Name;
+        StreamState State;
+        int Attempt;
+        std::string Error;
+        std::string NowPlaying;
+        const char* Strip;
+        std::string Track;
+        std::string Said; // empty: nothing new said
+    };
+    const Step Steps[] = {
+        {"connecting", StreamState::Connecting, 0, "", "", "Now playing:", Url, ""},
+        {"the retry's report", StreamState::Reconnecting, 6, "retry 6/300: " + Refused, "", "Reconnecting:", Url,
+         "Radio reconnecting (retry 6/300): " + Refused},
+        {"the attempt after it", StreamState::Reconnecting, 6, Refused, "", "Reconnecting:", Url, ""},
+        {"buffering", StreamState::Buffering, 6, "", "", "Now playing:", Url, ""},
+        {"playing", StreamState::Playing, 6, "", "Song", "Now playing:", "Song", "Radio playing: " + Url},
+        {"playing on", StreamState::Playing, 6, "", "Song", "Now playing:", "Song", ""},
+        {"broken", StreamState::Reconnecting, 7, "retry 7/300: End of file", "Song", "Reconnecting:", Url,
+         "Radio reconnecting (retry 7/300): End of file"},
+        {"refused", StreamState::Error, 7, Claims, "Song", "Radio error:", Url, "Radio error: " + Claims},
+    };
+    for (const Step& S : Steps) {
+        SCOPED_TRACE(S.Name);
+        Stream Snapshot;
+        Snapshot.State = S.State;
+        Snapshot.ReconnectAttempt = S.Attempt;
+        Snapshot.MaxReconnectAttempts = 300;
+        Snapshot.Error = S.Error;
+        Snapshot.NowPlaying = S.NowPlaying;
+        Media.SetRadioStream(Snapshot);
+        const std::size_t Said = Status.size();
+        RenderFrame();
+        EXPECT_EQ(Deck.pNowPlayingLabel->sText, S.Strip);
+        EXPECT_EQ(Deck.pNowPlayingTrackLabel->sText, S.Track);
+        if (S.Said.empty()) {
+            EXPECT_EQ(Status.size(), Said) << LastStatus();
+        } else {
+            EXPECT_EQ(Status.size(), Said + 1);
+            EXPECT_EQ(LastStatus(), S.Said);
+        }
+    }
+
+    // Another stream's report after a file took the strip leaves the strip and the bar alone.
+    Deck.UpdateNowPlayingLabel("track.mp3");
+    Stream Late;
+    Late.State = StreamState::Error;
+    Late.Error = "Radio stream ended.";
+    Media.SetRadioStream(Late);
+    const std::size_t Said = Status.size();
+    RenderFrame();
+    EXPECT_EQ(Deck.pNowPlayingLabel->sText, "Now playing:");
+    EXPECT_EQ(Deck.pNowPlayingTrackLabel->sText, "track.mp3");
+    EXPECT_EQ(Status.size(), Said);
+
+    // Stopping says so, and the strip names nothing.
+    Deck.PlaySelectedRadioStation();
+    Deck.StopRadioPlayback();
+    EXPECT_EQ(LastStatus(), "Radio stopped.");
+    EXPECT_EQ(Deck.pNowPlayingLabel->sText, "Stopped");
+}
+
+// The detail table is rebuilt at every report; the wheel's place in it stays (the reason is in
+// its last rows), and a new visit to radio mode starts it at its top.
+TEST_F(radio, TheDetailTableKeepsItsPlaceAsTheStateChanges)
+{
+    DIDuroPanel& Deck = MakeDeck({"Alpha"});
+    for (int i = 0; i < 12; ++i)
+        Deck.RadioTitleHistory.push_back("Title " + std::to_string(i));
+    Stream Snapshot;
+    Snapshot.State = StreamState::Reconnecting;
+    Snapshot.MaxReconnectAttempts = 300;
+    Media.SetRadioStream(Snapshot);
+    RenderFrame();
+    DIVazaduvudListView& Table = *Deck.pBrowserList;
+    ASSERT_GT(Table.MaxScrollIndex(), 3) << "the table must be taller than its view";
+    Table.ScrollIndex = Table.MaxScrollIndex();
+    const int Place = Table.ScrollIndex;
+    for (int Attempt = 1; Attempt <= 3; ++Attempt) {
+        Snapshot.State = Attempt == 3 ? StreamState::Error : StreamState::Reconnecting;
+        Snapshot.ReconnectAttempt = Attempt;
+        Snapshot.Error = "retry " + std::to_string(Attempt) + "/300: Radio stream refused: its header claims 2048 MB";
+        Media.SetRadioStream(Snapshot);
+        RenderFrame();
+        EXPECT_EQ(Values(Deck, "State").at(0), Attempt == 3 ? "Error" : "Reconnecting");
+        EXPECT_EQ(Table.GetRows().at(0).SizeText, Values(Deck, "State").at(0)) << "the table was rebuilt";
+        EXPECT_EQ(Table.ScrollIndex, Place) << Attempt;
+    }
+    Deck.RefreshRadioDetailRows(); // a station chosen in the list
+    EXPECT_EQ(Table.ScrollIndex, Place);
+    Deck.SetRadioMode(false);
+    Deck.SetRadioMode(true);
+    EXPECT_EQ(Table.ScrollIndex, 0);
+}
+
 TEST_F(radio, ModeSwitchSizesTheRows)
 {
     DIDuroPanel& Deck = MakeDeck({"Alpha"});

@@ -2,6 +2,7 @@
 // focus on a primary click, and the window the desktop's registry makes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -138,4 +139,45 @@ TEST_F(window, DesktopRegistrationShowsTheDeckStatusAndHandsOnEdits)
     EXPECT_EQ(Edits[0].Path, "/music/a.ogg");
     EXPECT_EQ(Edits[0].Peaks, (std::vector<float>{0.5f, 0.25f}));
     EXPECT_EQ(Edits[0].Duration, 12.5);
+}
+
+// A radio stream's refusal goes to the deck window's status bar whole, for the bar to wrap (how
+// it wraps is the window's, drawn with fonts in the window's own tests): the detail table's
+// row cut it in its middle.
+TEST_F(window, ARadioRefusalReachesTheStatusBarWhole)
+{
+    DesktopWindowHosts Hosts;
+    Hosts.DeckMedia = &Media;
+    WindowRegistry Registry;
+    RegisterDesktopWindows(Registry, {}, Hosts);
+    auto* W = dynamic_cast<DIDuroWindow*>(Registry.Create("DIDuro", App, 78));
+    ASSERT_NE(W, nullptr);
+    DIDuroPanel& Deck = *W->Panel();
+    const std::string Url = "http://127.0.0.1:8000/stream.wav";
+    Deck.RadioStore.Stations = {{Url, Url, "", "", false, ""}};
+    Deck.SelectedRadioStationIndex = 0;
+    Deck.SetRadioMode(true);
+    Deck.PlaySelectedRadioStation();
+    DesktopMediaService::RadioStreamSnapshot Refused;
+    Refused.State = DesktopMediaService::RadioStreamState::Error;
+    Refused.MaxReconnectAttempts = 300;
+    Refused.Error = "Audio sample rate 2 Hz is not supported (1000 Hz to 768 kHz).";
+    Media.SetRadioStream(Refused);
+    W->Render(0.0, 0.0); // the deck takes the report over
+    const std::string Sentence = "Radio error: " + Refused.Error;
+    EXPECT_EQ(W->sStatusBarText, Sentence);
+    W->Render(0.0, 0.0);
+    const auto Field = W->StatusBarFields.find("__wrap_left");
+    ASSERT_NE(Field, W->StatusBarFields.end());
+    std::vector<std::string> Lines;
+    std::string Joined;
+    for (std::size_t Start = 0; Start <= Field->second.Text.size();) {
+        const std::size_t End = std::min(Field->second.Text.find('\n', Start), Field->second.Text.size());
+        Lines.push_back(Field->second.Text.substr(Start, End - Start));
+        Joined += (Joined.empty() ? "" : " ") + Lines.back();
+        Start = End + 1;
+    }
+    EXPECT_LE(Lines.size(), 3u);
+    EXPECT_EQ(W->StatusBarTextLines, static_cast<int>(Lines.size()));
+    EXPECT_EQ(Joined, Sentence);
 }
