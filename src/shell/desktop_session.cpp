@@ -295,8 +295,13 @@ std::vector<SavedWindow> DesktopSession::Capture() const
     for (std::uint64_t Id : App.GetStackingOrder()) {
         const auto It = Names.find(Id);
         const GLWindow* Window = App.GetWindow(Id);
-        if (It != Names.end() && Window)
-            Out.push_back(CaptureWindowState(*Window, It->second));
+        if (It == Names.end() || !Window)
+            continue;
+        SavedWindow Entry = CaptureWindowState(*Window, It->second);
+        // A window hidden with its key (the Terminal, the Debug Console) stays hidden after a
+        // restart: its entry keeps its place for when the key shows it again.
+        Entry.bOpen = Window->bVisible;
+        Out.push_back(std::move(Entry));
     }
     for (const auto& [Name, Entry] : Kept) {
         if (!Find(Name))

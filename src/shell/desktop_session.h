@@ -8,7 +8,9 @@
 // writes an empty state over the one saved. A window closed while the desktop runs leaves
 // its state kept the same way: its place, maximized or not, and its own keys. A type
 // registered with a fixed window id opens under it; every other window is numbered from 1
-// around the reserved ids.
+// around the reserved ids. A window hidden (a toggle key's Terminal or Debug Console) is
+// captured as not open: a start leaves it hidden, and it opens from its entry, where it stood,
+// when it is shown.
 
 #include <cstdint>
 #include <map>
@@ -54,8 +56,8 @@ public:
     // open and open nothing.
     size_t Restore(const std::vector<SavedWindow>& Saved);
 
-    // Every open window that came from the registry, bottom to top, then the kept entries of
-    // the windows that are not open (bOpen false).
+    // Every open window that came from the registry, bottom to top (a hidden one with bOpen
+    // false), then the kept entries of the windows that are not open (bOpen false).
     std::vector<SavedWindow> Capture() const;
     // Writes Capture() to StateFile: the application's project saver, so that what windows
     // keep in their own keys (the Commander's directories) survives a crash, not only an exit.

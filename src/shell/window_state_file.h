@@ -1,8 +1,8 @@
 #pragma once
-// The window-state file: which application windows were open (bottom to top), where they
-// stood, and the keys each window adds through SerializeExtraState; beside them, the saved
-// state of windows that were not open, kept for when they open again. Written atomically on
-// exit, read once at start.
+// The window-state file: which application windows were open and shown (bottom to top),
+// where they stood, and the keys each window adds through SerializeExtraState; beside them,
+// the saved state of windows that were not open or were hidden, kept for when they open or
+// show again. Written atomically on exit, read once at start.
 //
 //   {
 //     "format": "tarvik-window-state",
@@ -44,7 +44,8 @@ struct SavedWindow
     double WindowedX1 = 0.0, WindowedY1 = 0.0, WindowedX2 = 0.0, WindowedY2 = 0.0;
     // The window's own keys; null when it wrote none.
     tarvik_io::JsonBox Extra;
-    // False: the window was not open; its entry only keeps its state (the "closed" list).
+    // False: the window was not open, or was hidden; its entry only keeps its state (the
+    // "closed" list).
     bool bOpen = true;
 };
 

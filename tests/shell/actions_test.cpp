@@ -2,6 +2,7 @@
 // order, numbered screenshots with their toast, saving and loading the window state, the
 // status bar, the window menu listing the registry, and the one log line for an action the
 // desktop leaves alone.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "shell/desktop_session.h"
 #include "shell/window_registry.h"
 #include "shell/window_state_file.h"
+#include "temp_dir.h"
 #include "ui/glwindow.h"
 
 namespace {
@@ -256,6 +258,91 @@ TEST_F(actions, load_window_state_brings_the_saved_windows_back)
     EXPECT_EQ(FocusedName(), "About") << "the top saved window comes last";
     EXPECT_TRUE(Session.IsOpen("Terminal")) << "a window the file does not name stays";
     fs::remove_all(Template);
+}
+
+// A window hidden by its toggle is saved as not open: the next start leaves it hidden, and the
+// toggle shows it where the user left it, at that size, with its own keys.
+TEST_F(actions, a_window_hidden_by_its_toggle_stays_hidden_after_a_restart_and_its_toggle_shows_it_where_it_was)
+{
+    const tarvik_test::TempDir Dir{"tarvik-toggled"};
+    const std::string File = Dir / "window-state.json";
+    struct Toggled
+    {
+        const char* Action;
+        const char* Window;
+        double X1, Y1, X2, Y2;
+    };
+    const Toggled Terminal{"ToggleDropDownTerminal", "Terminal", -0.9, 0.8, -0.1, 0.1};
+    const Toggled Console{"ToggleDeveloperConsole", "Debug Console", 0.05, 0.7, 0.85, -0.6};
+    const struct
+    {
+        const char* Label;
+        std::vector<const Toggled*> Presses;
+        std::vector<const Toggled*> Hidden;
+    } Cases[] = {
+        // Each press of a shown window hides it: the one shown last has the focus.
+        {"both shown, hidden, shown and hidden again",
+         {&Terminal, &Console, &Console, &Terminal, &Terminal, &Console, &Console, &Terminal},
+         {&Terminal, &Console}},
+        {"the Terminal shown, the Debug Console hidden", {&Terminal, &Console, &Console}, {&Console}},
+        {"the Debug Console shown, the Terminal hidden", {&Console, &Terminal, &Terminal}, {&Terminal}},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Label);
+        const auto IsHidden = [&](const Toggled* Which) {
+            return std::find(Case.Hidden.begin(), Case.Hidden.end(), Which) != Case.Hidden.end();
+        };
+        App.DestroyAllWindows();
+        fs::remove(File);
+        {
+            DesktopSession First(App, Registry);
+            DesktopActions Keys(App, First, Registry);
+            First.Start("", {}, "About");
+            for (const Toggled* Which : Case.Presses) {
+                const bool bNew = !First.IsOpen(Which->Window);
+                ASSERT_TRUE(Keys.Run(Which->Action));
+                if (auto* Window = dynamic_cast<NoteWindow*>(First.Find(Which->Window)); Window && bNew) {
+                    // Moved and sized by the user, with something of its own to keep.
+                    Window->SetGeometry(Which->X1, Which->Y1, Which->X2, Which->Y2);
+                    Window->Note = Which->Window;
+                }
+            }
+            ASSERT_TRUE(First.SaveTo(File, nullptr));
+        }
+        WindowStateLoadResult Loaded = LoadWindowStateFile(File);
+        ASSERT_EQ(Loaded.Status, WindowStateLoadStatus::Loaded);
+        for (const Toggled* Which : {&Terminal, &Console}) {
+            const std::vector<SavedWindow>& List = IsHidden(Which) ? Loaded.Closed : Loaded.Windows;
+            const bool bListed = std::any_of(List.begin(), List.end(), [&](const SavedWindow& Entry) {
+                return Entry.Name == Which->Window && Entry.X1 == Which->X1 && Entry.Y2 == Which->Y2;
+            });
+            EXPECT_TRUE(bListed) << Which->Window << (IsHidden(Which) ? " not saved closed" : " not saved open") << "\n"
+                                 << tarvik_test::ReadFile(File);
+        }
+
+        App.DestroyAllWindows();
+        DesktopSession Next(App, Registry);
+        DesktopActions Keys(App, Next, Registry);
+        Loaded.Windows.insert(Loaded.Windows.end(), Loaded.Closed.begin(), Loaded.Closed.end());
+        Next.Start("", Loaded.Windows, "About");
+        EXPECT_TRUE(Next.IsOpen("About"));
+        for (const Toggled* Which : {&Terminal, &Console}) {
+            const GLWindow* Window = Next.Find(Which->Window);
+            EXPECT_EQ(Window && Window->bVisible, !IsHidden(Which)) << Which->Window << " after the restart";
+        }
+        for (const Toggled* Which : Case.Hidden) {
+            ASSERT_TRUE(Keys.Run(Which->Action));
+            auto* Window = dynamic_cast<NoteWindow*>(Next.Find(Which->Window));
+            ASSERT_NE(Window, nullptr) << Which->Window << ": the toggle shows it";
+            EXPECT_TRUE(Window->bVisible);
+            EXPECT_EQ(App.GetFocusedWindow(), Window);
+            EXPECT_NEAR(Window->X1, Which->X1, 1e-9) << Which->Window;
+            EXPECT_NEAR(Window->Y1, Which->Y1, 1e-9) << Which->Window;
+            EXPECT_NEAR(Window->X2, Which->X2, 1e-9) << Which->Window;
+            EXPECT_NEAR(Window->Y2, Which->Y2, 1e-9) << Which->Window;
+            EXPECT_EQ(Window->Note, Which->Window);
+        }
+    }
 }
 
 TEST_F(actions, status_bar_hides_and_shows)
