@@ -4,6 +4,7 @@
 // a double click on its row opens it in the video window, which then shows its magenta
 // picture. SIGTERM ends the desktop with status 0 and a restart brings the bin back, its
 // selection drawn where it was left and acted on by Remove.
+// A double click on a row over the video window's time control loads the file at its start.
 // An audio file loaded after a video is refused where the user looks: in the bin's status line
 // and in the video window, which keeps the video.
 // Screenshots are kept under build/test-artifacts (media_bin.png shows the listed row).
@@ -383,10 +384,10 @@ TEST_F(media_bin, DoubleClickOpensTheClosedVideoWindowInFrontWithTheKeys)
 }
 
 // The video window stands where the bin's rows are, its time control right under the first
-// row, and the bin lies over it. A double click on the row loads the file and brings the video
-// window up under the pointer between the two presses' releases; neither the second press nor
-// its release are the video window's, so the file stands at its start, not where the pointer
-// lies on the time control.
+// row, and the bin lies over it. The double click's second press on the row loads the file and
+// brings the video window up under the pointer; neither the rest of that press nor its release
+// are the video window's, so the file stands at its start, not where the pointer lies on the
+// time control.
 TEST_F(media_bin, ADoubleClickThatBringsTheVideoWindowUpUnderThePointerDoesNotSeekIt)
 {
     const std::string Clip = Sandbox.Dir / "four3 Ünï.mp4";

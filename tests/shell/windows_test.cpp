@@ -1268,13 +1268,15 @@ TEST_F(windows, APressStaysWithItsWindowUntilItsReleaseWhateverComesUpMeanwhile)
     struct Case
     {
         const char* Name;
-        bool bOpened; // the other window opens between press and release, else it is raised
-        bool bDrag;   // the pointer moves on while the button is held
+        bool bOpened;   // the other window opens between press and release, else it is raised
+        bool bDrag;     // the pointer moves on while the button is held
+        bool bRawInput; // the other window takes raw input (every click goes to it)
     } Cases[] = {
-        {"click, a window raised", false, false},
-        {"drag, a window raised", false, true},
-        {"click, a window opened", true, false},
-        {"drag, a window opened", true, true},
+        {"click, a window raised", false, false, false},
+        {"drag, a window raised", false, true, false},
+        {"click, a window opened", true, false, false},
+        {"drag, a window opened", true, true, false},
+        {"click, a window opened taking raw input", true, false, true},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -1288,7 +1290,7 @@ TEST_F(windows, APressStaysWithItsWindowUntilItsReleaseWhateverComesUpMeanwhile)
         ASSERT_EQ(ButtonLines(Log, "Owner"), (Trace{"Owner.SeesPress", "Owner.Click 0"}));
 
         if (C.bOpened)
-            Open<ButtonPollProbe>(2, "Other", -0.2, 0.6, 0.9, -0.6);
+            Open<ButtonPollProbe>(2, "Other", -0.2, 0.6, 0.9, -0.6)->bCapturing = C.bRawInput;
         else
             App.ActivateWindow(2, true, true, false);
         ASSERT_EQ(App.GetStackingOrder().back(), 2u);
@@ -1302,7 +1304,10 @@ TEST_F(windows, APressStaysWithItsWindowUntilItsReleaseWhateverComesUpMeanwhile)
         }
         Step({Button(false, EndX, EndY)});
         EXPECT_EQ(ButtonLines(Log, "Other"), Trace{});
-        EXPECT_EQ(ButtonLines(Log, "Owner"), (Trace{"Owner.SeesRelease", "Owner.Release 0"}));
+        // A window taking raw input takes the window events of the pointer from everyone.
+        const Trace OwnerRelease =
+            C.bRawInput ? Trace{"Owner.SeesRelease"} : Trace{"Owner.SeesRelease", "Owner.Release 0"};
+        EXPECT_EQ(ButtonLines(Log, "Owner"), OwnerRelease);
 
         // The other window takes the next click.
         Step({Button(true, EndX, EndY)});
