@@ -123,6 +123,13 @@ public:
     bool PresentForAnswer(std::uint64_t WindowId) { return ActivateWindow(WindowId, true, true, true); }
     // Another window above this one covers the pointer.
     virtual bool IsAWindowAboveCoordinate(std::uint64_t WindowId) const = 0;
+    // A button pressed on this window is held, or let go this frame: the window keeps the
+    // pointer for that drag wherever it goes, under other windows too.
+    virtual bool HoldsPointerPress(std::uint64_t WindowId) const
+    {
+        (void)WindowId;
+        return false;
+    }
     // True lets a view skip drawing: one visible window above covers the whole rectangle
     // (with bOnlyOpaque, only windows marked bOcclusionOpaque count).
     virtual bool IsScreenRectOccludedByWindowsAbove(std::uint64_t WindowId, double X1, double YTop, double X2,

@@ -142,6 +142,13 @@ void DesktopTarvik::RetireWindow(std::uint64_t WindowId)
         if (Pressed == WindowId)
             Pressed = 0;
     }
+    // A window opened under the same id before the release did not see the press.
+    for (int Button = 0; Button < Mouse::kButtonCount; ++Button) {
+        std::vector<std::uint64_t>& Seen = PressSeenBy[Button];
+        Seen.erase(std::remove(Seen.begin(), Seen.end(), WindowId), Seen.end());
+        if (PressOwnerId[Button] == WindowId)
+            PressOwnerId[Button] = 0;
+    }
     UserCloseWaiting.erase(std::remove(UserCloseWaiting.begin(), UserCloseWaiting.end(), WindowId),
                            UserCloseWaiting.end());
     Emit(WindowId, WindowEventType::Destroyed);

@@ -26,6 +26,10 @@
 //      the window-level events: title controls, raise and focus, EventMouseClick /
 //      EventMouseRelease / EventMouseDoubleClick, the title-bar move, and the edge cursors.
 //      A window taking raw input (GetInputCaptureWindow) gets every click and key instead.
+//      A button belongs to the windows its press reached (those not covered at the pointer
+//      then) until its release: a window raised or opened over the pointer meanwhile reads
+//      the button as up in MouseProcessing and gets no release, and the window pressed keeps
+//      the pointer for its drag under other windows (HoldsPointerPress).
 //      The answers given meanwhile to closes and quits are acted on.
 //   5. Drawing, only when something was invalidated: visible windows bottom to top, each
 //      with its drag-preview offset, then OnRenderAfterWindows (top panel, toasts).
@@ -128,6 +132,8 @@ public:
     GLWindow* GetFocusedWindow() const override;
     bool ActivateWindow(std::uint64_t WindowId, bool bRaise, bool bFocus, bool bRestoreIconified) override;
     bool IsAWindowAboveCoordinate(std::uint64_t WindowId) const override;
+    // The window under the pointer when the button went down, until its release is processed.
+    bool HoldsPointerPress(std::uint64_t WindowId) const override;
     bool IsScreenRectOccludedByWindowsAbove(std::uint64_t WindowId, double X1, double YTop, double X2, double YBottom,
                                             bool bOnlyOpaque) const override;
     void EmitWindowEvent(WindowEvent Event) override;
@@ -166,6 +172,18 @@ private:
     void RouteWheel(const sdl_compat::DesktopEvent& Event);
     // MouseProcessing of every window, the one under the pointer first.
     void RunWindowMouseProcessing(std::uint64_t HitId);
+    // Window.MouseProcessing with the Mouse as the window may see it: a button whose press it
+    // did not see reads as up, both now and in the previous frame.
+    void WindowMouseProcessing(GLWindow& Window);
+    // Buttons that went down this frame start being followed, seen by no window yet; buttons
+    // up now and before are no longer followed.
+    void FollowPressesOfFrame();
+    // The windows that see this frame's new presses: Ids, and among them Owner, the window
+    // under the pointer (0 for none).
+    void NotePressesSeenBy(const std::vector<std::uint64_t>& Ids, std::uint64_t Owner);
+    // The visible windows the pointer reaches, top to bottom: down to the front-most one
+    // that covers it, which is the last.
+    std::vector<std::uint64_t> WindowsReachedByPointer() const;
     // UnderId: the window really under the pointer, without the resize bands.
     void SendWindowPointerEvents(std::uint64_t HitId, std::uint64_t UnderId);
     // Clicks and releases for a window that takes the pointer whole (no chrome, no raise);
@@ -247,6 +265,11 @@ private:
     int LastPressButton = -1;
     std::uint64_t LastPressMs = 0;
     std::uint64_t PressWindowId[Mouse::kButtonCount] = {};
+    // Each button from the frame it went down until its release was processed: the windows
+    // that saw the press (only they see it held and let go), and the one it was pressed on.
+    bool bPressFollowed[Mouse::kButtonCount] = {};
+    std::vector<std::uint64_t> PressSeenBy[Mouse::kButtonCount];
+    std::uint64_t PressOwnerId[Mouse::kButtonCount] = {};
     // The window move and resize captures (NDC): the pointer and the rectangle at the start.
     double CaptureStartMouseX = 0.0, CaptureStartMouseY = 0.0;
     double ResizeStartX1 = 0.0, ResizeStartY1 = 0.0, ResizeStartX2 = 0.0, ResizeStartY2 = 0.0;

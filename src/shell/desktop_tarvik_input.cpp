@@ -225,12 +225,14 @@ GLWindow* DesktopTarvik::GetInputCaptureWindow() const
 // ----
 // [Pointer]
 // ----
-// ProcessPointer, RunWindowMouseProcessing, SendWindowPointerEvents, SendRawPointerEvents,
-// PressOnWindow, ClickTitleControl, UpdateTitleControlHover.
+// ProcessPointer, RunWindowMouseProcessing, WindowMouseProcessing, the presses followed,
+// SendWindowPointerEvents, SendRawPointerEvents, PressOnWindow, ClickTitleControl,
+// UpdateTitleControlHover.
 
 void DesktopTarvik::ProcessPointer()
 {
     Mouse* pMouse = p ? p->pMouse : nullptr;
+    FollowPressesOfFrame();
     bool bPressAfterMove = false;
     for (int Button = 0; pMouse && Button < Mouse::kButtonCount; ++Button)
         bPressAfterMove |= !IsWheelButton(Button) && NewlyPressed(*pMouse, Button);
@@ -260,7 +262,7 @@ void DesktopTarvik::HoverPass()
     if (!Target)
         Target = GetWindow(WindowIdAt(p->pMouse->X3D, p->pMouse->Y3D, true));
     if (Target)
-        Target->MouseProcessing();
+        WindowMouseProcessing(*Target);
 }
 
 void DesktopTarvik::ProcessPointerPass()
@@ -284,7 +286,8 @@ void DesktopTarvik::ProcessPointerPass()
     if (OnPointerBeforeWindows && OnPointerBeforeWindows())
         return;
     if (GLWindow* Exclusive = FrontMostWhere([](const GLWindow& W) { return W.HasExclusivePointerCapture(); })) {
-        Exclusive->MouseProcessing();
+        NotePressesSeenBy({Exclusive->WindowID}, Exclusive->WindowID);
+        WindowMouseProcessing(*Exclusive);
         if (GetWindow(Exclusive->WindowID) == Exclusive)
             SendRawPointerEvents(*Exclusive, false);
         return;
@@ -294,6 +297,9 @@ void DesktopTarvik::ProcessPointerPass()
     // The window under the pointer when its widgets see the press is the one pressed, even
     // when they open another window there.
     const std::uint64_t UnderId = WindowIdAt(pMouse->X3D, pMouse->Y3D, false);
+    // So are the windows that see the press: a window its widgets raise or open over the
+    // pointer sees neither the rest of this frame's press nor its release.
+    NotePressesSeenBy(WindowsReachedByPointer(), UnderId);
     RunWindowMouseProcessing(HitId);
     if (PointerCapture == PointerCaptureResizeWindow) {
         // A window handed its edge resize over at this press.
@@ -321,13 +327,92 @@ void DesktopTarvik::RunWindowMouseProcessing(std::uint64_t HitId)
     bNoteRaises = true;
     for (std::uint64_t Id : Order) {
         if (GLWindow* Window = GetWindow(Id))
-            Window->MouseProcessing();
+            WindowMouseProcessing(*Window);
         // Once a window took the pointer for its resize, windows below must not see the press.
         if (!bCapturedBefore && HasTopLevelPointerCapture())
             break;
     }
     bNoteRaises = false;
     FocusAfterWidgets = FocusedWindowId;
+}
+
+void DesktopTarvik::WindowMouseProcessing(GLWindow& Window)
+{
+    Mouse* pMouse = p ? p->pMouse : nullptr;
+    if (!pMouse) {
+        Window.MouseProcessing();
+        return;
+    }
+    // Windows and their widgets poll the Mouse themselves, so the buttons are hidden in it
+    // for the length of the call.
+    bool bHidden[Mouse::kButtonCount] = {};
+    bool bDown[Mouse::kButtonCount] = {}, bWasDown[Mouse::kButtonCount] = {};
+    for (int Button = 0; Button < Mouse::kButtonCount; ++Button) {
+        const std::vector<std::uint64_t>& Seen = PressSeenBy[Button];
+        if (!bPressFollowed[Button] || std::find(Seen.begin(), Seen.end(), Window.WindowID) != Seen.end())
+            continue;
+        bHidden[Button] = true;
+        bDown[Button] = pMouse->pButton[Button];
+        bWasDown[Button] = pMouse->pPrevButton[Button];
+        pMouse->pButton[Button] = pMouse->pPrevButton[Button] = false;
+    }
+    Window.MouseProcessing();
+    for (int Button = 0; Button < Mouse::kButtonCount; ++Button) {
+        if (bHidden[Button]) {
+            pMouse->pButton[Button] = bDown[Button];
+            pMouse->pPrevButton[Button] = bWasDown[Button];
+        }
+    }
+}
+
+void DesktopTarvik::FollowPressesOfFrame()
+{
+    const Mouse* pMouse = p ? p->pMouse : nullptr;
+    for (int Button = 0; pMouse && Button < Mouse::kButtonCount; ++Button) {
+        if (IsWheelButton(Button))
+            continue;
+        if (NewlyPressed(*pMouse, Button) || (!pMouse->pButton[Button] && !pMouse->pPrevButton[Button])) {
+            bPressFollowed[Button] = NewlyPressed(*pMouse, Button);
+            PressSeenBy[Button].clear();
+            PressOwnerId[Button] = 0;
+        }
+    }
+}
+
+void DesktopTarvik::NotePressesSeenBy(const std::vector<std::uint64_t>& Ids, std::uint64_t Owner)
+{
+    const Mouse* pMouse = p ? p->pMouse : nullptr;
+    for (int Button = 0; pMouse && Button < Mouse::kButtonCount; ++Button) {
+        if (!bPressFollowed[Button] || !NewlyPressed(*pMouse, Button))
+            continue;
+        PressSeenBy[Button] = Ids;
+        PressOwnerId[Button] = Owner;
+    }
+}
+
+std::vector<std::uint64_t> DesktopTarvik::WindowsReachedByPointer() const
+{
+    std::vector<std::uint64_t> Reached;
+    const Mouse* pMouse = p ? p->pMouse : nullptr;
+    for (auto It = Stacking.rbegin(); pMouse && It != Stacking.rend(); ++It) {
+        const GLWindow* Window = GetWindow(*It);
+        if (!Window || !Window->bVisible)
+            continue;
+        Reached.push_back(*It);
+        // As IsAWindowAboveCoordinate: the windows below are covered at the pointer.
+        if (window_hit::Covers(*Window, pMouse->X3D, pMouse->Y3D))
+            break;
+    }
+    return Reached;
+}
+
+bool DesktopTarvik::HoldsPointerPress(std::uint64_t WindowId) const
+{
+    for (int Button = 0; WindowId != 0 && Button < Mouse::kButtonCount; ++Button) {
+        if (bPressFollowed[Button] && PressOwnerId[Button] == WindowId)
+            return true;
+    }
+    return false;
 }
 
 void DesktopTarvik::SendWindowPointerEvents(std::uint64_t HitId, std::uint64_t UnderId)
@@ -382,8 +467,11 @@ void DesktopTarvik::SendRawPointerEvents(GLWindow& Window, bool bWheel)
             PressWindowId[Button] = Id;
             Window.EventMouseClick(Button, Pointer.X3D, Pointer.Y3D);
         } else if (NewlyReleased(Pointer, Button)) {
+            // Only the release of its own press: one that began elsewhere belongs there.
+            const bool bOwn = PressWindowId[Button] == Id;
             PressWindowId[Button] = 0;
-            Window.EventMouseRelease(Button, Pointer.X3D, Pointer.Y3D);
+            if (bOwn)
+                Window.EventMouseRelease(Button, Pointer.X3D, Pointer.Y3D);
         }
     }
 }

@@ -73,10 +73,12 @@ void LoseChildHover(GLWindow& Window)
 }
 
 // A window that is not a native surface and lies under another window at the pointer takes
-// the hover away from its widgets; true when it did.
+// the hover away from its widgets; true when it did. A drag begun on the window is not cut
+// off: its widgets follow the pointer until the release.
 bool LoseHoverWhenCovered(GLWindow& Window, Tarvik* A)
 {
-    if (Window.bNativeSurface || !A || !A->IsAWindowAboveCoordinate(Window.WindowID))
+    if (Window.bNativeSurface || !A || !A->IsAWindowAboveCoordinate(Window.WindowID) ||
+        A->HoldsPointerPress(Window.WindowID))
         return false;
     LoseChildHover(Window);
     return true;

@@ -4,6 +4,7 @@
 // a double click on its row opens it in the video window, which then shows its magenta
 // picture. SIGTERM ends the desktop with status 0 and a restart brings the bin back, its
 // selection drawn where it was left and acted on by Remove.
+// A double click on a row over the video window's time control loads the file at its start.
 // An audio file loaded after a video is refused where the user looks: in the bin's status line
 // and in the video window, which keeps the video.
 // Screenshots are kept under build/test-artifacts (media_bin.png shows the listed row).
@@ -52,6 +53,9 @@ constexpr BinSpot kPathInput{280, 151}, kBrowseButton{518, 151}, kAddPathButton{
 constexpr BinSpot kBinFirstRow{90, 266};
 constexpr int kBinRowTop = 254, kBinRowBottom = 279, kBinLeft = 26, kBinRight = 578, kBinRowPx = 28;
 constexpr BinSpot kDialogFirstRow{150, 246}, kDialogOpenButton{736, 170};
+// The bottom (NDC) of a video window as wide as the bin whose time control lies under the
+// bin's first row.
+constexpr double kVideoUnderRowY2 = 0.05;
 
 int CountBinPixels(const Image& Shot, int Left, int Top, int Right, int Bottom, bool (*Test)(const unsigned char*))
 {
@@ -72,6 +76,23 @@ bool IsBinMagenta(const unsigned char* Px)
     return Px[0] > 220 && Px[1] < 40 && Px[2] > 220;
 }
 
+// Where the time control's playhead stands across Box, edges included (0 at its left edge, 1
+// at its right), found by the playhead's colour; nullopt when it is not drawn there.
+std::optional<double> PlayheadIn(const Image& Shot, const tarvik_test::PixelBox& Box)
+{
+    double Sum = 0;
+    int Count = 0;
+    for (int Y = std::max(Box.Top, 0); Y <= std::min(Box.Bottom, Shot.Height - 1); ++Y)
+        for (int X = std::max(Box.Left, 0); X <= std::min(Box.Right, Shot.Width - 1); ++X) {
+            const unsigned char* Px = &Shot.Rgb[(size_t(Y) * size_t(Shot.Width) + size_t(X)) * 3];
+            if (std::abs(Px[0] - 255) <= 8 && std::abs(Px[1] - 230) <= 8 && std::abs(Px[2] - 66) <= 8)
+                Sum += X, ++Count;
+        }
+    if (Count < 5)
+        return std::nullopt;
+    return (Sum / Count - Box.Left) / double(Box.Right - Box.Left);
+}
+
 class media_bin : public testing::Test
 {
 protected:
@@ -90,11 +111,11 @@ protected:
     // A double click on the bin's first row until Done holds. The table times the two presses
     // as it sees them, and a loaded machine may draw the frames between them too slowly; a
     // missed double click only selects the row again, so a person would simply try once more.
-    void DoubleClickFirstRowUntil(const std::function<bool()>& Done, int Row = 0)
+    void DoubleClickFirstRowUntil(const std::function<bool()>& Done, int Row = 0, int X = kBinFirstRow.X)
     {
         const int Y = kBinFirstRow.Y + Row * kBinRowPx;
         for (int Attempt = 0; Attempt < 4 && !Done(); ++Attempt) {
-            ASSERT_EQ(RunShell("xdotool mousemove --window " + Window.Id() + " " + std::to_string(kBinFirstRow.X) + " " +
+            ASSERT_EQ(RunShell("xdotool mousemove --window " + Window.Id() + " " + std::to_string(X) + " " +
                                std::to_string(Y) + " sleep 0.4 click --repeat 2 --delay 90 1"),
                       0);
             for (int Wait = 0; Wait < 25 && !Done(); ++Wait)
@@ -229,18 +250,8 @@ TEST_F(media_bin, LoadedFileGetsTheTransportAndSpacePlaysIt)
     const auto IsPlayIcon = [](const unsigned char* Px) {
         return std::abs(Px[0] - 250) <= 10 && std::abs(Px[1] - 224) <= 10 && std::abs(Px[2] - 46) <= 10;
     };
-    const auto Playhead = [&](const Image& S) -> std::optional<double> {
-        double Sum = 0;
-        int Count = 0;
-        for (int Y = BandTop; Y <= BandBottom; ++Y)
-            for (int X = VideoLeft; X <= VideoRight; ++X) {
-                const unsigned char* Px = &S.Rgb[(size_t(Y) * size_t(S.Width) + size_t(X)) * 3];
-                if (std::abs(Px[0] - 255) <= 8 && std::abs(Px[1] - 230) <= 8 && std::abs(Px[2] - 66) <= 8)
-                    Sum += X, ++Count;
-            }
-        if (Count < 5)
-            return std::nullopt;
-        return (Sum / Count - VideoLeft) / double(VideoRight - VideoLeft);
+    const auto Playhead = [&](const Image& S) {
+        return PlayheadIn(S, {VideoLeft, BandTop, VideoRight, BandBottom});
     };
 
     tarvik_test::DesktopRun Run = Start();
@@ -369,6 +380,57 @@ TEST_F(media_bin, DoubleClickOpensTheClosedVideoWindowInFrontWithTheKeys)
     });
     ASSERT_TRUE(Again);
     EXPECT_GT(Covered(*Again, IsBinMagenta), 5000) << "in front again";
+    EXPECT_EQ(Run.Stop(SIGTERM), 0) << Run.Output();
+}
+
+// The video window stands where the bin's rows are, its time control right under the first
+// row, and the bin lies over it. The double click's second press on the row loads the file and
+// brings the video window up under the pointer; neither the rest of that press nor its release
+// are the video window's, so the file stands at its start, not where the pointer lies on the
+// time control.
+TEST_F(media_bin, ADoubleClickThatBringsTheVideoWindowUpUnderThePointerDoesNotSeekIt)
+{
+    const std::string Clip = Sandbox.Dir / "four3 Ünï.mp4";
+    ASSERT_EQ(RunShell("ffmpeg -nostdin -v error -y -f lavfi -i color=c=magenta:s=640x160:r=25:d=10 "
+                       "-c:v libx264 -preset ultrafast -pix_fmt yuv420p '" + Clip + "'"),
+              0);
+    SavedWindow Bin, Video;
+    Bin.Name = "Media Bin";
+    Bin.X1 = -0.98, Bin.Y1 = 0.88, Bin.X2 = 0.16, Bin.Y2 = -0.92;
+    // The file listed, as the bin kept it.
+    *Bin.Extra = {{MediaBinWindow::kStateKey, {{"assets", {Clip}}, {"selected_row", 0}}}};
+    Video.Name = "Video";
+    Video.X1 = -0.98, Video.Y1 = 0.88, Video.X2 = 0.16, Video.Y2 = kVideoUnderRowY2;
+    ASSERT_TRUE(SaveWindowStateFile(Sandbox.Dir / "runtime/state/window-state-session-video-media-bin.json",
+                                    {Video, Bin}));
+    // The video window first, so the bin opens over it.
+    tarvik_test::DesktopRun Run(tarvik_test::BuildPath("desktop"), Sandbox.Dir / "desktop.log",
+                                tarvik_test::WindowsArgs("Video,Media Bin", kBinScreenW, kBinScreenH));
+    Window = tarvik_test::DesktopWindow(Run.WaitForFirstWindow(), Sandbox.Dir, true);
+    ASSERT_TRUE(Window.Ok()) << Run.Output();
+    ASSERT_TRUE(ShotUntil("media_bin_over_video_start", [](const Image& S) {
+        return CountBinPixels(S, kBinLeft, kBinRowTop, kBinRight, kBinRowBottom, IsBinText) > 150;
+    }));
+
+    // The time control spans the video window's width; the row is pressed well into it.
+    const tarvik_test::PixelBox VideoBox = tarvik_test::NdcToPixels(Video.X1, Video.Y1, Video.X2, Video.Y2,
+                                                                    kBinScreenW, kBinScreenH);
+    const tarvik_test::PixelBox TimeBand{VideoBox.Left + 6, kBinFirstRow.Y - 30, VideoBox.Right - 8,
+                                         VideoBox.Bottom - 2};
+    constexpr int kPressX = 420;
+    const std::string Loaded = "Media Bin: Loaded four3 Ünï.mp4 into the main video window.";
+    DoubleClickFirstRowUntil([&] { return Run.Output().find(Loaded) != std::string::npos; }, 0, kPressX);
+    ASSERT_TRUE(Run.WaitFor(Loaded, 20s)) << Run.Output();
+    // The pointer leaves, so that no hover time is shown in the playhead's colour.
+    ASSERT_TRUE(Window.MoveTo(kBinScreenW - 100, kBinScreenH / 2));
+    const std::optional<Image> Shown = ShotUntil("media_bin_video_up_under_pointer", [&](const Image& S) {
+        return tarvik_test::ColourPixels(S, VideoBox, 255, 0, 255, 40) > 3000 && PlayheadIn(S, TimeBand);
+    });
+    ASSERT_TRUE(Shown && PlayheadIn(*Shown, TimeBand)) << Run.Output();
+    const double PressAt = double(kPressX - TimeBand.Left) / double(TimeBand.Right - TimeBand.Left);
+    ASSERT_GT(PressAt, 0.5) << "the press lies far from the start";
+    EXPECT_LT(*PlayheadIn(*Shown, TimeBand), 0.05) << "the file starts at 00:00, not at the pointer (" << PressAt
+                                                   << " of the time control)";
     EXPECT_EQ(Run.Stop(SIGTERM), 0) << Run.Output();
 }
 

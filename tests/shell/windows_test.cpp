@@ -214,9 +214,10 @@ protected:
         p = nullptr;
     }
 
-    Probe* Open(std::uint64_t Id, const std::string& Name, double X1, double Y1, double X2, double Y2)
+    template <typename Window_t = Probe>
+    Window_t* Open(std::uint64_t Id, const std::string& Name, double X1, double Y1, double X2, double Y2)
     {
-        Probe* Window = App.EmplaceWindow<Probe>(Id, &Log, Name);
+        Window_t* Window = App.EmplaceWindow<Window_t>(Id, &Log, Name);
         Window->X1 = X1, Window->Y1 = Y1, Window->X2 = X2, Window->Y2 = Y2;
         Window->SetUsableViewportClampEnabled(false);
         return Window;
@@ -1186,6 +1187,186 @@ TEST_F(windows, AWindowAPressOpensComesUpInFrontWithTheFocus)
         EXPECT_EQ(App.GetFocusedWindow(), Owner);
         Step({Button(false, 0.6, -0.3)});
     }
+}
+
+namespace {
+
+// A window that writes what its MouseProcessing reads of the primary button, as widgets read
+// it: a press, the button held, a release. With RaiseOnPress set, a press it sees brings that
+// window up in front with the keys, as a load brings up the video window it loads into.
+class ButtonPollProbe : public Probe
+{
+public:
+    using Probe::Probe;
+    void MouseProcessing() override
+    {
+        Probe::MouseProcessing();
+        const Mouse& Pointer = *p->pMouse;
+        if (Pointer.pButton[0] && !Pointer.pPrevButton[0]) {
+            Log->push_back(Tag + ".SeesPress");
+            if (RaiseOnPress != 0)
+                p->pTarvik->ActivateWindow(RaiseOnPress, true, true, false);
+        } else if (Pointer.pButton[0]) {
+            Log->push_back(Tag + ".SeesHeld");
+        } else if (Pointer.pPrevButton[0]) {
+            Log->push_back(Tag + ".SeesRelease");
+        }
+    }
+    std::uint64_t RaiseOnPress = 0;
+};
+
+// What a window's log says of the primary button, the per-frame lines left out.
+Trace ButtonLines(const Trace& Log, const std::string& Tag)
+{
+    Trace Out;
+    for (const std::string& Line : Log)
+        if (Line.rfind(Tag + ".", 0) == 0 && Line.find(".MouseProcessing") == std::string::npos &&
+            Line.find(".Render") == std::string::npos)
+            Out.push_back(Line);
+    return Out;
+}
+
+} // namespace
+
+// The second press of a double click on the front window brings up the window below it, under
+// the pointer. The rest of that press and its release stay with the window pressed: the one
+// brought up sees neither, in its polling or as window events, and takes the next click.
+TEST_F(windows, ADoubleClickThatBringsAWindowUpUnderThePointerStaysWithTheWindowPressed)
+{
+    auto* Video = Open<ButtonPollProbe>(2, "Video", -0.6, 0.6, 0.6, -0.6);
+    auto* Bin = Open<ButtonPollProbe>(1, "Bin", -0.6, 0.6, 0.6, -0.6);
+    App.ActivateWindow(1, true, true, false);
+    Step({Motion(0.0, -0.2)});
+    Step({Button(true, 0.0, -0.2, 1000)});
+    Step({Button(false, 0.0, -0.2, 1060)});
+    Bin->RaiseOnPress = 2;
+    Step({Button(true, 0.0, -0.2, 1120)});
+    EXPECT_EQ(ButtonLines(Log, "Bin"), (Trace{"Bin.SeesPress", "Bin.Click 0", "Bin.DoubleClick 0"}));
+    EXPECT_EQ(ButtonLines(Log, "Video"), Trace{}) << "its press came before the window was up";
+    ASSERT_EQ(App.GetStackingOrder().back(), 2u) << "the window brought up stays in front";
+    Bin->RaiseOnPress = 0;
+    Step({Button(false, 0.0, -0.2, 1180)});
+    EXPECT_EQ(ButtonLines(Log, "Video"), Trace{});
+    EXPECT_EQ(ButtonLines(Log, "Bin"), (Trace{"Bin.SeesRelease", "Bin.Release 0"}));
+
+    // The next click is the video window's.
+    Step({Button(true, 0.0, -0.2, 2000)});
+    EXPECT_EQ(ButtonLines(Log, "Video"), (Trace{"Video.SeesPress", "Video.Click 0"}));
+    EXPECT_EQ(ButtonLines(Log, "Bin"), Trace{});
+    Step({Button(false, 0.0, -0.2, 2060)});
+    EXPECT_EQ(ButtonLines(Log, "Video"), (Trace{"Video.SeesRelease", "Video.Release 0"}));
+    EXPECT_EQ(ButtonLines(Log, "Bin"), Trace{});
+    (void)Video;
+}
+
+// A press belongs to the window it landed on until its release, whatever comes up over the
+// pointer meanwhile: a window raised there or one opened there sees the button neither held
+// nor let go and gets no release; the window pressed follows a drag to its end, its widgets
+// reading the pointer under the other window, and gets the release.
+TEST_F(windows, APressStaysWithItsWindowUntilItsReleaseWhateverComesUpMeanwhile)
+{
+    struct Case
+    {
+        const char* Name;
+        bool bOpened;   // the other window opens between press and release, else it is raised
+        bool bDrag;     // the pointer moves on while the button is held
+        bool bRawInput; // the other window takes raw input (every click goes to it)
+    } Cases[] = {
+        {"click, a window raised", false, false, false},
+        {"drag, a window raised", false, true, false},
+        {"click, a window opened", true, false, false},
+        {"drag, a window opened", true, true, false},
+        {"click, a window opened taking raw input", true, false, true},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        App.DestroyAllWindows();
+        if (!C.bOpened)
+            Open<ButtonPollProbe>(2, "Other", -0.2, 0.6, 0.9, -0.6);
+        auto* Owner = Open<ButtonPollProbe>(1, "Owner", -0.9, 0.6, 0.3, -0.6);
+        App.ActivateWindow(1, true, true, false);
+        Step({Motion(0.0, -0.2)});
+        Step({Button(true, 0.0, -0.2)});
+        ASSERT_EQ(ButtonLines(Log, "Owner"), (Trace{"Owner.SeesPress", "Owner.Click 0"}));
+
+        if (C.bOpened)
+            Open<ButtonPollProbe>(2, "Other", -0.2, 0.6, 0.9, -0.6)->bCapturing = C.bRawInput;
+        else
+            App.ActivateWindow(2, true, true, false);
+        ASSERT_EQ(App.GetStackingOrder().back(), 2u);
+        const double EndX = C.bDrag ? 0.6 : 0.0, EndY = C.bDrag ? -0.3 : -0.2;
+        if (C.bDrag) {
+            Step({Motion(0.3, -0.3)});
+            Step({Motion(EndX, EndY)});
+            EXPECT_EQ(ButtonLines(Log, "Other"), Trace{});
+            EXPECT_EQ(ButtonLines(Log, "Owner"), Trace{"Owner.SeesHeld"});
+            EXPECT_NEAR(Owner->HeldX, EndX, kPx) << "the drag goes on to the window pressed";
+        }
+        Step({Button(false, EndX, EndY)});
+        EXPECT_EQ(ButtonLines(Log, "Other"), Trace{});
+        // A window taking raw input takes the window events of the pointer from everyone.
+        const Trace OwnerRelease =
+            C.bRawInput ? Trace{"Owner.SeesRelease"} : Trace{"Owner.SeesRelease", "Owner.Release 0"};
+        EXPECT_EQ(ButtonLines(Log, "Owner"), OwnerRelease);
+
+        // The other window takes the next click.
+        Step({Button(true, EndX, EndY)});
+        EXPECT_EQ(ButtonLines(Log, "Other"), (Trace{"Other.SeesPress", "Other.Click 0"}));
+        EXPECT_EQ(ButtonLines(Log, "Owner"), Trace{});
+        Step({Button(false, EndX, EndY)});
+        EXPECT_EQ(ButtonLines(Log, "Other"), (Trace{"Other.SeesRelease", "Other.Release 0"}));
+    }
+}
+
+namespace {
+
+// A widget that reads the pointer itself, as a time control or a scroll bar does: where it
+// last saw the primary button held, and the releases it saw.
+class PollingWidget : public GLChildWindow
+{
+public:
+    using GLChildWindow::GLChildWindow;
+    void MouseProcessing() override
+    {
+        const Mouse& Pointer = *p->pMouse;
+        if (Pointer.pButton[0])
+            HeldX = Pointer.X3D;
+        else if (Pointer.pPrevButton[0])
+            ++Releases;
+    }
+    double HeldX = 0.0;
+    int Releases = 0;
+};
+
+} // namespace
+
+// A drag on a widget goes on while another window comes up over the pointer: the window
+// pressed keeps handing its widgets the pointer, under the other window, up to the release.
+TEST_F(windows, AWidgetDragGoesOnUnderAWindowThatCameUpOverIt)
+{
+    Open<ButtonPollProbe>(2, "Other", -0.2, 0.6, 0.9, -0.6);
+    GLWindow* Owner = App.EmplaceWindow<GLWindow>(1);
+    Owner->X1 = -0.9, Owner->Y1 = 0.6, Owner->X2 = 0.3, Owner->Y2 = -0.6;
+    Owner->SetUsableViewportClampEnabled(false);
+    auto* Widget = Owner->EmplaceChild<PollingWidget>(1, 1);
+    App.ActivateWindow(1, true, true, false);
+    Step({Motion(0.0, -0.2)});
+    Step({Button(true, 0.0, -0.2)});
+    ASSERT_NEAR(Widget->HeldX, 0.0, kPx);
+    App.ActivateWindow(2, true, true, false);
+    Step({Motion(0.1, -0.3)});
+    Step({Motion(0.2, -0.3)});
+    EXPECT_NEAR(Widget->HeldX, 0.2, kPx) << "the drag follows the pointer under the other window";
+    Step({Button(false, 0.2, -0.3)});
+    EXPECT_EQ(Widget->Releases, 1);
+    EXPECT_EQ(ButtonLines(Log, "Other"), Trace{});
+
+    // Once let go, the covered window's widgets sit out under the other window again.
+    Step({Motion(0.25, -0.3)});
+    Step({Button(true, 0.25, -0.3)});
+    EXPECT_NEAR(Widget->HeldX, 0.2, kPx);
+    EXPECT_EQ(ButtonLines(Log, "Other"), (Trace{"Other.SeesPress", "Other.Click 0"}));
+    Step({Button(false, 0.25, -0.3)});
 }
 
 TEST_F(windows, AWindowMayPutOffACloseOrQuitUntilItAnswers)
