@@ -326,8 +326,9 @@ bool RunTextProbe(const ProbeTextFunction& Probe, json& Result, std::string* Err
     const Clock::time_point DeadlineAt = Clock::now() + Deadline;
     for (int Attempt = 0;;) {
         ForkedWorkLimits Limits;
-        Limits.Deadline = std::max(std::chrono::duration_cast<std::chrono::milliseconds>(DeadlineAt - Clock::now()),
-                                   std::chrono::milliseconds(0));
+        // Rounded up: the child is never killed before DeadlineAt.
+        Limits.Deadline =
+            std::max(std::chrono::ceil<std::chrono::milliseconds>(DeadlineAt - Clock::now()), std::chrono::milliseconds(0));
         Limits.bStopOnEndlessWaits = true;
         const ForkedWorkResult Child = RunForkedWork([&] { return ChildAnswerText(Probe); }, Limits);
         if (Child.End == ForkedWorkEnd::StartFailed) {
