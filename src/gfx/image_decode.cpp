@@ -20,6 +20,8 @@
 #include <functional>
 #include <mutex>
 
+#include <malloc.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -1211,6 +1213,7 @@ constexpr std::chrono::milliseconds kSvgDrawDeadline{1000};
 constexpr std::size_t kSvgDrawAddressSpace = std::size_t(96) << 20;
 constexpr unsigned kSvgDrawCpuSeconds = 3;
 constexpr const char* kSvgDrawThreads = "2";
+constexpr std::size_t kSvgDrawThreadStack = std::size_t(1) << 20;
 
 // Files refused by the bound, so that a folder shown twice costs the wait once: the file's
 // identity (path, device, inode, size, change and modification times) and why. A changed
@@ -1254,9 +1257,19 @@ void RememberRefusal(const std::string& Key, const std::string& Error)
     gRefusedSvgs.push_back({Key, Error});
 }
 
+// Runs in the child. Its limit counts address space, so what a thread reserves and never
+// uses is kept small: one malloc arena (each further one reserves 64 MiB) and 1 MiB stacks
+// for the threads librsvg and pango start (8 MiB each by default).
 std::string DrawSvgAnswer(const std::string& Path)
 {
     ::setenv("RAYON_NUM_THREADS", kSvgDrawThreads, 1);
+    ::mallopt(M_ARENA_MAX, 1);
+    pthread_attr_t Threads;
+    if (::pthread_attr_init(&Threads) == 0) {
+        ::pthread_attr_setstacksize(&Threads, kSvgDrawThreadStack);
+        ::pthread_setattr_default_np(&Threads);
+        ::pthread_attr_destroy(&Threads);
+    }
     std::vector<std::uint8_t> Pixels;
     int Width = 0, Height = 0;
     std::string Error;

@@ -188,10 +188,17 @@ int ReadAnswerChunk(int Descriptor, std::string& Answer)
     return errno == EINTR || errno == EAGAIN ? -1 : -2;
 }
 
-// A child in uninterruptible sleep (a hung mount) takes its time to die: nobody waits for it.
-void KillAndReapInBackground(pid_t Child)
+// A killed child is gone within moments, and is reaped here; one in uninterruptible sleep (a
+// hung mount) takes its time to die, and a detached thread waits for it instead.
+void KillAndReap(pid_t Child)
 {
     ::kill(Child, SIGKILL);
+    for (int Try = 0; Try < 50; ++Try) {
+        const pid_t Reaped = ::waitpid(Child, nullptr, WNOHANG);
+        if (Reaped == Child || (Reaped < 0 && errno != EINTR))
+            return;
+        ::usleep(2000);
+    }
     const auto Reap = [Child] {
         while (::waitpid(Child, nullptr, 0) < 0 && errno == EINTR) {
         }
@@ -266,7 +273,7 @@ ForkedWorkResult RunForkedWork(const std::function<std::string()>& Work, const F
 
     if (bEndedByDeadline && !bExited) {
         ::close(ReadEnd);
-        KillAndReapInBackground(Child);
+        KillAndReap(Child);
         Result.End = ForkedWorkEnd::Deadline;
         return Result;
     }

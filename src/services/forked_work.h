@@ -14,7 +14,8 @@
 
 struct ForkedWorkLimits
 {
-    // From the start of the call; past it the child is killed and reaped by a detached thread.
+    // From the start of the call; past it the child is killed, and reaped (by a detached
+    // thread when it does not die at once).
     std::chrono::milliseconds Deadline{30000};
     // The child is stopped at once (SIGSYS) on an untimed wait for a lock it may have
     // inherited from another thread at the fork. Only for work that never waits on threads
