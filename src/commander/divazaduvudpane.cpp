@@ -24,18 +24,8 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/futex.h>
-#include <linux/seccomp.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -45,6 +35,7 @@
 #include "commander/divazaduvudops.h"
 #include "commander/divazaduvudpane_internal.h"
 #include "services/app_paths.h"
+#include "services/forked_work.h"
 
 // ----
 // [Text]
@@ -257,8 +248,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-constexpr std::size_t kProbeReadBytes = 16384;
-constexpr int kProbePollMs = 100;
 constexpr std::chrono::milliseconds kProbeRetryPause{10};
 const char* const kProbeTimeoutMessage = "Network drive did not respond within 30 seconds.";
 const char* const kProbeInvalidMessage = "Filesystem probe returned an invalid response.";
@@ -289,130 +278,6 @@ std::string ChildAnswerText(const divazaduvudpane_internal::ProbeTextFunction& P
     } catch (...) {
     }
     return {};
-}
-
-void WriteWholeAnswer(int Descriptor, const std::string& Text)
-{
-    std::size_t Written = 0;
-    while (Written < Text.size()) {
-        const ssize_t Count = ::write(Descriptor, Text.data() + Written, Text.size() - Written);
-        if (Count > 0) {
-            Written += static_cast<std::size_t>(Count);
-        } else if (Count < 0 && errno == EINTR) {
-            continue;
-        } else if (Count < 0 && errno == EAGAIN) {
-            pollfd Writable{Descriptor, POLLOUT, 0};
-            ::poll(&Writable, 1, kProbePollMs);
-        } else {
-            return; // the rest is dropped; the parent sees a cut answer
-        }
-    }
-}
-
-// Whether the calling thread is its process's only one; read without allocating.
-bool IsOnlyThread()
-{
-    const int Descriptor = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-    if (Descriptor < 0)
-        return false;
-    char Text[8192];
-    std::size_t Length = 0;
-    ssize_t Count;
-    while (Length < sizeof(Text) - 1 &&
-           ((Count = ::read(Descriptor, Text + Length, sizeof(Text) - 1 - Length)) > 0 || (Count < 0 && errno == EINTR)))
-        Length += Count > 0 ? static_cast<std::size_t>(Count) : 0;
-    ::close(Descriptor);
-    Text[Length] = '\0';
-    const char* Threads = std::strstr(Text, "\nThreads:");
-    return Threads && std::strtol(Threads + sizeof("\nThreads:") - 1, nullptr, 10) == 1;
-}
-
-// A fork copies the locks other threads held at that moment (a sanitizer's allocator takes
-// none of its own around fork). The child has one thread, so waiting for such a lock never
-// ends: an untimed wait on a futex private to the process, or a spin lock's sched_yield.
-// Either stops the child at once with SIGSYS, and the parent forks again.
-void StopChildOnEndlessWaits()
-{
-#if defined(__x86_64__)
-    constexpr std::uint32_t kArch = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-    constexpr std::uint32_t kArch = AUDIT_ARCH_AARCH64;
-#else
-    return;
-#endif
-    // Little-endian halves of the 64-bit arguments.
-    constexpr std::uint32_t kOperation = offsetof(seccomp_data, args) + 1 * 8;
-    constexpr std::uint32_t kTimeoutLow = offsetof(seccomp_data, args) + 3 * 8;
-    constexpr std::uint32_t kTimeoutHigh = kTimeoutLow + 4;
-    sock_filter Filter[] = {
-        /*  0 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-        /*  1 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
-        /*  2 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        /*  3 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        /*  4 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_sched_yield, 13, 0),
-        /*  5 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_futex, 1, 0),
-        /*  6 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        /*  7 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kOperation),
-        /*  8 */ BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, FUTEX_PRIVATE_FLAG, 1, 0),
-        /*  9 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        /* 10 */ BPF_STMT(BPF_ALU | BPF_AND | BPF_K, static_cast<std::uint32_t>(FUTEX_CMD_MASK)),
-        /* 11 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, FUTEX_WAIT, 1, 0),
-        /* 12 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, FUTEX_WAIT_BITSET, 0, 4),
-        /* 13 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kTimeoutLow),
-        /* 14 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 2),
-        /* 15 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kTimeoutHigh),
-        /* 16 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 1, 0),
-        /* 17 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        /* 18 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
-    };
-    const sock_fprog Program{static_cast<unsigned short>(std::size(Filter)), Filter};
-    // Another thread (a sanitizer's own, restarted after the fork) could release a lock.
-    if (!IsOnlyThread())
-        return;
-    // No core file for a child stopped on purpose.
-    const rlimit NoCore{0, 0};
-    ::setrlimit(RLIMIT_CORE, &NoCore);
-    // Without the filter the child runs as before; only this rescue is lost.
-    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0)
-        ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &Program);
-}
-
-// Runs in the forked child only: no date formatting, no logging, never returns.
-[[noreturn]] void RunProbeChild(const divazaduvudpane_internal::ProbeTextFunction& Probe, int WriteEnd)
-{
-    StopChildOnEndlessWaits();
-    const std::string Text = ChildAnswerText(Probe);
-    WriteWholeAnswer(WriteEnd, Text);
-    ::close(WriteEnd);
-    ::_exit(0);
-}
-
-// Appends what one read delivers; 1 bytes arrived, 0 end of stream, -1 nothing now, -2 error.
-int ReadAnswerChunk(int Descriptor, std::string& Answer)
-{
-    char Buffer[kProbeReadBytes];
-    const ssize_t Count = ::read(Descriptor, Buffer, sizeof(Buffer));
-    if (Count > 0) {
-        Answer.append(Buffer, static_cast<std::size_t>(Count));
-        return 1;
-    }
-    if (Count == 0)
-        return 0;
-    return errno == EINTR || errno == EAGAIN ? -1 : -2;
-}
-
-void KillAndReapInBackground(pid_t Child)
-{
-    ::kill(Child, SIGKILL);
-    const auto Reap = [Child] {
-        while (::waitpid(Child, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    };
-    try {
-        std::thread(Reap).detach();
-    } catch (const std::system_error&) {
-        Reap(); // no thread to spare: the killed child is gone in a moment
-    }
 }
 
 } // namespace
@@ -460,77 +325,27 @@ bool RunTextProbe(const ProbeTextFunction& Probe, json& Result, std::string* Err
     using Clock = std::chrono::steady_clock;
     const Clock::time_point DeadlineAt = Clock::now() + Deadline;
     for (int Attempt = 0;;) {
-        int Ends[2];
-        if (::pipe2(Ends, O_CLOEXEC | O_NONBLOCK) != 0) {
-            SetMessage(ErrorMessage, "Could not start filesystem probe: " + SystemErrorText(errno));
+        ForkedWorkLimits Limits;
+        // Rounded up: the child is never killed before DeadlineAt.
+        Limits.Deadline =
+            std::max(std::chrono::ceil<std::chrono::milliseconds>(DeadlineAt - Clock::now()), std::chrono::milliseconds(0));
+        Limits.bStopOnEndlessWaits = true;
+        const ForkedWorkResult Child = RunForkedWork([&] { return ChildAnswerText(Probe); }, Limits);
+        if (Child.End == ForkedWorkEnd::StartFailed) {
+            SetMessage(ErrorMessage, "Could not start filesystem probe: " + SystemErrorText(Child.StartErrno));
             return false;
         }
-        const pid_t Child = ::fork();
-        const int ForkErrno = errno;
-        if (Child == 0) {
-            ::close(Ends[0]);
-            RunProbeChild(Probe, Ends[1]);
-        }
-        ::close(Ends[1]);
-        const int ReadEnd = Ends[0];
-        if (Child < 0) {
-            ::close(ReadEnd);
-            SetMessage(ErrorMessage, "Could not start filesystem probe: " + SystemErrorText(ForkErrno));
-            return false;
-        }
-
-        std::string Answer;
-        int Status = 0;
-        bool bChildExited = false;
-        bool bEndedByDeadline = false;
-        for (;;) {
-            if (Clock::now() >= DeadlineAt) {
-                bEndedByDeadline = true;
-                break;
-            }
-            const int Read = ReadAnswerChunk(ReadEnd, Answer);
-            if (Read == 0)
-                break;
-            if (Read == -2) {
-                bEndedByDeadline = true;
-                break;
-            }
-            // Reaped only once: after that the id may belong to another process.
-            if (!bChildExited && ::waitpid(Child, &Status, WNOHANG) == Child)
-                bChildExited = true;
-            if (Read != 1 && bChildExited)
-                break;
-            const auto Remaining = std::chrono::duration_cast<std::chrono::milliseconds>(DeadlineAt - Clock::now());
-            const int TimeoutMs = Remaining.count() >= kProbePollMs ? kProbePollMs
-                                  : Remaining.count() >= 1          ? static_cast<int>(Remaining.count())
-                                                                    : 0;
-            pollfd Readable{ReadEnd, POLLIN, 0};
-            ::poll(&Readable, 1, TimeoutMs);
-        }
-
-        if (bEndedByDeadline && !bChildExited) {
-            ::close(ReadEnd);
-            KillAndReapInBackground(Child);
+        if (Child.End == ForkedWorkEnd::Deadline) {
             SetMessage(ErrorMessage, kProbeTimeoutMessage);
             return false;
         }
-        if (bChildExited) {
-            // What the child wrote just before it exited.
-            while (ReadAnswerChunk(ReadEnd, Answer) == 1) {
-            }
-        }
-        ::close(ReadEnd);
-        if (!bChildExited) {
-            while (::waitpid(Child, &Status, 0) < 0 && errno == EINTR) {
-            }
-        }
-        if (WIFSIGNALED(Status) && WTERMSIG(Status) == SIGSYS && Answer.empty() && Clock::now() < DeadlineAt) {
+        if (Child.StoppedOnInheritedLock() && Clock::now() < DeadlineAt) {
             // Stopped on a lock inherited at the fork: ask again once its holder had a moment.
             ++Attempt;
             std::this_thread::sleep_for(std::min(Attempt * kProbeRetryPause, 10 * kProbeRetryPause));
             continue;
         }
-        return JudgeProbeAnswer(Answer, Result, ErrorMessage);
+        return JudgeProbeAnswer(Child.Answer, Result, ErrorMessage);
     }
 }
 

@@ -1,7 +1,7 @@
 // Image decoding.
 //
 // Sections, in order: [Errors], [Header sizes], [SVG by content], [SDL surfaces to RGBA8],
-// [SVG through librsvg and cairo], [Entry points]
+// [SVG through librsvg and cairo], [The bound of one SVG draw], [Entry points]
 //
 // Every size and offset is computed in 64 bits (uint64_t or size_t): sides are capped at
 // kMaxImageSide, so width x height x 4 stays within 2^30 and no product overflows.
@@ -9,13 +9,22 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 
+#include <malloc.h>
+#include <pthread.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 
 #include <cairo.h>
 #include <librsvg/rsvg.h>
@@ -23,6 +32,7 @@
 #include "gfx/image_decode_xcf.h"
 #include "platform/sdl_compat.h"
 #include "platform/sdl_compat_image.h"
+#include "services/forked_work.h"
 
 namespace {
 
@@ -1112,7 +1122,9 @@ int ScaledSvgSide(double Side, double Scale)
     return static_cast<int>(std::clamp(std::lround(Side * Scale), 1L, long(kMaxSvgSide)));
 }
 
-bool LoadSvg(const std::string& Path, std::vector<std::uint8_t>& outPixels, int& outWidth, int& outHeight,
+// The draw itself; only ever run in a forked child (DrawSvgBounded), since a small document
+// can expand to billions of shapes or filter passes.
+bool DrawSvg(const std::string& Path, std::vector<std::uint8_t>& outPixels, int& outWidth, int& outHeight,
              std::string* outError)
 {
     outPixels.clear();
@@ -1177,6 +1189,162 @@ bool LoadSvg(const std::string& Path, std::vector<std::uint8_t>& outPixels, int&
     cairo_surface_destroy(Surface);
     g_object_unref(Handle);
     return true;
+}
+
+// ----
+// [The bound of one SVG draw]
+// ----
+// A few kilobytes of SVG can ask for billions of shapes (<use> of <use>), filter passes over
+// huge areas or hundreds of megabytes of inflated text, and librsvg draws them all. So the
+// draw runs in a forked child with a deadline and an address-space limit; past either the
+// document is refused, and the caller goes on as for any image that fails. The child answers
+// "E" and the error text, or "O", the width and height (4 bytes each, native order) and the
+// pixels.
+//
+// The parent never draws an SVG itself, so no thread pool of librsvg's (rayon) exists in it
+// when a child is forked: a child starts its own, of a fixed small size.
+
+constexpr const char* kErrorSvgTooLong = "SVG takes too long to draw";
+constexpr const char* kErrorSvgTooLarge = "SVG takes too much memory to draw";
+
+// About what a 2048 x 2048 draw needs with a layer or a filter pass beside its target surface
+// (16 MiB each), and what is left of a second for the caller.
+constexpr std::chrono::milliseconds kSvgDrawDeadline{1000};
+constexpr std::size_t kSvgDrawAddressSpace = std::size_t(96) << 20;
+constexpr unsigned kSvgDrawCpuSeconds = 3;
+constexpr const char* kSvgDrawThreads = "2";
+constexpr std::size_t kSvgDrawThreadStack = std::size_t(1) << 20;
+
+// Files refused by the bound, so that a folder shown twice costs the wait once: the file's
+// identity (path, device, inode, size, change and modification times) and why. A changed
+// file is drawn anew.
+constexpr std::size_t kRememberedRefusals = 64;
+
+struct RefusedSvg
+{
+    std::string Key;
+    std::string Error;
+};
+
+std::mutex gRefusedSvgMutex;
+std::deque<RefusedSvg> gRefusedSvgs;
+
+std::string SvgFileKey(const std::string& Path)
+{
+    struct stat Info{};
+    if (::stat(Path.c_str(), &Info) != 0)
+        return {};
+    return Path + '\n' + std::to_string(Info.st_dev) + ':' + std::to_string(Info.st_ino) + ':' +
+           std::to_string(Info.st_size) + ':' + std::to_string(Info.st_mtim.tv_sec) + '.' +
+           std::to_string(Info.st_mtim.tv_nsec) + ':' + std::to_string(Info.st_ctim.tv_sec) + '.' +
+           std::to_string(Info.st_ctim.tv_nsec);
+}
+
+std::string RememberedRefusal(const std::string& Key)
+{
+    const std::lock_guard<std::mutex> Lock(gRefusedSvgMutex);
+    for (const RefusedSvg& Refused : gRefusedSvgs)
+        if (Refused.Key == Key)
+            return Refused.Error;
+    return {};
+}
+
+void RememberRefusal(const std::string& Key, const std::string& Error)
+{
+    const std::lock_guard<std::mutex> Lock(gRefusedSvgMutex);
+    if (gRefusedSvgs.size() >= kRememberedRefusals)
+        gRefusedSvgs.pop_front();
+    gRefusedSvgs.push_back({Key, Error});
+}
+
+// Runs in the child. Its limit counts address space, so what a thread reserves and never
+// uses is kept small: one malloc arena (each further one reserves 64 MiB) and 1 MiB stacks
+// for the threads librsvg and pango start (8 MiB each by default).
+std::string DrawSvgAnswer(const std::string& Path)
+{
+    ::setenv("RAYON_NUM_THREADS", kSvgDrawThreads, 1);
+    ::mallopt(M_ARENA_MAX, 1);
+    pthread_attr_t Threads;
+    if (::pthread_attr_init(&Threads) == 0) {
+        ::pthread_attr_setstacksize(&Threads, kSvgDrawThreadStack);
+        ::pthread_setattr_default_np(&Threads);
+        ::pthread_attr_destroy(&Threads);
+    }
+    std::vector<std::uint8_t> Pixels;
+    int Width = 0, Height = 0;
+    std::string Error;
+    if (!DrawSvg(Path, Pixels, Width, Height, &Error))
+        return "E" + (Error.empty() ? std::string(kErrorSvgRender) : Error);
+    std::string Answer(1 + 2 * sizeof(int), 'O');
+    std::memcpy(Answer.data() + 1, &Width, sizeof Width);
+    std::memcpy(Answer.data() + 1 + sizeof Width, &Height, sizeof Height);
+    Answer.append(reinterpret_cast<const char*>(Pixels.data()), Pixels.size());
+    return Answer;
+}
+
+// The child's answer into the outputs; false with the error when it is one or is malformed.
+bool TakeSvgAnswer(const std::string& Answer, std::vector<std::uint8_t>& outPixels, int& outWidth, int& outHeight,
+                   std::string& Error)
+{
+    if (!Answer.empty() && Answer[0] == 'E') {
+        Error = Answer.size() > 1 ? Answer.substr(1) : kErrorSvgRender;
+        return false;
+    }
+    constexpr std::size_t kHead = 1 + 2 * sizeof(int);
+    int Width = 0, Height = 0;
+    if (Answer.size() >= kHead && Answer[0] == 'O') {
+        std::memcpy(&Width, Answer.data() + 1, sizeof Width);
+        std::memcpy(&Height, Answer.data() + 1 + sizeof Width, sizeof Height);
+    }
+    if (Width < 1 || Height < 1 || Width > kMaxSvgSide || Height > kMaxSvgSide ||
+        Answer.size() - kHead != std::size_t(Width) * std::size_t(Height) * 4) {
+        Error = kErrorSvgRender;
+        return false;
+    }
+    outPixels.assign(Answer.begin() + kHead, Answer.end());
+    outWidth = Width;
+    outHeight = Height;
+    return true;
+}
+
+bool LoadSvg(const std::string& Path, std::vector<std::uint8_t>& outPixels, int& outWidth, int& outHeight,
+             std::string* outError)
+{
+    outPixels.clear();
+    outWidth = 0;
+    outHeight = 0;
+    const std::string Key = SvgFileKey(Path);
+    if (!Key.empty()) {
+        if (std::string Error = RememberedRefusal(Key); !Error.empty()) {
+            SetError(outError, Error);
+            return false;
+        }
+    }
+
+    ForkedWorkLimits Limits;
+    Limits.Deadline = kSvgDrawDeadline;
+    Limits.AddedAddressSpace = kSvgDrawAddressSpace;
+    Limits.CpuSeconds = kSvgDrawCpuSeconds;
+    const ForkedWorkResult Child = RunForkedWork([&] { return DrawSvgAnswer(Path); }, Limits);
+    std::string Error;
+    bool bBound = false;
+    if (Child.End == ForkedWorkEnd::StartFailed) {
+        Error = kErrorSvgRender;
+    } else if (Child.End == ForkedWorkEnd::Deadline ||
+               (WIFSIGNALED(Child.WaitStatus) && WTERMSIG(Child.WaitStatus) == SIGXCPU)) {
+        Error = kErrorSvgTooLong;
+        bBound = true;
+    } else if (!WIFEXITED(Child.WaitStatus) || WEXITSTATUS(Child.WaitStatus) != 0 || Child.Answer.empty()) {
+        // Ended without its answer: an allocation past the limit aborted it.
+        Error = kErrorSvgTooLarge;
+        bBound = true;
+    } else if (TakeSvgAnswer(Child.Answer, outPixels, outWidth, outHeight, Error)) {
+        return true;
+    }
+    if (bBound && !Key.empty())
+        RememberRefusal(Key, Error);
+    SetError(outError, Error);
+    return false;
 }
 
 } // namespace

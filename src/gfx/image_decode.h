@@ -8,7 +8,8 @@
 //   - every other image (SDL_image) gives STRAIGHT alpha, as the format stores it.
 //
 // Errors: false, and *outError (when not null) replaced by one text; success leaves it alone.
-// Stateless; any thread may call.
+// Any thread may call. The only state is the list of SVG files refused by the draw bound
+// (below), under a mutex.
 
 #include <algorithm>
 #include <cstddef>
@@ -60,6 +61,12 @@ inline constexpr int kMaxSvgSide = 2048;
 // rasterised; anything else goes to SDL_image, which recognises the format itself, except
 // that SVG or SVGZ bytes under another name are refused with "SVG images are decoded only
 // from .svg and .svgz files".
+// One SVG draw is bounded: it runs in a forked child that must answer within about a second
+// and may map at most 96 MiB beyond what it inherited; past that the file is refused with
+// "SVG takes too long to draw" or "SVG takes too much memory to draw" (a librsvg error when
+// librsvg itself fails the allocation), and the same unchanged file is refused at once on
+// later calls. The call stays synchronous. Nothing in the process may draw with librsvg
+// itself: a child would inherit its thread pool without the threads.
 // A failing SVG empties the buffer and sets the sizes to 0. A raster image that fails before
 // decoding (unreadable, unknown format, header too large) leaves the outputs as they were;
 // one refused once decoded (too large, not convertible) empties them.

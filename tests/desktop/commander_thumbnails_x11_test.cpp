@@ -3,10 +3,17 @@
 // 1280 x 800 Xvfb, the left pane restored in thumbnail view on that folder. A 69-byte PNG
 // claiming 16384 x 16384 pixels costs no more memory than a 1 x 1 PNG beside the same
 // 64 x 64 magenta picture: the view draws the magenta thumbnail and answers a key at once,
-// and the desktop's peak (VmHWM) stays within 128 MB of the 1 x 1 folder's.
+// and the desktop's peak (VmHWM) stays within 128 MB of the 1 x 1 folder's. SVGs of under
+// 3 KB that expand to ten billion squares (a <use> chain), as .svg and .svgz in both panes,
+// delay the first frame by no more than 3 s over a tiny SVG's, and the desktop showing them
+// ends on SIGINT.
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,6 +45,33 @@ std::string ThumbsHugeHeaderPng()
     return Png;
 }
 
+// 11 nested <g>, each <use>-ing the one below 10 times: 10^10 squares in under 3 KB.
+std::string ThumbsUseChainSvg()
+{
+    std::string Text = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                       "width=\"64\" height=\"64\"><defs><g id=\"l0\"><rect width=\"1\" height=\"1\"/></g>";
+    for (int Level = 1; Level < 11; ++Level) {
+        Text += "<g id=\"l" + std::to_string(Level) + "\">";
+        for (int Use = 0; Use < 10; ++Use)
+            Text += "<use xlink:href=\"#l" + std::to_string(Level - 1) + "\"/>";
+        Text += "</g>";
+    }
+    return Text + "</defs><use xlink:href=\"#l10\"/></svg>\n";
+}
+
+// The last "first frame after N ms" of the desktop's output; negative when there is none.
+double ThumbsFirstFrameMs(const std::string& Output)
+{
+    const std::string Mark = "first frame after ";
+    const std::size_t At = Output.rfind(Mark);
+    if (At == std::string::npos)
+        return -1.0;
+    std::istringstream Number(Output.substr(At + Mark.size()));
+    double Ms = -1.0;
+    Number >> Ms;
+    return Ms;
+}
+
 int ThumbsMagentaPixels(const Image& Shot)
 {
     return tarvik_test::ColourPixels(Shot, {}, 250, 10, 240, 24);
@@ -60,8 +94,9 @@ protected:
         return Path;
     }
 
-    // The saved Commander's left pane set to show Folder as thumbnails on the next start.
-    bool RestoreThumbnailsOf(const std::string& Folder, std::string& Error) const
+    // The saved Commander's left pane (and the right one with bBothPanes) set to show
+    // Folder as thumbnails on the next start.
+    bool RestoreThumbnailsOf(const std::string& Folder, std::string& Error, bool bBothPanes = false) const
     {
         const std::string File = tarvik_test::SessionStateFile(StateDir());
         nlohmann::json State = nlohmann::json::parse(tarvik_test::ReadFile(File), nullptr, false);
@@ -74,6 +109,10 @@ protected:
                 nlohmann::json& Panel = Entry["extra"]["commander_panel"];
                 Panel["left_directory"] = Folder;
                 Panel["left_view_mode"] = 1;
+                if (bBothPanes) {
+                    Panel["right_directory"] = Folder;
+                    Panel["right_view_mode"] = 1;
+                }
                 tarvik_test::WriteFile(File, State.dump(2));
                 return true;
             }
@@ -111,7 +150,64 @@ protected:
         EXPECT_EQ(Run->Stop(), 0) << Run->Output();
         return Peak;
     }
+
+    // Starts the desktop with both panes showing Folder as thumbnails; once the view drew the
+    // magenta picture, the milliseconds to its first frame (-1 on failure). It is then
+    // stopped with SIGINT and must end cleanly.
+    double BothPanesFirstFrameMs(const std::string& Folder, const std::string& Name)
+    {
+        std::string Error;
+        if (!RestoreThumbnailsOf(Folder, Error, true)) {
+            ADD_FAILURE() << Error;
+            return -1.0;
+        }
+        // An output file of its own: the shared one still holds the last run's first frame
+        // until the new run's child truncates it.
+        const auto Run = std::make_unique<tarvik_test::DesktopRun>(
+            tarvik_test::BuildPath("desktop"), Dir / (Name + ".out"),
+            tarvik_test::WindowsArgs("Commander", kThumbsScreenW, kThumbsScreenH));
+        const tarvik_test::DesktopWindow Window(Run->WaitForFirstWindow(), Dir);
+        if (!Window.Ok()) {
+            ADD_FAILURE() << "no window for " << Name << "\n" << Run->Output();
+            return -1.0;
+        }
+        const double Ms = ThumbsFirstFrameMs(Run->Output());
+        const std::optional<Image> Drawn =
+            Window.ShotUntil(Name, [](const Image& Shot) { return ThumbsMagentaPixels(Shot) > 2000; });
+        EXPECT_TRUE(Drawn && ThumbsMagentaPixels(*Drawn) > 2000) << Name << ": the panes did not draw the picture";
+        if (Drawn)
+            Window.KeepPng(Name, "commander_thumbnails_" + Name);
+        const auto Asked = std::chrono::steady_clock::now();
+        EXPECT_EQ(Run->Stop(SIGINT), 0) << Name << ": the desktop did not end on SIGINT\n" << Run->Output();
+        std::printf("%s: first frame after %.0f ms, ended %.0f ms after SIGINT\n", Name.c_str(), Ms,
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Asked).count());
+        return Ms;
+    }
 };
+
+TEST_F(commander_thumbnails, SvgsThatExpandWithoutEndDelayTheFirstFrameLittle)
+{
+    const std::string Small = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"64\"><rect "
+                              "width=\"64\" height=\"64\" fill=\"#0000ff\"/></svg>\n";
+    const std::string Tiny = Folder("tiny", "small.svg", Small);
+    tarvik_test::WriteFile(Tiny + "/small.svgz", tarvik_test::Gzip(Small));
+    const std::string Chain = ThumbsUseChainSvg();
+    ASSERT_LT(Chain.size(), 3000u);
+    const std::string Expanding = Folder("expanding", "chain.svg", Chain);
+    tarvik_test::WriteFile(Expanding + "/chain.svgz", tarvik_test::Gzip(Chain));
+
+    {
+        const auto Run = StartDesktop(tarvik_test::WindowsArgs("Commander", kThumbsScreenW, kThumbsScreenH));
+        ASSERT_FALSE(Run->WaitForFirstWindow().empty()) << Run->Output();
+        ASSERT_EQ(Run->Stop(), 0) << Run->Output();
+    }
+    const double TinyMs = BothPanesFirstFrameMs(Tiny, "tiny-svg");
+    const double ExpandingMs = BothPanesFirstFrameMs(Expanding, "expanding-svg");
+    ASSERT_GT(TinyMs, 0.0);
+    ASSERT_GT(ExpandingMs, 0.0);
+    EXPECT_LE(ExpandingMs, TinyMs + 3000.0) << "first frame after " << ExpandingMs << " ms, " << TinyMs
+                                            << " ms with a tiny SVG";
+}
 
 TEST_F(commander_thumbnails, AHeaderClaimingMoreThanItsFileHoldsCostsNoMemory)
 {
