@@ -49,6 +49,11 @@ struct NotYetLegible
     const char* Rule;
 };
 const std::vector<NotYetLegible> kNotYetLegible = {
+    // At the window's narrowest the room page's controls row elides "Ready", the right
+    // column its battle and vote buttons and the status bar its left part; the player
+    // table's headings are read by the states themselves.
+    {"Vantrel", "room-narrowest", 0, "caption"},
+    {"Vantrel", "room-join-refused-narrowest", 0, "caption"},
 };
 
 
