@@ -36,6 +36,17 @@ std::string ShellQuote(const std::string& Text)
     return Word + "'";
 }
 
+std::string FailedStartText(const std::string& FileName, const std::string& Reason)
+{
+    static const std::string kOpen = "Failed to open audio file";
+    if (Reason.empty())
+        return "Failed to start playback.";
+    const std::string Said = kOpen + ": ";
+    const bool bOwnWords = Reason.compare(0, Said.size(), Said) == 0;
+    return kOpen + " " + GLUtf8::ElideMiddle(FileName, FailedStartNameCells) + ": " +
+           (bOwnWords ? Reason.substr(Said.size()) : Reason);
+}
+
 std::string CutUtf8(const std::string& Text, std::size_t MaxBytes)
 {
     if (Text.size() <= MaxBytes)

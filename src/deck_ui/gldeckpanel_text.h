@@ -55,6 +55,13 @@ std::string ShellQuote(const std::string& Text);
 // At most MaxBytes of Text, cut at the last character boundary within them.
 std::string CutUtf8(const std::string& Text, std::size_t MaxBytes);
 
+// What a start that failed says: "Failed to open audio file NAME: REASON", the file's name cut
+// in its middle beyond FailedStartNameCells cells so that the reason, whole, still finds room on
+// the status bar's lines; a reason that already starts "Failed to open audio file: " (the
+// player's own words) is not said twice. "Failed to start playback." when there is no reason.
+inline constexpr int FailedStartNameCells = 80;
+std::string FailedStartText(const std::string& FileName, const std::string& Reason);
+
 // "%+.1f dB" of the gain rounded to one decimal; "0 dB" when that is within 0.05 of zero.
 std::string FormatEqualizerBandGain(double GainDb);
 

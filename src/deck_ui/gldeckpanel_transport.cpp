@@ -84,7 +84,7 @@ void DIDuroPanel::PlaySelectedTrackAt(double StartSeconds)
         // names no track, and no end of a track is waited for (nothing advances past it).
         PlayingPlaylistIndex = -1;
         UpdateNowPlayingLabel(std::string());
-        SetStatus(Error.empty() ? std::string("Failed to start playback.") : Error);
+        SetStatus(gldeckpanel_detail::FailedStartText(Track.Filename, Error));
         return;
     }
     SeekUiResyncHoldUntilMs = 0;

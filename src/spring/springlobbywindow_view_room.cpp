@@ -250,42 +250,62 @@ void SpringLobbyView::DrawRoom(double x1, double yTop, double x2, double yBottom
     }
     // Every column is also as wide as its heading, which shows whole, and as what its rows in
     // sight show (a bonus as wide as the widest shown, not as "127%"). Where the full headings
-    // leave the nickname too narrow for a name in sight, the columns whose values say what
-    // they are (a swatch, a side's icon and name, a rank's icon, a percentage, team numbers)
-    // take short ones, and where those still do, the skill takes its short one: names are cut
-    // only as far as the columns with room to spare cannot give.
+    // leave the nickname too narrow for a name in sight, or for its own heading in an empty
+    // table, the columns whose values say what they are (a swatch, a side's icon and name, a
+    // rank's icon, a percentage, team numbers) take short ones, and where those still do, the
+    // skill takes its short one: names are cut only as far as the columns with room to spare
+    // cannot give. Where even the shortest leave the nickname less than its heading and a few
+    // cells of a name, columns go whole, the least needed first, so no heading runs into the next.
     static const char* const kFullTitles[11] = {"Status", "In",   "Sync",     "Color", "Faction", "Rank",
                                                 "Skill",  "Bonus", "Nickname", "Team",  "Ally"};
     static const char* const kShortTitles[11] = {"Status", "In", "Sync", "C", "Side", "R",
                                                  "Skill",  "%",  "Name", "T", "A"};
     static const char* const kShortestTitles[11] = {"Status", "In", "Sync", "C", "Side", "R",
                                                     "Sk",     "%",  "Name", "T", "A"};
+    enum RoomColumn { kStatus, kIn, kSync, kColour, kFaction, kRank, kSkill, kBonus, kName, kTeam, kAlly };
+    static const RoomColumn kDropOrder[] = {kBonus, kRank, kSkill, kIn, kSync};
     const double cg = 0.5 * Cell;
     const double ColStatus = x1 + 0.006 * W;
     double StatusW = 0, ColIn = 0, ColSync = 0, ColColour = 0, ColFaction = 0, FactionW = 0, ColRank = 0, ColSkill = 0,
-           ColBonus = 0, ColName = 0, BoxW = 0, ColAlly = 0, ColTeam = 0, NameW = 0;
+           ColBonus = 0, ColName = 0, BoxW = 0, ColAlly = 0, ColTeam = 0, NameW = 0, NameHeadingW = 0;
+    bool Dropped[11] = {};
     const char* const* Headings = kFullTitles;
-    for (const char* const* Titles : {kFullTitles, kShortTitles, kShortestTitles}) {
+    const auto LayColumns = [&](const char* const* Titles) {
         Headings = Titles;
         const auto Heading = [&](int i) { return MeasureTextAdvance(Titles[i], 13); };
+        // A column's start after the one before it: that one's width and a gap, none when it went.
+        const auto After = [&](double X, RoomColumn Column, double Width) {
+            return Dropped[Column] ? X : X + Width + cg;
+        };
         // The local Ready toggle: indicator, gaps and its whole caption.
-        StatusW =
-            std::max({0.112, MeasureTextAdvance("ready", 12), ToggleButtonWidth("Ready"), Heading(0)});
+        StatusW = std::max({0.112, MeasureTextAdvance("ready", 12), ToggleButtonWidth("Ready"), Heading(kStatus)});
         ColIn = ColStatus + StatusW + cg;
-        ColSync = ColIn + std::max(0.022, Heading(1)) + cg;
-        ColColour = ColSync + std::max(Heading(2), 0.004 + MeasureTextAdvance("ENG", 12)) + cg;
-        ColFaction = ColColour + std::max(0.036, Heading(3)) + cg;
-        FactionW = std::max(0.036 + std::min(SideW, 8.0 * Cell), Heading(4));
+        ColSync = After(ColIn, kIn, std::max(0.022, Heading(kIn)));
+        ColColour = After(ColSync, kSync, std::max(Heading(kSync), 0.004 + MeasureTextAdvance("ENG", 12)));
+        ColFaction = ColColour + std::max(0.036, Heading(kColour)) + cg;
+        FactionW = std::max(0.036 + std::min(SideW, 8.0 * Cell), Heading(kFaction));
         ColRank = ColFaction + FactionW + cg;
-        ColSkill = ColRank + std::max(0.036, Heading(5)) + cg;
-        ColBonus = ColSkill + std::max(SkillW, Heading(6)) + cg;
-        ColName = ColBonus + std::max(0.004 + BonusW, Heading(7)) + cg;
+        ColSkill = After(ColRank, kRank, std::max(0.036, Heading(kRank)));
+        ColBonus = After(ColSkill, kSkill, std::max(SkillW, Heading(kSkill)));
+        ColName = After(ColBonus, kBonus, std::max(0.004 + BonusW, Heading(kBonus)));
         // The last heading ends half a cell before the table's inner edge.
-        BoxW = std::max({0.062, MeasureTextAdvance("16", 12) + 0.014, Heading(9), Heading(10) + cg});
+        BoxW = std::max({0.062, MeasureTextAdvance("16", 12) + 0.014, Heading(kTeam), Heading(kAlly) + cg});
         ColAlly = xi - BoxW, ColTeam = ColAlly - cg - BoxW;
         NameW = std::max(0.0, ColTeam - cg - ColName);
-        if (NameW >= WidestName)
+        NameHeadingW = Heading(kName);
+    };
+    bool bFits = false;
+    for (const char* const* Titles : {kFullTitles, kShortTitles, kShortestTitles}) {
+        LayColumns(Titles);
+        if ((bFits = NameW >= std::max(WidestName, NameHeadingW)))
             break;
+    }
+    const double NameLeast = std::max(NameHeadingW, std::min(WidestName, 8.0 * Cell));
+    for (const RoomColumn Column : kDropOrder) {
+        if (bFits || NameW >= NameLeast)
+            break;
+        Dropped[Column] = true;
+        LayColumns(kShortestTitles);
     }
     const double ht = t - 0.1 - dh, h = ht - tb / 2.0;
     DrawRect(x1, ht, xl, ht - tb, TitleFill);
@@ -304,7 +324,10 @@ void SpringLobbyView::DrawRoom(double x1, double yTop, double x2, double yBottom
                         {Headings[6], ColSkill, ColBonus},   {Headings[7], ColBonus, ColName},
                         {Headings[8], ColName, ColTeam},     {Headings[9], ColTeam, ColAlly},
                         {Headings[10], ColAlly, xi}};
-        for (const auto& Title : Titles) {
+        for (int i = 0; i < 11; ++i) {
+            if (Dropped[i])
+                continue;
+            const auto& Title = Titles[i];
             NoteCaption(Title.Title, Title.X, ht, Title.Right, ht - tb);
             DrawText(FitText(Title.Title, Title.Right - Title.X - cg, 13), Title.X, h, 13, kDim);
         }
@@ -343,15 +366,19 @@ void SpringLobbyView::DrawRoom(double x1, double yTop, double x2, double yBottom
             DrawText(Part.Ready ? "ready" : "wait", ColStatus, y, 12, Part.Ready ? kText : kRed);
         }
 
-        DrawRect(ColIn, y + 0.012, ColIn + 0.022, y - 0.01, InGameFill);
-        DrawLine(ColIn, y + 0.012, ColIn + 0.022, y + 0.012, kBorder, 1.0);
-        DrawLine(ColIn, y - 0.01, ColIn + 0.022, y - 0.01, kBorder, 1.0);
-        DrawLine(ColIn, y + 0.012, ColIn, y - 0.01, kBorder, 1.0);
-        DrawLine(ColIn + 0.022, y + 0.012, ColIn + 0.022, y - 0.01, kBorder, 1.0);
-        if (const springlobby::UserInfo* User = springlobby::FindUserByName(State, Part.Name); User && User->InGame)
-            DrawText("X", ColIn + 0.006, y, 11, kText);
+        if (!Dropped[kIn]) {
+            DrawRect(ColIn, y + 0.012, ColIn + 0.022, y - 0.01, InGameFill);
+            DrawLine(ColIn, y + 0.012, ColIn + 0.022, y + 0.012, kBorder, 1.0);
+            DrawLine(ColIn, y - 0.01, ColIn + 0.022, y - 0.01, kBorder, 1.0);
+            DrawLine(ColIn, y + 0.012, ColIn, y - 0.01, kBorder, 1.0);
+            DrawLine(ColIn + 0.022, y + 0.012, ColIn + 0.022, y - 0.01, kBorder, 1.0);
+            if (const springlobby::UserInfo* User = springlobby::FindUserByName(State, Part.Name); User && User->InGame)
+                DrawText("X", ColIn + 0.006, y, 11, kText);
+        }
 
-        if (bLocal) {
+        if (Dropped[kSync]) {
+            // Gone with its column.
+        } else if (bLocal) {
             static const char* const kLocalSync[6] = {"?", "OK", "ENG", "MAP", "MOD", "NO"};
             const int Sync = static_cast<int>(Battle.SyncStatus);
             const bool bKnown = Sync >= 0 && Sync <= 5;
@@ -383,14 +410,17 @@ void SpringLobbyView::DrawRoom(double x1, double yTop, double x2, double yBottom
                      Part.IsSpectator ? kDim : kText);
         }
 
-        DrawRankIcon(Part.Rank, ColRank + 0.01, y + 0.014, ColRank + 0.036, y - 0.012);
-
-        if (Part.Skill >= 0.0) {
+        if (!Dropped[kRank])
+            DrawRankIcon(Part.Rank, ColRank + 0.01, y + 0.014, ColRank + 0.036, y - 0.012);
+        if (Dropped[kSkill]) {
+            // Gone with its column.
+        } else if (Part.Skill >= 0.0) {
             DrawText(SkillText(Part.Skill), ColSkill, y, 12, kText);
         } else {
             DrawText("-", ColSkill, y, 12, kDim);
         }
-        DrawText(BonusText(Part.Bonus), ColBonus + 0.004, y, 12, kDim);
+        if (!Dropped[kBonus])
+            DrawText(BonusText(Part.Bonus), ColBonus + 0.004, y, 12, kDim);
         DrawText(ShownNames[static_cast<std::size_t>(i - First)], ColName, y, 13, bLocal ? kRed : kText);
 
         if (!bLocal) {

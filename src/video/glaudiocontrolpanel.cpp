@@ -22,8 +22,8 @@ namespace {
 constexpr const char* kAudioPanelDefaultInput = "Default Input";
 // The status row's height when its text takes two lines or fewer.
 constexpr double kAudioPanelStatusPx = 56.0;
-// A device's name in the status, its middle left out beyond this; the whole name is in the
-// drop-down.
+// A device's name in the status, its middle left out beyond this; the drop-down holds the
+// whole name.
 constexpr int kAudioPanelStatusNameCells = 40;
 // Why a recording has no sound, cut at its end beyond this.
 constexpr int kAudioPanelCauseCells = 160;
@@ -240,14 +240,14 @@ void GLAudioControlPanel::RefreshDeviceList()
 
     DeviceValues.assign(1, std::string());
     DeviceValues.insert(DeviceValues.end(), Names.begin(), Names.end());
-    // A long name keeps its start and its end, its middle marked, as in the status.
+    // Names whole: the drop-down cuts an item at its own width, with its mark, so what shows
+    // is as much of the name as it has room for.
     std::vector<std::string> Labels(1, kAudioPanelDefaultInput);
-    for (const std::string& Name : Names)
-        Labels.push_back(GLUtf8::ElideMiddle(Name, kAudioPanelStatusNameCells));
+    Labels.insert(Labels.end(), Names.begin(), Names.end());
     // A chosen device that went away stays visible and selected.
     if (!Saved.empty() && std::find(DeviceValues.begin(), DeviceValues.end(), Saved) == DeviceValues.end()) {
         DeviceValues.push_back(Saved);
-        Labels.push_back("Missing: " + GLUtf8::ElideMiddle(Saved, kAudioPanelStatusNameCells));
+        Labels.push_back("Missing: " + Saved);
     }
     bSyncingUi = true;
     pDeviceDrop->SetItems(Labels);

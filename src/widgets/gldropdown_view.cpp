@@ -60,7 +60,10 @@ void GLDropdown::DrawText(const std::string& Text, double X, double Y, double Ri
     // dropdown is wide would otherwise run under the arrow and out of the header.
     const double RoomPx = std::max(0.0, (Right - X) * W / 2.0);
     const int Columns = int(std::floor(RoomPx / std::max(1, GLWidgetDraw::CellWidth(Font, Px))));
-    const std::string Shown = GLUtf8::TruncateToWidth(Text, Columns, true);
+    std::string Shown = GLUtf8::TruncateToWidth(Text, Columns, true);
+    // A number at the cut goes whole ("mit ...", not "mit 1..."): a short one reads as another.
+    if (Shown != Text && Shown.size() >= 3 && Shown.compare(Shown.size() - 3, 3, "...") == 0)
+        Shown = Text.substr(0, std::size_t(GLUtf8::CutBeforeFigure(Text, int(Shown.size() - 3)))) + "...";
     if (!Shown.empty())
         Font->Text3DL(Shown.c_str(), float(X), float(Y), 0.02f, Px, Colour);
 }

@@ -1014,7 +1014,13 @@ void CollectWidgets(const GLChildWindow* Child, float W, float H, int Window, st
     } else if (const auto* Input = dynamic_cast<const GLTextInput*>(Child)) {
         AddBox(Out, Kind::Field, Rect, Window, {Input->Text, Input->Placeholder, Input->sPrefix, Input->sSuffix});
     } else if (const auto* Dropdown = dynamic_cast<const GLDropdown*>(Child)) {
-        AddBox(Out, Kind::Field, Rect, Window, Dropdown->GetItems());
+        // Its value is the item its header shows, the selected one: that first, then every item.
+        const std::vector<std::string>& Items = Dropdown->GetItems();
+        std::vector<std::string> Texts;
+        if (Dropdown->SelectedIndex >= 0 && std::size_t(Dropdown->SelectedIndex) < Items.size())
+            Texts.push_back(Items[std::size_t(Dropdown->SelectedIndex)]);
+        Texts.insert(Texts.end(), Items.begin(), Items.end());
+        AddBox(Out, Kind::Field, Rect, Window, std::move(Texts));
     } else if (const auto* List = dynamic_cast<const GLListBox*>(Child)) {
         AddBox(Out, Kind::List, Rect, Window, List->GetItems());
     } else if (const auto* Table = dynamic_cast<const GLTable*>(Child)) {

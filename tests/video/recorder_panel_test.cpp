@@ -169,6 +169,41 @@ TEST_F(recorder_panel_actions, ASavedDeviceNoLongerListedStaysLastAndSelected)
     EXPECT_EQ(Panel.pDeviceDrop->SelectedIndex, 0);
 }
 
+// 200 characters with accents, "#" and "%", alike but for the word in their middle.
+std::string RecPanelAlikeButForMiddle(const std::string& Middle)
+{
+    std::string Name = "Zoë's #2 USB";
+    while (GLUtf8::DisplayWidth(Name) < 90)
+        Name += " Mikrofon 100%";
+    Name += " " + Middle;
+    while (GLUtf8::DisplayWidth(Name) < 200)
+        Name += " Eingang für Aufnahme";
+    return Name.substr(0, std::size_t(GLUtf8::PrefixEnd(Name, 200)));
+}
+
+// Long device names stand whole in the list, the gone one after "Missing: " too, so names alike
+// but for their middle stay apart; the drop-down cuts an item at its own width. What is chosen
+// is the whole name.
+TEST_F(recorder_panel_actions, DeviceNamesStandWholeInTheList)
+{
+    const std::string Left = RecPanelAlikeButForMiddle("links"), Right = RecPanelAlikeButForMiddle("rechts"),
+                      Gone = RecPanelAlikeButForMiddle("weg");
+    ASSERT_EQ(GLUtf8::DisplayWidth(Left), 200);
+    List({Left, Right, "USB Mic"});
+    Recorder.FrameRecorder::SetPreferredAudioCaptureDeviceName(Gone);
+    Init();
+    EXPECT_EQ(Items(Panel.pDeviceDrop), (std::vector<std::string>{"Default Input", Left, Right, "USB Mic", "Missing: " + Gone}));
+    EXPECT_EQ(Panel.DeviceValues, (std::vector<std::string>{"", Left, Right, "USB Mic", Gone}));
+    EXPECT_EQ(Panel.pDeviceDrop->SelectedIndex, 4);
+    Panel.pDeviceDrop->SetSelectedIndex(2, true);
+    EXPECT_EQ(Recorder.DeviceNamesSet, std::vector<std::string>{Right});
+    EXPECT_EQ(Signalled, std::vector<std::string>{"CAM input = " + Right});
+    // "Refresh" lists them again the same way, the chosen one now present.
+    Panel.pRefreshButton->SignalButtonClick.emit();
+    EXPECT_EQ(Items(Panel.pDeviceDrop), (std::vector<std::string>{"Default Input", Left, Right, "USB Mic"}));
+    EXPECT_EQ(Panel.pDeviceDrop->SelectedIndex, 2);
+}
+
 TEST_F(recorder_panel_actions, ChoicesAreWrittenToTheRendererAndReported)
 {
     List({"USB Mic"});
@@ -359,8 +394,8 @@ TEST_F(recorder_panel_status, AMicrophoneSlowToOpenIsRecordedAndOneThatNeverOpen
 }
 
 // A chosen microphone that is gone: the recording goes on, and the status says on a line of
-// its own that it has no sound and why; a long device name is shortened in its middle there
-// and in the drop-down, each with its mark.
+// its own that it has no sound and why; a long device name is shortened in its middle there,
+// with its mark, and stands whole in the drop-down, which cuts it at its own width.
 TEST_F(recorder_panel_status, AMicrophoneThatDoesNotOpenSaysNoSoundAndWhy)
 {
     Init();
@@ -380,7 +415,7 @@ TEST_F(recorder_panel_status, AMicrophoneThatDoesNotOpenSaysNoSoundAndWhy)
         {Long,
          "Recording | capture00001.mkv | AUD CAM | CUR OFF | " + GLUtf8::ElideMiddle(Long, 40) + "\nNo sound: " + Gone +
              GLUtf8::ElideMiddle(Long, 40),
-         "Missing: " + GLUtf8::ElideMiddle(Long, 40)},
+         "Missing: " + Long},
     };
     Recorder.FrameRecorder::SetAudioSourceMode(Mode::Camera);
     Recorder.FrameRecorder::SetCaptureCursor(false);
@@ -389,7 +424,6 @@ TEST_F(recorder_panel_status, AMicrophoneThatDoesNotOpenSaysNoSoundAndWhy)
         Recorder.FrameRecorder::SetPreferredAudioCaptureDeviceName(C.Device);
         Panel.RefreshDevices();
         EXPECT_EQ(Items(Panel.pDeviceDrop).back(), C.Item);
-        EXPECT_TRUE(C.Item.size() < 60 || C.Item.find("...") != std::string::npos) << "a mark where it is cut";
         ASSERT_TRUE(Recorder.Start(30, 60, 64, 48, nullptr)) << Recorder.GetStatusSnapshot().LastError;
         ASSERT_EQ(screenrec_test::CaptureOpenOutcome(Recorder), Gone + C.Device);
         Panel.Render(0.0, 0.0);

@@ -111,7 +111,8 @@ TEST_F(failed_start, AnUndecodableThirdTrackLeavesTheStripNamingNoTrack)
     }
     EXPECT_EQ(Deck.pNowPlayingTrackLabel->sText, "") << "the strip still names a track";
     EXPECT_EQ(Deck.pNowPlayingLabel->sText, "Stopped");
-    EXPECT_NE(Status.back().find("Failed to open audio file"), std::string::npos) << Status.back();
+    EXPECT_EQ(Status.back().rfind("Failed to open audio file zz_bad.mp3: ", 0), 0u) << "the failed track is named: "
+                                                                                      << Status.back();
     EXPECT_EQ(std::find(Status.begin(), Status.end(), "Playing: Ünïcødé ✓.mp3"), Status.end());
     EXPECT_EQ(Deck.PlayingPlaylistIndex, -1);
     bool Playing = true, Paused = false;

@@ -11,6 +11,7 @@
 #include "deck_ui/diduro_equalizer_panel.h"
 #include "deck_ui/diduro_icon_button.h"
 #include "platform/sdl_compat_keys.h"
+#include "ui/glutf8.h"
 #include "widgets/glbutton.h"
 #include "widgets/glcontextmenu.h"
 #include "widgets/gllabel.h"
@@ -294,10 +295,10 @@ TEST_F(transport, FinishedTrackAdvancesOnceFailedOneDoesNot)
     EXPECT_EQ(Deck.PlayingPlaylistIndex, -1);
     EXPECT_EQ(Media.CountCalls("PlayFile"), 1);
 
-    // A file the service refuses is said in its words.
+    // A file the service refuses is named, and the refusal said in its words.
     Media.FailNextPlay("no such codec");
     Deck.PlaySelectedTrack();
-    EXPECT_EQ(LastStatus(), "no such codec");
+    EXPECT_EQ(LastStatus(), "Failed to open audio file t1.mp3: no such codec");
     DIDuroPanel& Wav = MakeDeck(1, ".wav");
     Select(Wav, 0);
     Wav.PlaySelectedTrack();
@@ -334,6 +335,7 @@ TEST_F(transport, AFailedStartByAnyRouteLeavesNoTrackNamed)
          false},
     };
     const std::string Cause = "Failed to open audio file: Invalid data found when processing input";
+    const std::string Said = "Failed to open audio file t2.mp3: Invalid data found when processing input";
     for (const Route& R : Routes) {
         SCOPED_TRACE(R.Name);
         DIDuroPanel& Deck = MakeDeck(4, ".mp3");
@@ -348,13 +350,68 @@ TEST_F(transport, AFailedStartByAnyRouteLeavesNoTrackNamed)
         EXPECT_EQ(LastPlayed(), "/music/t2.mp3");
         EXPECT_EQ(Deck.pNowPlayingLabel->sText, "Stopped");
         EXPECT_EQ(Deck.pNowPlayingTrackLabel->sText, "");
-        EXPECT_EQ(LastStatus(), Cause);
+        EXPECT_EQ(LastStatus(), Said) << "the failed track is named";
         EXPECT_EQ(Deck.PlayingPlaylistIndex, -1);
         for (int Frame = 0; Frame < 3; ++Frame)
             Deck.ProcessBackgroundPlayback();
         EXPECT_EQ(Media.CountCalls("PlayFile"), 1) << "nothing plays after the failed start";
-        EXPECT_EQ(LastStatus(), Cause);
+        EXPECT_EQ(LastStatus(), Said);
     }
+}
+
+// A failed start names its track, a long name cut in its middle to 80 cells (its start and its
+// end kept, one mark between), and gives the reason whole, the player's "Failed to open audio
+// file: " not said twice; without a media service the start failed as such.
+TEST_F(transport, AFailedStartNamesTheTrackAndGivesTheReasonWhole)
+{
+    std::string Long = "Ünïcødé ✓ #3 100% ";
+    while (GLUtf8::DisplayWidth(Long) < 170)
+        Long += "Nachtmix für Zoë ";
+    Long = Long.substr(0, std::size_t(GLUtf8::PrefixEnd(Long, 170))) + " the end #9 100%.mp3";
+    ASSERT_GE(GLUtf8::DisplayWidth(Long), 190);
+    const std::string LongReason = "its content (" + std::string(120, 'x') + ") is no audio stream we know";
+    struct Case
+    {
+        std::string File, Reason, Said;
+    };
+    const Case Cases[] = {
+        {"one.mp3", "Failed to open audio file: Invalid argument", "Failed to open audio file one.mp3: Invalid argument"},
+        {"two #2 100%.flac", "No audio stream found.", "Failed to open audio file two #2 100%.flac: No audio stream found."},
+        {Long, "Failed to open audio file: Invalid argument", ""},
+        {Long, "Failed to open audio file: " + LongReason, ""},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.File.substr(0, 24) + " / " + C.Reason.substr(0, 40));
+        DIDuroPanel& Deck = MakeDeck(1, ".mp3");
+        DIDuroTrackEntry& Track = Deck.PlaylistManager.ActivePlaylist().Tracks[0];
+        Track.Filename = C.File;
+        Track.FullPath = "/music/" + C.File;
+        Select(Deck, 0);
+        Media.FailNextPlay(C.Reason);
+        Deck.PlaySelectedTrack();
+        const std::string Status = LastStatus();
+        if (!C.Said.empty()) {
+            EXPECT_EQ(Status, C.Said);
+            continue;
+        }
+        const std::string Head = "Failed to open audio file ";
+        const std::string Reason = C.Reason.substr(std::string("Failed to open audio file: ").size());
+        ASSERT_EQ(Status.rfind(Head, 0), 0u) << Status;
+        ASSERT_GT(Status.size(), Head.size() + Reason.size() + 2);
+        EXPECT_EQ(Status.substr(Status.size() - Reason.size() - 2), ": " + Reason) << "the reason whole";
+        const std::string Name = Status.substr(Head.size(), Status.size() - Head.size() - Reason.size() - 2);
+        EXPECT_LE(GLUtf8::DisplayWidth(Name), 80) << Name;
+        EXPECT_GE(GLUtf8::DisplayWidth(Name), 78) << Name;
+        EXPECT_EQ(Name.rfind("Ünïcødé ✓ #3 100%", 0), 0u) << Name;
+        EXPECT_NE(Name.find("..."), std::string::npos) << Name;
+        EXPECT_EQ(Name.substr(Name.size() - 8), "100%.mp3") << Name;
+    }
+    // No service to play through.
+    DIDuroPanel& Deck = MakeDeck(1, ".mp3");
+    Deck.MediaService = nullptr;
+    Select(Deck, 0);
+    Deck.PlaySelectedTrack();
+    EXPECT_EQ(LastStatus(), "Failed to start playback.");
 }
 
 TEST_F(transport, RestoredSessionPrefersThePath)

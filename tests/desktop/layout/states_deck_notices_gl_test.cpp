@@ -2,10 +2,12 @@
 // (a line break in the name) beside ones it can, the refused name short or 200 characters
 // long, outside ASCII, with "#" and "%"; each also maximized. The status bar shows the
 // refused name and the cause whole at the smallest screen, windowed and maximized, however
-// the line has to be laid out.
+// the line has to be laid out. A start the media service refuses, of a track with such a long
+// name: the bar names it and reads the reason whole, also at the window's narrowest.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,7 +16,9 @@
 
 #include "deck_ui/gldeckpanel.h"
 #include "deck_ui/gldeckwindow.h"
+#include "fake_media_service.h"
 #include "services/printable_text.h"
+#include "ui/glutf8.h"
 #include "ui/glwindow.h"
 #include "window_states.h"
 
@@ -116,6 +120,54 @@ std::string NoticeWithoutSpaces(const std::string& Text)
             Out += C;
     return Out;
 }
+
+// ---- A start that fails ----
+
+// A track whose name is 200 characters, outside ASCII, with "#" and "%", that the media service
+// refuses to open: the bar names it (cut in its middle) and reads the reason whole, at the
+// window's default size, maximized and at its narrowest.
+std::string FailedStartName()
+{
+    std::string Name = "Ünïcødé ✓ #3 100% ";
+    while (GLUtf8::DisplayWidth(Name) < 180)
+        Name += "Nachtmix für Zoë ";
+    return Name.substr(0, std::size_t(GLUtf8::PrefixEnd(Name, 180))) + " the end #9 100%.mp3";
+}
+constexpr const char* kFailedStartReason = "Invalid data found when processing input";
+
+void FailStart(WindowProbe& Probe, GLWindow& Window)
+{
+    DIDuroPanel* Deck = NoticeDeckOf(Window);
+    if (!Deck)
+        return;
+    auto& Media = layout_test::HoldUntilTestEnds(std::make_unique<tarvik_test::FakeMediaService>());
+    Deck->MediaService = &Media;
+    DIDuroTrackEntry Track;
+    Track.Filename = FailedStartName();
+    Track.FullPath = Probe.Home() + "/Music/" + Track.Filename;
+    DIDuroPlaylist& List = Deck->PlaylistManager.ActivePlaylist();
+    List.Tracks = {Track};
+    Deck->RefreshPlaylistRows(true);
+    Deck->pPlaylistList->SetSelectedIndex(0, false);
+    Media.FailNextPlay(std::string("Failed to open audio file: ") + kFailedStartReason);
+    Deck->PlaySelectedTrack();
+    Probe.Settle(200);
+    const std::string Read = NoticeStatusReading(Probe.Draw(), Window, Probe);
+    EXPECT_EQ(Read.rfind(NoticeWithoutSpaces("Failed to open audio file Ünïcødé ✓ #3 100%"), 0), 0u)
+        << "the bar reads: " << Read;
+    const std::string Tail = NoticeWithoutSpaces(std::string("100%.mp3: ") + kFailedStartReason);
+    EXPECT_TRUE(Read.size() > Tail.size() && Read.compare(Read.size() - Tail.size(), Tail.size(), Tail) == 0)
+        << "the name's end and the reason whole; the bar reads: " << Read;
+}
+
+const bool kFailedStart = [] {
+    layout_test::AddStateAndMaximized("DIDuro", "failed-start-long-name", FailStart);
+    return layout_test::AddState("DIDuro", "failed-start-long-name-narrowest", [](WindowProbe& Probe, GLWindow& Window) {
+        layout_test::Narrowest(Window);
+        Probe.Settle(100);
+        FailStart(Probe, Window);
+    });
+}();
 
 // The refused name (its line break shown as "\x0A") and the cause are read on the bar.
 TEST(deck_notices, RefusedNameAndCauseShowOnTheStatusBar)

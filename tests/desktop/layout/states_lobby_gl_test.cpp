@@ -7,6 +7,7 @@
 // downloads from a loopback mirror with their log, the downloads page before any index with
 // its hint, the settings, a refused connection while the Battles page is shown, and a refused
 // Launch on the Battles page and a refused start on the room page. Each state also maximized.
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -444,6 +445,75 @@ const bool kRoomTeamPendingAdded = AddLobbyState("room-team-pending", [](WindowP
     if (SpringLobbyWindow *W = Lobby(Window))
         FillRoomLastTeam(*W, true);
 });
+// A join the server refused: the room page shows the chosen battle with nobody in its table,
+// whose headings stand apart as they do over players. With the room of 16, also at the
+// narrowest width the window allows, where the table's headings are read from the frame: each
+// whole, inside the table and clear of the next (columns go rather than run into each other).
+void JoinRefused(SpringLobbyWindow &W)
+{
+    LogIn(W);
+    W.SetActiveTab(3);
+    W.SelectBattle(2);
+    W.JoinSelectedBattle();
+    Receive(W, {"JOINBATTLEFAILED You are banned from this battle"});
+    W.SetActiveTab(4);
+    EXPECT_TRUE(W.State.BattleParticipants.empty());
+    EXPECT_NE(W.GetCurrentBattle(), nullptr);
+}
+void FillRoomOf16(SpringLobbyWindow &W)
+{
+    FillRoom(W);
+}
+void ExpectRoomHeadingsApart(WindowProbe &Probe, SpringLobbyWindow &W)
+{
+    Probe.Settle(200);
+    const tarvik_test::FrameText Frame = Probe.Draw();
+    const SpringLobbyView &V = *W.pView;
+    const auto PxX = [&](double X) { return float((X + 1.0) * 0.5 * Probe.Width()); };
+    const auto PxY = [&](double Y) { return float((1.0 - Y) * 0.5 * Probe.Height()); };
+    const float Left = PxX(V.RoomPlayerListX1), Right = PxX(V.RoomPlayerListX2);
+    // The title band lies between the list's top and its scroll track's.
+    const float Top = PxY(V.RoomPlayerListYTop), Bottom = PxY(V.RoomPlayerScrollTrackTop);
+    static const std::vector<std::string> kHeadings = {"Status", "In",   "Sync", "Color", "C",  "Faction",
+                                                       "Side",   "Rank", "R",    "Skill", "Sk", "Bonus",
+                                                       "%",      "Nickname", "Name", "Team", "T", "Ally", "A"};
+    std::vector<tarvik_test::TextRunBox> Runs;
+    for (const tarvik_test::TextRunBox &Run : Frame.Runs) {
+        const float Mid = (Run.Top + Run.Bottom) / 2.0f;
+        if (!Run.Text.empty() && Mid > Top && Mid < Bottom && Run.Right > Left && Run.Left < Right)
+            Runs.push_back(Run);
+    }
+    std::sort(Runs.begin(), Runs.end(), [](const auto &A, const auto &B) { return A.Left < B.Left; });
+    EXPECT_GE(Runs.size(), 6u) << "the table's headings are not drawn"; // the six that never go
+    for (std::size_t i = 0; i < Runs.size(); ++i) {
+        const tarvik_test::TextRunBox &Run = Runs[i];
+        EXPECT_NE(std::find(kHeadings.begin(), kHeadings.end(), Run.Text), kHeadings.end())
+            << "\"" << Run.Text << "\" is no whole heading";
+        EXPECT_GE(Run.Left, Left - 1.0f) << Run.Text;
+        EXPECT_LE(Run.Right, Right + 1.0f) << "\"" << Run.Text << "\" runs out of the table";
+        if (i + 1 < Runs.size())
+            EXPECT_LE(Run.Right, Runs[i + 1].Left + 1.0f)
+                << "\"" << Run.Text << "\" runs into \"" << Runs[i + 1].Text << "\"";
+    }
+}
+bool AddRoomTableState(const std::string &State, void (*Fill)(SpringLobbyWindow &), bool bDefaultAndMaximized)
+{
+    if (bDefaultAndMaximized)
+        AddLobbyState(State, [Fill](WindowProbe &, GLWindow &Window) {
+            if (SpringLobbyWindow *W = Lobby(Window))
+                Fill(*W);
+        });
+    return layout_test::AddState("Vantrel", State + "-narrowest", [Fill](WindowProbe &Probe, GLWindow &Window) {
+        if (SpringLobbyWindow *W = Lobby(Window)) {
+            Fill(*W);
+            layout_test::Narrowest(Window);
+            ExpectRoomHeadingsApart(Probe, *W);
+        }
+    });
+}
+const bool kRoomJoinRefusedAdded = AddRoomTableState("room-join-refused", JoinRefused, true);
+// "room" and its maximized twin stand above.
+const bool kRoomNarrowestAdded = AddRoomTableState("room", FillRoomOf16, false);
 // The status line of a run that keeps its settings in memory, with the longer of its notices.
 const bool kSettingsHeldAdded = AddLobbyState("settings-held", [](WindowProbe &, GLWindow &Window) {
     if (SpringLobbyWindow *W = Lobby(Window)) {

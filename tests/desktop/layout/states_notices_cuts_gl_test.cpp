@@ -34,12 +34,6 @@ using tarvik_test::WindowProbe;
 
 // ---- Vantrel: the Battles page's notices ----
 
-// The window as narrow as it allows, its left edge and height kept.
-void Narrowest(GLWindow& Window)
-{
-    Window.SetGeometry(Window.X1, Window.Y1, Window.X1 + Window.GetMinWidthNDC(), Window.Y2);
-}
-
 // Battles that the Joinable filter hides, every one: locked, passworded or full (as the
 // server's list would leave them).
 void HiddenBattles(SpringLobbyWindow& W)
@@ -123,7 +117,7 @@ bool AddBattlesNotice(const std::string& State, bool bFiltered)
             HiddenBattles(*W);
         W->SetActiveTab(3);
         if (bNarrowest)
-            Narrowest(Window);
+            layout_test::Narrowest(Window);
         ExpectNoticeClearOfRules(Probe, *W, Notice);
     };
     layout_test::AddStateAndMaximized(

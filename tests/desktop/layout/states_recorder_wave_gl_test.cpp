@@ -3,8 +3,9 @@
 // and why, and the toast "Recording Without Sound" reads its cause whole. The Wave Editor with
 // eight tabs ("cut #1 100%.ogg" and one of a 200-character name among them), the playhead and
 // a selection's edges on labelled times: each tab's title ends before its close box, and no
-// line crosses a time label. Each at the window's default size and maximized; the recorder
-// also at its narrowest width.
+// line crosses a time label. The recorder's device list opened on two 200-character names alike
+// but for a word and a gone one, each whole in the list and cut at the list's width. Each at
+// the window's default size and maximized; the recorder also at its narrowest width.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -28,6 +29,7 @@
 #include "video/glwaveedit.h"
 #include "video/screen_recorder_window.h"
 #include "video/wave_editor_window.h"
+#include "widgets/gldropdown.h"
 #include "widgets/gllabel.h"
 #include "wave_time_labels.h"
 #include "window_states.h"
@@ -70,16 +72,21 @@ bool AddAtEverySize(const std::string& Window, const std::string& State, const l
 // ---- The screen recorder without sound ----
 
 // The desktop's recorder as tarvik_desktop wires it (the renderer's), its audio on SDL's disk
-// driver with no capture device listed: a chosen device is gone. Dropped after the probe,
-// whose renderer finishes the recording while its GL context lives.
+// driver with the capture devices Listed (none unless given): a chosen device not among them
+// is gone. Dropped after the probe, whose renderer finishes the recording while its GL
+// context lives.
 class MutedRecorder
 {
 public:
-    explicit MutedRecorder(const std::string& Home)
-        : Driver("SDL_AUDIODRIVER", "disk"), Output("SDL_DISKAUDIOFILE", Home + "/out.raw")
+    explicit MutedRecorder(const std::string& Home, std::vector<std::string> Names = {})
+        : Driver("SDL_AUDIODRIVER", "disk"), Output("SDL_DISKAUDIOFILE", Home + "/out.raw"), Listed(std::move(Names))
     {
         sdl_compat::ShutdownAudio();
-        sdl_compat::SetAudioCaptureDeviceListerForTesting([](std::vector<const char*>&) { return 0; });
+        sdl_compat::SetAudioCaptureDeviceListerForTesting([this](std::vector<const char*>& Out) {
+            for (const std::string& Name : Listed)
+                Out.push_back(Name.c_str());
+            return int(Listed.size());
+        });
         if (p && p->pRend)
             p->pRend->pRecorder = &Recorder;
     }
@@ -93,6 +100,7 @@ public:
     MutedRecorder& operator=(const MutedRecorder&) = delete;
 
     tarvik_test::ScopedEnv Driver, Output;
+    const std::vector<std::string> Listed;
     FrameRecorder Recorder;
 };
 
@@ -133,6 +141,67 @@ void EnterRecordingWithoutSound(WindowProbe& Probe, GLWindow& Window)
 
 const bool kRecorderWithoutSound =
     AddAtEverySize(ScreenRecorderWindow::kRegistryName, "recording-without-sound", EnterRecordingWithoutSound);
+
+// ---- The recorder's device list ----
+
+// Two devices whose 200-character names are alike but for a word after their start, and a
+// chosen one that is gone: the list, opened, holds each name whole ("Missing: " and the gone
+// one's), and the drop-down cuts an item at its own width, each drawn item a whole one or the
+// start of one followed by its mark.
+std::string AlikeDevice(const std::string& Word)
+{
+    return LongName("USB-Mikrofon Zoë #7 mit 100% Lautstärke " + Word);
+}
+
+void EnterDeviceListOpen(WindowProbe& Probe, GLWindow& Window)
+{
+    const std::vector<std::string> Names = {AlikeDevice("links"), AlikeDevice("rechts")};
+    const std::string Gone = AlikeDevice("weg");
+    FrameRecorder& Recorder =
+        layout_test::HoldUntilTestEnds(std::make_unique<MutedRecorder>(Probe.Home(), Names)).Recorder;
+    Recorder.SetAudioSourceMode(FrameRecorder::AudioSourceMode::Camera);
+    Recorder.SetPreferredAudioCaptureDeviceName(Gone);
+    GLAudioControlPanel* Panel = dynamic_cast<ScreenRecorderWindow&>(Window).GetPanel();
+    ASSERT_NE(Panel, nullptr);
+    Panel->RefreshDevices();
+    const std::vector<std::string> Items = {"Default Input", Names[0], Names[1], "Missing: " + Gone};
+    ASSERT_EQ(Panel->pDeviceDrop->GetItems(), Items);
+    Panel->pDeviceDrop->SetExpanded(true, false);
+    Probe.Settle(200);
+    // The status, which names the device in its own way, is left out of this frame.
+    Panel->pStatusLabel->bVisible = false;
+    const FrameText Frame = Probe.Draw();
+    Panel->pStatusLabel->bVisible = true;
+    // The header and the popup: from the top of the higher to the foot of the lower (NDC).
+    const GLDropdown& Drop = *Panel->pDeviceDrop;
+    ASSERT_TRUE(Drop.bExpanded);
+    double PX1 = 0, PY1 = 0, PX2 = 0, PY2 = 0;
+    Drop.GetPopupRect(PX1, PY1, PX2, PY2);
+    const double Left = std::min(Drop.LX1, PX1), Right = std::max(Drop.LX2, PX2);
+    const double Top = std::max(Drop.LY1, PY1), Bottom = std::min(Drop.LY2, PY2);
+    int Drawn = 0;
+    for (const TextRunBox& Run : Frame.Runs) {
+        const double X = (Run.Left + Run.Right) / Probe.Width() - 1.0;
+        const double Y = 1.0 - (Run.Top + Run.Bottom) / Probe.Height();
+        if (X < Left || X > Right || Y > Top || Y < Bottom)
+            continue;
+        // A device's item, however short its room ("USB-Mi...").
+        if (Run.Text.rfind("USB-M", 0) != 0 && Run.Text.rfind("Missi", 0) != 0)
+            continue;
+        ++Drawn;
+        const bool bCut = tarvik_test::EndsInElisionMark(Run.Text);
+        const std::string Start = Run.Text.substr(0, Run.Text.size() - (bCut ? 3 : 0));
+        const bool bOne = std::any_of(Items.begin(), Items.end(), [&](const std::string& Item) {
+            return bCut ? Item.rfind(Start, 0) == 0 && Start.size() < Item.size() : Item == Start;
+        });
+        EXPECT_TRUE(bOne) << "\"" << Run.Text << "\" is no item, whole or cut at its end";
+    }
+    // The header's chosen item and the popup's three.
+    EXPECT_GE(Drawn, 4) << "the device list is not drawn";
+}
+
+const bool kRecorderDeviceList =
+    AddAtEverySize(ScreenRecorderWindow::kRegistryName, "device-list-open", EnterDeviceListOpen);
 
 // The runs of the toast titled Title, top to bottom, the title first.
 std::vector<TextRunBox> ToastRuns(const FrameText& Desk, const std::string& Title)

@@ -66,6 +66,12 @@ inline void Maximize(GLWindow& Window)
     Window.SetMaximized(true, GLWindow::MaximizeViewScreen, false);
 }
 
+// The window as narrow as it allows, its left edge and height kept.
+inline void Narrowest(GLWindow& Window)
+{
+    Window.SetGeometry(Window.X1, Window.Y1, Window.X1 + Window.GetMinWidthNDC(), Window.Y2);
+}
+
 // Enter, then the window maximised.
 inline Filler ThenMaximized(Filler Enter)
 {

@@ -40,7 +40,8 @@ constexpr ScreenSize kSizes[] = {{1280, 800}, {1440, 900}, {1920, 1080}};
 // time, count or percentage elided), "list name" (a name in a list elided at its end, not in
 // its middle), "wrap" (a wrapped or multi-line text loses characters), "glyph" (a glyph no
 // font has), "border" (text over the window's border), "box" (text reaching into or out of a
-// widget's box), "size" (a caption or field drawn smaller than the theme's text).
+// widget's box), "size" (a caption or field drawn smaller than the theme's text), "overlap"
+// (a text drawn over another).
 struct NotYetLegible
 {
     const char* Window;
@@ -49,6 +50,14 @@ struct NotYetLegible
     const char* Rule;
 };
 const std::vector<NotYetLegible> kNotYetLegible = {
+    // At the window's narrowest the room page's controls row elides "Ready", the right
+    // column its battle and vote buttons and the status bar its left part; the player
+    // table's headings are read by the states themselves.
+    {"Vantrel", "room-narrowest", 0, "caption"},
+    {"Vantrel", "room-join-refused-narrowest", 0, "caption"},
+    // At the deck's narrowest its equaliser's band labels run into each other ("31 Hz" under
+    // "125 Hz"); the failed start's status is read by the state itself.
+    {"DIDuro", "failed-start-long-name-narrowest", 0, "overlap"},
 };
 
 
