@@ -26,17 +26,11 @@ constexpr const char* kNames[] = {"in.png", "in.jpg", "in.jpeg", "in.bmp", "in.g
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
     using namespace image_fuzz;
-    static const std::string Dir = ScratchDir() + "/";
-    for (const char* Name : kNames) {
-        const std::string Path = Dir + Name;
-        if (!WriteScratch(Path, Data, Size))
-            std::abort();
-        std::vector<std::uint8_t> Pixels;
-        int Width = 0, Height = 0;
-        std::string Error;
-        const bool Ok = LoadImageRGBAFromFile(Path, Pixels, Width, Height, &Error);
-        ExpectEverySurfaceFreed(Name);
-        Check(Ok, Pixels, Width, Height, Error, kMaxImageSide);
-    }
+    DecodeFileUnderEachName(Data, Size, kNames,
+                            [](const char* Name, bool Ok, const std::vector<std::uint8_t>& Pixels, int Width,
+                               int Height, const std::string& Error) {
+                                ExpectEverySurfaceFreed(Name);
+                                Check(Ok, Pixels, Width, Height, Error, kMaxImageSide);
+                            });
     return 0;
 }

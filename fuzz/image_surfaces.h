@@ -16,6 +16,8 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include "gfx/image_decode.h"
+
 namespace image_fuzz {
 
 // A folder of this process's own for the files a target decodes, removed when the run ends.
@@ -55,6 +57,24 @@ inline bool WriteScratch(const std::string& Path, const std::uint8_t* Data, std:
         return false;
     const bool Written = std::fwrite(Data, 1, Size, File) == Size;
     return std::fclose(File) == 0 && Written;
+}
+
+// The input written to the scratch folder under each of Names and decoded from there through
+// LoadImageRGBAFromFile; Decoded(Name, Ok, Pixels, Width, Height, Error) judges each result.
+template <std::size_t N, typename Judge>
+void DecodeFileUnderEachName(const std::uint8_t* Data, std::size_t Size, const char* const (&Names)[N], Judge&& Decoded)
+{
+    static const std::string Dir = ScratchDir() + "/";
+    for (const char* Name : Names) {
+        const std::string Path = Dir + Name;
+        if (!WriteScratch(Path, Data, Size))
+            std::abort();
+        std::vector<std::uint8_t> Pixels;
+        int Width = 0, Height = 0;
+        std::string Error;
+        const bool Ok = LoadImageRGBAFromFile(Path, Pixels, Width, Height, &Error);
+        Decoded(Name, Ok, Pixels, Width, Height, Error);
+    }
 }
 
 // ----

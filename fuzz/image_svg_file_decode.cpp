@@ -29,20 +29,14 @@ void CheckPremultiplied(const std::vector<std::uint8_t>& Pixels)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size)
 {
     using namespace image_fuzz;
-    static const std::string Dir = ScratchDir() + "/";
-    for (const char* Name : kNames) {
-        const std::string Path = Dir + Name;
-        if (!WriteScratch(Path, Data, Size))
-            std::abort();
-        std::vector<std::uint8_t> Pixels;
-        int Width = 0, Height = 0;
-        std::string Error;
-        const bool Ok = LoadImageRGBAFromFile(Path, Pixels, Width, Height, &Error);
-        Check(Ok, Pixels, Width, Height, Error, kMaxSvgSide);
-        if (Ok)
-            CheckPremultiplied(Pixels);
-        else if (!Pixels.empty() || Width != 0 || Height != 0)
-            std::abort(); // a failing SVG leaves an empty buffer and no size
-    }
+    DecodeFileUnderEachName(Data, Size, kNames,
+                            [](const char*, bool Ok, const std::vector<std::uint8_t>& Pixels, int Width, int Height,
+                               const std::string& Error) {
+                                Check(Ok, Pixels, Width, Height, Error, kMaxSvgSide);
+                                if (Ok)
+                                    CheckPremultiplied(Pixels);
+                                else if (!Pixels.empty() || Width != 0 || Height != 0)
+                                    std::abort(); // a failing SVG leaves an empty buffer and no size
+                            });
     return 0;
 }

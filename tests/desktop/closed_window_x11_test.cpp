@@ -164,18 +164,9 @@ protected:
     }
     // The pointer on the global status bar's right end, where no window reacts to it.
     static bool Park(const DesktopWindow& Window) { return Window.MoveTo(kW - 8, kH - 4); }
-    // The picture once Where has held still (a loaded machine draws late; a caret may blink
-    // elsewhere).
     static RgbImage Settled(const DesktopWindow& Window, const std::string& Name, const PixelBox& Where)
     {
-        std::optional<RgbImage> Last;
-        const auto Still = [&](const RgbImage& Shot) {
-            const bool bSame = Last && tarvik_test::ChangedPixels(*Last, Shot, Where) == 0;
-            Last = Shot;
-            return bSame;
-        };
-        Window.ShotUntil(Name, Still, 20s, 400ms);
-        return Last ? *Last : RgbImage{};
+        return Window.ShotOnceStill(Name, Where);
     }
     static void TypePath(const DesktopWindow& Window, ScreenPoint Field, const std::string& Path)
     {

@@ -105,17 +105,9 @@ protected:
         return Window.MoveTo(kToggledW - 16, kToggledH - 4) && Window.MoveTo(kToggledW - 8, kToggledH - 4);
     }
 
-    // The picture once Where has held still over two shots.
     static RgbImage Settled(const DesktopWindow& Window, const std::string& Name, const PixelBox& Where)
     {
-        std::optional<RgbImage> Last;
-        const auto Still = [&](const RgbImage& Shot) {
-            const bool bSame = Last && tarvik_test::ChangedPixels(*Last, Shot, Where) == 0;
-            Last = Shot;
-            return bSame;
-        };
-        Window.ShotUntil(Name, Still, 20s, 400ms);
-        return Last ? *Last : RgbImage{};
+        return Window.ShotOnceStill(Name, Where);
     }
 
     // Presses the window's key and waits for the desktop to say it showed or hid it.

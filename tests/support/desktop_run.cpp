@@ -199,6 +199,19 @@ RgbImage DesktopWindow::ShotOnceChanged(const std::string& Name, const RgbImage&
     return ShotUntil(Name, Changed, Limit).value_or(RgbImage{});
 }
 
+RgbImage DesktopWindow::ShotOnceStill(const std::string& Name, const PixelBox& Where, std::chrono::milliseconds Limit,
+                                      std::chrono::milliseconds Interval) const
+{
+    std::optional<RgbImage> Last;
+    const auto Still = [&](const RgbImage& Shot) {
+        const bool bSame = Last && ChangedPixels(*Last, Shot, Where) == 0;
+        Last = Shot;
+        return bSame;
+    };
+    ShotUntil(Name, Still, Limit, Interval);
+    return Last ? *Last : RgbImage{};
+}
+
 bool DesktopWindow::KeepPng(const std::string& Name, const std::string& Png) const
 {
     return RunShell("convert 'ppm:" + Dir + "/" + Name + ".ppm' 'png:" + std::string(BuildPath("artifacts")) + "/" +

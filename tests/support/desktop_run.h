@@ -130,6 +130,11 @@ public:
     // none could be taken.
     RgbImage ShotOnceChanged(const std::string& Name, const RgbImage& Before, const PixelBox& Where, int Pixels,
                              std::chrono::milliseconds Limit = std::chrono::seconds(20)) const;
+    // The picture once Where has held still over two shots (a loaded machine draws late; a
+    // caret may blink elsewhere); empty when none could be taken.
+    RgbImage ShotOnceStill(const std::string& Name, const PixelBox& Where,
+                           std::chrono::milliseconds Limit = std::chrono::seconds(20),
+                           std::chrono::milliseconds Interval = std::chrono::milliseconds(400)) const;
     // The picture Name kept as build/test-artifacts/<Png>.png, for a person to look at.
     bool KeepPng(const std::string& Name, const std::string& Png) const;
 

@@ -19,8 +19,7 @@
 #include "../../deck/audio_files.h"
 #include "commander/divazaduvudlistview.h"
 #include "deck/desktop_media_service.h"
-#include "deck_panel_core.h"
-#include "pipewire_peer.h"
+#include "deck_panel_service.h"
 #include "widgets/gllabel.h"
 
 namespace {
@@ -28,24 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class failed_start : public deck_panel_test::DeckCoreTest
-{
-protected:
-    void SetUp() override
-    {
-        DeckCoreTest::SetUp();
-        std::string Error;
-        ASSERT_TRUE(Peer.Start(&Error)) << Error;
-    }
-    void TearDown() override
-    {
-        DeckCoreTest::TearDown(); // the panel goes before the service it plays through
-        Service.reset();
-    }
-
-    tarvik_test::PipeWirePeer Peer;
-    std::unique_ptr<DesktopMediaService> Service;
-};
+using failed_start = deck_panel_test::DeckServiceTest;
 
 // A second of sine as MP3.
 bool FailedStartTone(const fs::path& Path, int Hz)

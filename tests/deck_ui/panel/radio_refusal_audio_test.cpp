@@ -14,9 +14,8 @@
 
 #include "../../deck/audio_files.h"
 #include "deck/desktop_media_service.h"
-#include "deck_panel_core.h"
+#include "deck_panel_service.h"
 #include "icy_server.h"
-#include "pipewire_peer.h"
 #include "riff_bytes.h"
 #include "temp_dir.h"
 #include "widgets/gllabel.h"
@@ -28,21 +27,9 @@ using namespace std::chrono_literals;
 using StreamState = DesktopMediaService::RadioStreamState;
 using tarvik_test::IcyServer;
 
-class radio_refusal : public deck_panel_test::DeckCoreTest
+class radio_refusal : public deck_panel_test::DeckServiceTest
 {
 protected:
-    void SetUp() override
-    {
-        DeckCoreTest::SetUp();
-        std::string Error;
-        ASSERT_TRUE(Peer.Start(&Error)) << Error;
-    }
-    void TearDown() override
-    {
-        DeckCoreTest::TearDown(); // the panel goes before the service it plays through
-        Service.reset();
-    }
-
     // Frames of the deck until Done holds or Seconds pass; false then.
     bool FramesUntil(const std::function<bool()>& Done, std::chrono::seconds Seconds)
     {
@@ -57,8 +44,6 @@ protected:
     }
     StreamState State() { return Service->GetRadioStreamSnapshot().State; }
 
-    tarvik_test::PipeWirePeer Peer;
-    std::unique_ptr<DesktopMediaService> Service;
     std::vector<std::string> Strips; // the strip's state word at every frame
 };
 
