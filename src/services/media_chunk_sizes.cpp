@@ -4,8 +4,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <system_error>
+#include <vector>
 
 namespace MediaChunks {
 
@@ -486,45 +488,91 @@ bool IsMp4Stream(const ByteReader& Read)
     return false;
 }
 
+constexpr std::uint32_t kEbmlMagic = 0x1A45DFA3;
+
+// A Matroska file's claims. Its elements are followed from the first byte, reading only their
+// headers; where the demuxer would lose them (an element past the end of the file among them),
+// it looks for a level-1 element to go on from, so then every level-1 element the file holds
+// is followed, reading the file through.
+std::optional<OversizedChunk> WalkEbmlFile(const ByteReader& Read, std::uint64_t FileSize)
+{
+    for (const bool bEveryLevel1 : {false, true}) {
+        EbmlClaimFollower Follower(FileSize, bEveryLevel1);
+        // Headers are read a little at a time; a file read through in larger steps.
+        std::vector<std::uint8_t> Bytes(bEveryLevel1 ? 64 * 1024 : 4096);
+        for (std::uint64_t At = 0; (At = Follower.NextWanted()) < FileSize;) {
+            Follower.SkipTo(At);
+            const std::size_t Count = std::size_t(std::min<std::uint64_t>(Bytes.size(), FileSize - At));
+            if (!Read(At, Bytes.data(), Count))
+                break;
+            (void)Follower.Pass(Bytes.data(), Count);
+            if (Follower.Found)
+                return Follower.Found;
+            if (!bEveryLevel1 && Follower.Lost())
+                break;
+        }
+        if (!Follower.Lost() && Follower.NextWanted() <= FileSize && !Follower.InHeader())
+            break;
+    }
+    return std::nullopt;
+}
+
+// FFmpeg's probe may take the bytes for another format than the one their magic names (an MP4
+// box run behind EBML magic, a RIFF header whose size reads as a box's type): each format
+// they can be taken for is weighed, the first claim found is the one said.
 std::optional<OversizedChunk> WalkChunks(const ByteReader& Read, std::uint64_t FileSize, std::uint64_t Bound)
 {
     std::uint8_t Head[12];
     if (FileSize < sizeof(Head) || !Read(0, Head, sizeof(Head)))
         return std::nullopt;
+    std::optional<OversizedChunk> Found;
+    const auto Weigh = [&Found](const std::function<std::optional<OversizedChunk>()>& Walk) {
+        if (!Found)
+            Found = Walk();
+    };
     const bool bRiff = Is(Head, "RIFF") || Is(Head, "RF64") || Is(Head, "BW64");
     if (bRiff && Is(Head + 8, "WAVE"))
-        return WalkWaveOrAiff(Read, FileSize, Bound, false);
+        Weigh([&] { return WalkWaveOrAiff(Read, FileSize, Bound, false); });
     if (Is(Head, "FORM") && (Is(Head + 8, "AIFF") || Is(Head + 8, "AIFC")))
-        return WalkWaveOrAiff(Read, FileSize, Bound, true);
+        Weigh([&] { return WalkWaveOrAiff(Read, FileSize, Bound, true); });
     // The forms the AVI demuxer takes: "AVI ", "AVIX", "AVI\x19", "AMV ".
     if (Is(Head, "RIFF") && (std::memcmp(Head + 8, "AVI", 3) == 0 || Is(Head + 8, "AMV ")))
-        return WalkAvi(Read, FileSize, Bound);
-    if (!Bound)
-        return std::nullopt;
-    // A file's own size bounds these formats' claims well enough; a stream's does not.
+        Weigh([&] { return WalkAvi(Read, FileSize, Bound); });
+    const bool bEbml = BigEndian32(Head) == kEbmlMagic;
+    if (!Bound) {
+        // A file's own size bounds the other formats' claims; a Matroska block's it does not.
+        if (bEbml)
+            Weigh([&] { return WalkEbmlFile(Read, FileSize); });
+        return Found;
+    }
     if (Is(Head, "fLaC"))
-        return WalkFlacStream(Read, Bound);
-    if (BigEndian32(Head) == 0x1A45DFA3)
-        return WalkEbmlStream(Read, Bound);
+        Weigh([&] { return WalkFlacStream(Read, Bound); });
+    if (bEbml)
+        Weigh([&] { return WalkEbmlStream(Read, Bound); });
     if (IsMp4Stream(Read))
-        return WalkMp4Stream(Read, Bound);
-    return std::nullopt;
+        Weigh([&] { return WalkMp4Stream(Read, Bound); });
+    return Found;
 }
 
-// The ID3v2 tags at the start, then the format's chunks after them.
+// The bytes after the first Start, as a file of their own.
+ByteReader From(const ByteReader& Read, std::uint64_t Start)
+{
+    return [&Read, Start](std::uint64_t Offset, std::uint8_t* Out, std::size_t Count) {
+        return Read(Start + Offset, Out, Count);
+    };
+}
+
+// The ID3v2 tags at the start, then the format's chunks after them; and the chunks from the
+// first byte, as the probe takes them when the tags are longer than it looks.
 std::optional<OversizedChunk> WalkTagsAndChunks(const ByteReader& Read, std::uint64_t FileSize, std::uint64_t Bound)
 {
     std::optional<OversizedChunk> Found;
     const std::uint64_t Start = WalkId3Tags(Read, 0, FileSize, Bound, &Found);
-    if (Found)
+    if (Found || Start == 0)
+        return Found ? Found : WalkChunks(Read, FileSize, Bound);
+    if (Start < FileSize && (Found = WalkChunks(From(Read, Start), FileSize - Start, Bound)))
         return Found;
-    if (Start == 0)
-        return WalkChunks(Read, FileSize, Bound);
-    if (Start >= FileSize)
-        return std::nullopt;
-    return WalkChunks([&Read, Start](std::uint64_t Offset, std::uint8_t* Out,
-                                     std::size_t Count) { return Read(Start + Offset, Out, Count); },
-                      FileSize - Start, Bound);
+    return WalkChunks(Read, FileSize, Bound);
 }
 
 } // namespace
@@ -540,6 +588,15 @@ std::optional<OversizedChunk> FindOversizedClaimInStream(const ByteReader& Read,
     return WalkTagsAndChunks(Read, kEndless, Bound);
 }
 
+bool MayBeMatroskaStream(const ByteReader& Read)
+{
+    std::optional<OversizedChunk> Found;
+    const std::uint64_t Start = WalkId3Tags(Read, 0, kEndless, kStreamClaimBound, &Found);
+    std::uint8_t Magic[4];
+    return (Start > 0 && Read(Start, Magic, 4) && BigEndian32(Magic) == kEbmlMagic) ||
+           (Read(0, Magic, 4) && BigEndian32(Magic) == kEbmlMagic);
+}
+
 namespace {
 
 // The elements of a cluster the demuxer reads into, and the blocks it takes in whole.
@@ -549,6 +606,9 @@ bool IsEbmlClusterMaster(std::uint64_t Id)
 }
 
 bool IsEbmlBlock(std::uint64_t Id) { return Id == 0xA3 || Id == 0xA1 || Id == 0xA5 || Id == 0xA2 || Id == 0xAF; }
+
+// The most the demuxer takes into memory whole by an element's size: it refuses larger ones.
+constexpr std::uint64_t kMostEbmlClaim = 0x10000000;
 
 // The length of the EBML number that starts Bytes: 0 when more bytes are needed, -1 when they
 // are no number of at most MaxLength bytes.
@@ -579,55 +639,139 @@ void EbmlMasters::Enter(std::uint64_t Data, std::uint64_t Size, bool bUnknown)
         Ends[Depth++] = Data + Size;
 }
 
+int EbmlMasters::DepthAt(std::uint64_t At) const
+{
+    int Open = Depth;
+    while (Open > 0 && Ends[Open - 1] <= At)
+        --Open;
+    return Open;
+}
+
+EbmlClaimFollower::EbmlClaimFollower(std::uint64_t Bound) : Bound(Bound) {}
+
+EbmlClaimFollower::EbmlClaimFollower(std::uint64_t FileSize, bool bEveryLevel1)
+    : FileSize(FileSize), bEveryLevel1(bEveryLevel1)
+{
+}
+
+std::uint64_t EbmlClaimFollower::NextWanted() const
+{
+    if (Found)
+        return UINT64_MAX;
+    if (bEveryLevel1)
+        return At;
+    std::uint64_t Next = UINT64_MAX;
+    for (int i = 0; i < WalkCount; ++i)
+        Next = std::min(Next, Walks[i].Have > 0 ? At : std::max(At, Walks[i].NextAt));
+    return Next;
+}
+
+bool EbmlClaimFollower::InHeader() const
+{
+    return std::any_of(Walks, Walks + WalkCount, [](const Walk& W) { return W.Have > 0; });
+}
+
+void EbmlClaimFollower::SkipTo(std::uint64_t Offset) { At = std::max(At, std::min(Offset, NextWanted())); }
+
 std::size_t EbmlClaimFollower::Pass(const std::uint8_t* Bytes, std::size_t Count)
 {
     if (Found)
         return 0;
     for (std::size_t Index = 0; Index < Count;) {
-        if (!bLost && Have == 0 && At < NextAt) {
-            const std::size_t Skip = std::size_t(std::min<std::uint64_t>(Count - Index, NextAt - At));
+        if (const std::uint64_t Next = NextWanted(); Next > At) {
+            const std::size_t Skip = std::size_t(std::min<std::uint64_t>(Count - Index, Next - At));
             Index += Skip;
             At += Skip;
             continue;
         }
-        if (Feed(Bytes[Index], At))
-            return Index; // the last byte of its size is withheld
+        const std::uint8_t Byte = Bytes[Index];
+        for (int i = 0; i < WalkCount;) {
+            Walk& W = Walks[i];
+            if (W.Have == 0 && At < W.NextAt) {
+                ++i;
+                continue;
+            }
+            const Outcome Result = Feed(W, Byte, At);
+            if (Result == Outcome::Claimed)
+                return Index; // the last byte of its size is withheld
+            bool bDrop = Result == Outcome::Lost;
+            bLost = bLost || bDrop;
+            // Two walks that reach the same state go on as one.
+            for (int j = 0; Result == Outcome::Moved && j < WalkCount && !bDrop; ++j)
+                bDrop = j != i && SameAs(Walks[j], W);
+            if (bDrop) {
+                Walks[i] = Walks[--WalkCount];
+                continue;
+            }
+            ++i;
+        }
+        Recent = Recent << 8 | Byte;
+        if (bEveryLevel1 && At >= 3 && IsEbmlTopLevel(Recent))
+            Follow(At);
         ++Index;
         ++At;
     }
     return Count;
 }
 
-bool EbmlClaimFollower::Feed(std::uint8_t Byte, std::uint64_t Offset)
+void EbmlClaimFollower::Follow(std::uint64_t Offset)
 {
-    if (bLost) {
-        Recent = Recent << 8 | Byte;
-        if (++LostBytes >= 4 && IsEbmlTopLevel(Recent)) {
-            // The element's ID has passed; its size comes next.
-            bLost = false;
-            bInSegment = true;
-            for (int i = 0; i < 4; ++i)
-                Header[i] = std::uint8_t(Recent >> (8 * (3 - i)));
-            Have = 4;
-            HeaderAt = Offset - 3;
-        }
-        return false;
+    const std::uint64_t Start = Offset - 3;
+    for (int i = 0; i < WalkCount; ++i) {
+        const Walk& W = Walks[i];
+        // One reading this header outside any master of known size goes where the new walk would.
+        if (W.Have == 4 && W.HeaderAt == Start && W.bInSegment && W.Parents.DepthAt(Start) == 0)
+            return;
     }
-    if (Have == 0)
-        HeaderAt = Offset;
-    Header[Have++] = Byte;
-    const int IdLength = EbmlNumberLength(Header, Have, 4);
-    const int SizeLength = IdLength > 0 ? EbmlNumberLength(Header + IdLength, Have - IdLength, 8) : IdLength;
-    if (IdLength < 0 || SizeLength < 0) {
-        Lose();
-        return false;
+    if (WalkCount == int(std::size(Walks))) {
+        // Full: the walk that skips furthest ahead gives way.
+        int Furthest = 0;
+        for (int i = 1; i < WalkCount; ++i)
+            if (Walks[i].NextAt > Walks[Furthest].NextAt)
+                Furthest = i;
+        Walks[Furthest] = Walks[--WalkCount];
     }
+    // After it finds one the demuxer reads on in a segment of unknown size.
+    Walk& W = Walks[WalkCount++];
+    W = Walk{};
+    for (int i = 0; i < 4; ++i)
+        W.Header[i] = std::uint8_t(Recent >> (8 * (3 - i)));
+    W.Have = 4;
+    W.HeaderAt = Start;
+    W.bInSegment = true;
+}
+
+bool EbmlClaimFollower::SameAs(const Walk& A, const Walk& B) const
+{
+    if (A.Have != 0 || B.Have != 0 || A.NextAt != B.NextAt || A.bInSegment != B.bInSegment)
+        return false;
+    const int Depth = A.Parents.DepthAt(At);
+    return Depth == B.Parents.DepthAt(At) && std::equal(A.Parents.Ends, A.Parents.Ends + Depth, B.Parents.Ends);
+}
+
+bool EbmlClaimFollower::Claims(std::uint64_t Id, std::uint64_t Size, std::uint64_t Data) const
+{
+    if (Bound)
+        return Size > Bound;
+    const std::uint64_t Left = FileSize - std::min(Data, FileSize);
+    return Size > Left + (IsEbmlBlock(Id) ? kBlockClaimSlack : kClaimSlack);
+}
+
+EbmlClaimFollower::Outcome EbmlClaimFollower::Feed(Walk& W, std::uint8_t Byte, std::uint64_t Offset)
+{
+    if (W.Have == 0)
+        W.HeaderAt = Offset;
+    W.Header[W.Have++] = Byte;
+    const int IdLength = EbmlNumberLength(W.Header, W.Have, 4);
+    const int SizeLength = IdLength > 0 ? EbmlNumberLength(W.Header + IdLength, W.Have - IdLength, 8) : IdLength;
+    if (IdLength < 0 || SizeLength < 0)
+        return Outcome::Lost; // no EBML number: the demuxer fails there
     if (SizeLength == 0)
-        return false;
-    const ByteReader FromHeader = [this](std::uint64_t At, std::uint8_t* Out, std::size_t Size) {
-        if (At + Size > std::uint64_t(Have))
+        return Outcome::Reading;
+    const ByteReader FromHeader = [&W](std::uint64_t From, std::uint8_t* Out, std::size_t Size) {
+        if (From + Size > std::uint64_t(W.Have))
             return false;
-        std::memcpy(Out, Header + At, Size);
+        std::memcpy(Out, W.Header + From, Size);
         return true;
     };
     std::uint64_t Id = 0, Size = 0;
@@ -635,46 +779,47 @@ bool EbmlClaimFollower::Feed(std::uint8_t Byte, std::uint64_t Offset)
     bool bUnknown = false;
     (void)ReadEbmlNumber(FromHeader, 0, 4, true, &Id, &Length, &bUnknown);
     (void)ReadEbmlNumber(FromHeader, std::uint64_t(IdLength), 8, false, &Size, &Length, &bUnknown);
+    W.Have = 0;
     const std::uint64_t Data = Offset + 1;
-    if (!Parents.Holds(HeaderAt, Data, Size, bUnknown) ||
-        (!bInSegment && Parents.Depth == 0 && !IsEbmlOutsideTheSegment(Id))) {
-        Lose();
-        return false;
+    // Past its master's end, or of unknown size inside a master of known size: the demuxer
+    // fails there.
+    if (!W.Parents.Holds(W.HeaderAt, Data, Size, bUnknown) || (bUnknown && W.Parents.Depth > 0))
+        return Outcome::Lost;
+    if (!W.bInSegment && W.Parents.Depth == 0 && !IsEbmlOutsideTheSegment(Id)) {
+        // Not known outside the segment: skipped by its size.
+        if (bUnknown)
+            return Outcome::Lost;
+        W.NextAt = Data + Size;
+        return Outcome::Moved;
     }
-    bInSegment = bInSegment || Id == kEbmlSegment;
-    Have = 0;
+    W.bInSegment = W.bInSegment || Id == kEbmlSegment;
     if (IsEbmlMaster(Id) || IsEbmlClusterMaster(Id)) {
-        Parents.Enter(Data, Size, bUnknown);
-        NextAt = Data;
-    } else if (bUnknown) {
-        bLost = true;
-        Recent = 0;
-        LostBytes = 0;
-        Parents = EbmlMasters{};
-    } else if (Size > Bound && (IsEbmlBlock(Id) || IsEbmlReadWhole(Id))) {
-        Found = OversizedElement(Id, IdLength, Size);
-        return true;
-    } else {
-        NextAt = Data + Size;
+        // In a file, what a master of known size holds that ends further than any claim the
+        // demuxer takes from the end of the file can claim no more than the file holds.
+        if (!Bound && !bEveryLevel1 && !bUnknown && FileSize > kMostEbmlClaim &&
+            Data + Size <= FileSize - kMostEbmlClaim) {
+            W.NextAt = Data + Size;
+            return Outcome::Moved;
+        }
+        // The demuxer skips a master it does not know where it stands, by its size: that
+        // path is followed too.
+        if (!bUnknown && WalkCount < int(std::size(Walks))) {
+            Walk& Past = Walks[WalkCount++];
+            Past = W;
+            Past.NextAt = Data + Size;
+        }
+        W.Parents.Enter(Data, Size, bUnknown);
+        W.NextAt = Data;
+        return Outcome::Moved;
     }
-    return false;
-}
-
-void EbmlClaimFollower::Lose()
-{
-    // The demuxer reads on from just after the element's start: so are its header's bytes read
-    // again.
-    std::uint8_t Again[sizeof(Header)];
-    const int Count = Have - 1;
-    std::copy(Header + 1, Header + Have, Again);
-    const std::uint64_t From = HeaderAt + 1;
-    bLost = true;
-    Recent = 0;
-    LostBytes = 0;
-    Have = 0;
-    Parents = EbmlMasters{};
-    for (int i = 0; i < Count && !Found; ++i)
-        (void)Feed(Again[i], From + std::uint64_t(i));
+    if (bUnknown)
+        return Outcome::Lost; // only a master may be of unknown size
+    if ((IsEbmlBlock(Id) || IsEbmlReadWhole(Id)) && Claims(Id, Size, Data)) {
+        Found = OversizedElement(Id, IdLength, Size);
+        return Outcome::Claimed;
+    }
+    W.NextAt = Data + Size;
+    return Outcome::Moved;
 }
 
 std::optional<OversizedChunk> FindOversizedChunk(const std::uint8_t* Bytes, std::size_t Size)
