@@ -337,6 +337,7 @@ bool IsEbmlMaster(std::uint64_t Id)
 
 constexpr std::uint64_t kEbmlCluster = 0x1F43B675;
 constexpr std::uint64_t kEbmlSegment = 0x18538067;
+constexpr std::uint64_t kEbmlSeekPosition = 0x53AC;
 
 // Outside the segment the demuxer takes only the EBML header and the segment (and void or
 // checksum elements): anything else there loses the elements.
@@ -490,31 +491,49 @@ bool IsMp4Stream(const ByteReader& Read)
 
 constexpr std::uint32_t kEbmlMagic = 0x1A45DFA3;
 
-// A Matroska file's claims. Its elements are followed from the first byte, reading only their
-// headers; where the demuxer would lose them (an element past the end of the file among them),
-// it looks for a level-1 element to go on from, so then every level-1 element the file holds
-// is followed, reading the file through.
-std::optional<OversizedChunk> WalkEbmlFile(const ByteReader& Read, std::uint64_t FileSize)
+// Follower over the file, to its end, a claim, or (following only the elements from where it
+// starts) where it is lost: whether the file is weighed so.
+bool FollowEbmlFile(const ByteReader& Read, std::uint64_t FileSize, EbmlClaimFollower& Follower, bool bEveryLevel1)
 {
-    for (const bool bEveryLevel1 : {false, true}) {
-        EbmlClaimFollower Follower(FileSize, bEveryLevel1);
-        // Headers are read a little at a time; a file read through in larger steps.
-        std::vector<std::uint8_t> Bytes(bEveryLevel1 ? 64 * 1024 : 4096);
-        for (std::uint64_t At = 0; (At = Follower.NextWanted()) < FileSize;) {
-            Follower.SkipTo(At);
-            const std::size_t Count = std::size_t(std::min<std::uint64_t>(Bytes.size(), FileSize - At));
-            if (!Read(At, Bytes.data(), Count))
-                break;
-            (void)Follower.Pass(Bytes.data(), Count);
-            if (Follower.Found)
-                return Follower.Found;
-            if (!bEveryLevel1 && Follower.Lost())
-                break;
-        }
-        if (!Follower.Lost() && Follower.NextWanted() <= FileSize && !Follower.InHeader())
+    // Headers are read a little at a time; a file read through in larger steps.
+    const std::size_t Step = bEveryLevel1 ? 64 * 1024 : 4096;
+    std::vector<std::uint8_t> Bytes(Step);
+    for (std::uint64_t At = 0; (At = Follower.NextWanted()) < FileSize;) {
+        Follower.SkipTo(At);
+        const std::size_t Count = std::size_t(std::min<std::uint64_t>(Bytes.size(), FileSize - At));
+        if (!Read(At, Bytes.data(), Count))
+            break;
+        (void)Follower.Pass(Bytes.data(), Count);
+        if (Follower.Found || (Follower.Lost() && !bEveryLevel1))
             break;
     }
-    return std::nullopt;
+    return !Follower.Lost() && Follower.NextWanted() <= FileSize && !Follower.InHeader();
+}
+
+// A Matroska file's claims. Its elements are followed from the first byte, and from where its
+// seek heads point, reading only their headers; where the demuxer would lose them (an element
+// past the end of the file among them), it looks for a level-1 element to go on from, so then
+// every level-1 element the file holds is followed, reading the file through.
+std::optional<OversizedChunk> WalkEbmlFile(const ByteReader& Read, std::uint64_t FileSize)
+{
+    std::vector<std::uint64_t> Starts = {0};
+    bool bWeighed = true;
+    for (std::size_t Index = 0; Index < Starts.size() && bWeighed; ++Index) {
+        EbmlClaimFollower Follower(FileSize, false);
+        if (Starts[Index] != 0)
+            Follower.FollowFrom(Starts[Index]);
+        bWeighed = FollowEbmlFile(Read, FileSize, Follower, false);
+        if (Follower.Found)
+            return Follower.Found;
+        for (const std::uint64_t Target : Follower.SeekTargets())
+            if (Target < FileSize && Starts.size() < 64 && std::find(Starts.begin(), Starts.end(), Target) == Starts.end())
+                Starts.push_back(Target);
+    }
+    if (bWeighed)
+        return std::nullopt;
+    EbmlClaimFollower Follower(FileSize, true);
+    (void)FollowEbmlFile(Read, FileSize, Follower, true);
+    return Follower.Found;
 }
 
 // FFmpeg's probe may take the bytes for another format than the one their magic names (an MP4
@@ -654,16 +673,28 @@ EbmlClaimFollower::EbmlClaimFollower(std::uint64_t FileSize, bool bEveryLevel1)
 {
 }
 
+std::uint64_t EbmlClaimFollower::WalksNext() const
+{
+    std::uint64_t Next = UINT64_MAX;
+    for (int i = 0; i < WalkCount; ++i)
+        Next = std::min(Next, Walks[i].Have > 0 || Walks[i].Capture > 0 ? At : std::max(At, Walks[i].NextAt));
+    return Next;
+}
+
 std::uint64_t EbmlClaimFollower::NextWanted() const
 {
     if (Found)
         return UINT64_MAX;
-    if (bEveryLevel1)
-        return At;
-    std::uint64_t Next = UINT64_MAX;
-    for (int i = 0; i < WalkCount; ++i)
-        Next = std::min(Next, Walks[i].Have > 0 ? At : std::max(At, Walks[i].NextAt));
-    return Next;
+    return bEveryLevel1 ? At : WalksNext();
+}
+
+void EbmlClaimFollower::FollowFrom(std::uint64_t Offset)
+{
+    At = Offset;
+    WalkCount = 1;
+    Walks[0] = Walk{};
+    Walks[0].NextAt = Offset;
+    Walks[0].bInSegment = true;
 }
 
 bool EbmlClaimFollower::InHeader() const
@@ -678,8 +709,21 @@ std::size_t EbmlClaimFollower::Pass(const std::uint8_t* Bytes, std::size_t Count
     if (Found)
         return 0;
     for (std::size_t Index = 0; Index < Count;) {
-        if (const std::uint64_t Next = NextWanted(); Next > At) {
-            const std::size_t Skip = std::size_t(std::min<std::uint64_t>(Count - Index, Next - At));
+        if (const std::uint64_t Next = WalksNext(); Next > At) {
+            // No walk reads these bytes: only the level-1 elements are looked for in them.
+            const std::size_t Run = std::size_t(std::min<std::uint64_t>(Count - Index, Next - At));
+            std::size_t Skip = Run;
+            for (std::size_t k = 0; bEveryLevel1 && k < Run; ++k) {
+                Recent = Recent << 8 | Bytes[Index + k];
+                // Every level-1 ID starts with 0x1-.
+                if ((Recent >> 29) == 0 && At + k >= 3 && IsEbmlTopLevel(Recent)) {
+                    Follow(At + k);
+                    if (Found)
+                        return Index + k;
+                    Skip = k + 1;
+                    break;
+                }
+            }
             Index += Skip;
             At += Skip;
             continue;
@@ -687,6 +731,13 @@ std::size_t EbmlClaimFollower::Pass(const std::uint8_t* Bytes, std::size_t Count
         const std::uint8_t Byte = Bytes[Index];
         for (int i = 0; i < WalkCount;) {
             Walk& W = Walks[i];
+            if (W.Capture > 0) {
+                W.Value = W.Value << 8 | Byte;
+                if (--W.Capture == 0 && SegmentData != UINT64_MAX && Seeks.size() < 64)
+                    Seeks.push_back(SegmentData + W.Value);
+                ++i;
+                continue;
+            }
             if (W.Have == 0 && At < W.NextAt) {
                 ++i;
                 continue;
@@ -705,9 +756,14 @@ std::size_t EbmlClaimFollower::Pass(const std::uint8_t* Bytes, std::size_t Count
             }
             ++i;
         }
+        for (int i = 0; i < PendingCount; ++i)
+            Add(Pending[i]);
+        PendingCount = 0;
         Recent = Recent << 8 | Byte;
         if (bEveryLevel1 && At >= 3 && IsEbmlTopLevel(Recent))
             Follow(At);
+        if (Found)
+            return Index;
         ++Index;
         ++At;
     }
@@ -723,27 +779,41 @@ void EbmlClaimFollower::Follow(std::uint64_t Offset)
         if (W.Have == 4 && W.HeaderAt == Start && W.bInSegment && W.Parents.DepthAt(Start) == 0)
             return;
     }
-    if (WalkCount == int(std::size(Walks))) {
-        // Full: the walk that skips furthest ahead gives way.
-        int Furthest = 0;
-        for (int i = 1; i < WalkCount; ++i)
-            if (Walks[i].NextAt > Walks[Furthest].NextAt)
-                Furthest = i;
-        Walks[Furthest] = Walks[--WalkCount];
-    }
     // After it finds one the demuxer reads on in a segment of unknown size.
-    Walk& W = Walks[WalkCount++];
-    W = Walk{};
+    Walk W;
     for (int i = 0; i < 4; ++i)
         W.Header[i] = std::uint8_t(Recent >> (8 * (3 - i)));
     W.Have = 4;
     W.HeaderAt = Start;
+    W.NextAt = Start;
     W.bInSegment = true;
+    Add(W);
+}
+
+void EbmlClaimFollower::Add(const Walk& Candidate)
+{
+    for (int i = 0; i < WalkCount; ++i)
+        if (SameAs(Walks[i], Candidate))
+            return;
+    if (WalkCount < int(std::size(Walks))) {
+        Walks[WalkCount++] = Candidate;
+        return;
+    }
+    // No media file's elements can be read so many ways at once: the element whose path cannot
+    // be followed is refused, with how far it would be skipped.
+    if (!Found) {
+        const int IdLength = std::max(1, EbmlNumberLength(Candidate.Header, 4, 4));
+        std::uint64_t Id = 0;
+        for (int i = 0; i < IdLength; ++i)
+            Id = Id << 8 | Candidate.Header[i];
+        Found = OversizedElement(Id, IdLength, Candidate.NextAt - std::min(Candidate.NextAt, At));
+    }
 }
 
 bool EbmlClaimFollower::SameAs(const Walk& A, const Walk& B) const
 {
-    if (A.Have != 0 || B.Have != 0 || A.NextAt != B.NextAt || A.bInSegment != B.bInSegment)
+    if (A.Have != 0 || B.Have != 0 || A.Capture != 0 || B.Capture != 0 || A.NextAt != B.NextAt ||
+        A.bInSegment != B.bInSegment)
         return false;
     const int Depth = A.Parents.DepthAt(At);
     return Depth == B.Parents.DepthAt(At) && std::equal(A.Parents.Ends, A.Parents.Ends + Depth, B.Parents.Ends);
@@ -781,6 +851,11 @@ EbmlClaimFollower::Outcome EbmlClaimFollower::Feed(Walk& W, std::uint8_t Byte, s
     (void)ReadEbmlNumber(FromHeader, std::uint64_t(IdLength), 8, false, &Size, &Length, &bUnknown);
     W.Have = 0;
     const std::uint64_t Data = Offset + 1;
+    // Skipping past the end of a file, the demuxer fails there.
+    const auto SkipTo = [this, &W](std::uint64_t Next) {
+        W.NextAt = Next;
+        return !Bound && Next > FileSize ? Outcome::Lost : Outcome::Moved;
+    };
     // Past its master's end, or of unknown size inside a master of known size: the demuxer
     // fails there.
     if (!W.Parents.Holds(W.HeaderAt, Data, Size, bUnknown) || (bUnknown && W.Parents.Depth > 0))
@@ -789,10 +864,17 @@ EbmlClaimFollower::Outcome EbmlClaimFollower::Feed(Walk& W, std::uint8_t Byte, s
         // Not known outside the segment: skipped by its size.
         if (bUnknown)
             return Outcome::Lost;
-        W.NextAt = Data + Size;
-        return Outcome::Moved;
+        return SkipTo(Data + Size);
     }
     W.bInSegment = W.bInSegment || Id == kEbmlSegment;
+    if (Id == kEbmlSegment && SegmentData == UINT64_MAX)
+        SegmentData = Data;
+    // A file's seek head: the demuxer reads the level-1 elements at the positions it gives.
+    if (Id == kEbmlSeekPosition && !Bound && !bUnknown && Size >= 1 && Size <= 8) {
+        W.Capture = int(Size);
+        W.Value = 0;
+        return SkipTo(Data + Size);
+    }
     if (IsEbmlMaster(Id) || IsEbmlClusterMaster(Id)) {
         // In a file, what a master of known size holds that ends further than any claim the
         // demuxer takes from the end of the file can claim no more than the file holds.
@@ -803,8 +885,8 @@ EbmlClaimFollower::Outcome EbmlClaimFollower::Feed(Walk& W, std::uint8_t Byte, s
         }
         // The demuxer skips a master it does not know where it stands, by its size: that
         // path is followed too.
-        if (!bUnknown && WalkCount < int(std::size(Walks))) {
-            Walk& Past = Walks[WalkCount++];
+        if (!bUnknown && (Bound || Data + Size <= FileSize)) {
+            Walk& Past = Pending[PendingCount++];
             Past = W;
             Past.NextAt = Data + Size;
         }
@@ -818,8 +900,7 @@ EbmlClaimFollower::Outcome EbmlClaimFollower::Feed(Walk& W, std::uint8_t Byte, s
         Found = OversizedElement(Id, IdLength, Size);
         return Outcome::Claimed;
     }
-    W.NextAt = Data + Size;
-    return Outcome::Moved;
+    return SkipTo(Data + Size);
 }
 
 std::optional<OversizedChunk> FindOversizedChunk(const std::uint8_t* Bytes, std::size_t Size)

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace MediaChunks {
 
@@ -103,6 +104,11 @@ public:
     bool Lost() const { return bLost; }
     // Whether a walk is inside an element header (one cut by the end of a file).
     bool InHeader() const;
+    // A file's walk from the element at Offset, as the demuxer reads what a seek head points
+    // at; on a follower that has weighed nothing yet.
+    void FollowFrom(std::uint64_t Offset);
+    // The offsets a file's seek heads point at, which the demuxer reads there.
+    const std::vector<std::uint64_t>& SeekTargets() const { return Seeks; }
     std::optional<OversizedChunk> Found;
 
 private:
@@ -114,6 +120,8 @@ private:
         std::uint64_t HeaderAt = 0;
         bool bInSegment = false;
         EbmlMasters Parents;
+        int Capture = 0; // bytes of a seek position still to read
+        std::uint64_t Value = 0;
     };
     enum class Outcome { Reading, Moved, Lost, Claimed };
     // One byte at Offset of the element header W reads.
@@ -122,15 +130,24 @@ private:
     // A walk from the level-1 element whose ID ends at Offset, unless one reads it so already.
     void Follow(std::uint64_t Offset);
     bool SameAs(const Walk& A, const Walk& B) const;
+    // One more walk; when there is no room, Found.
+    void Add(const Walk& Candidate);
+    // Where the next byte a walk reads is.
+    std::uint64_t WalksNext() const;
 
     std::uint64_t Bound = 0;    // a stream's, 0 for a file
     std::uint64_t FileSize = 0;
     bool bEveryLevel1 = true;
     std::uint64_t At = 0; // the offset of the next byte
-    Walk Walks[32];
+    static constexpr int kMostWalks = 32;
+    Walk Walks[kMostWalks];
     int WalkCount = 1;
+    Walk Pending[kMostWalks]; // the walks past a master, added once the byte is weighed
+    int PendingCount = 0;
     std::uint32_t Recent = 0; // the last four bytes
     bool bLost = false;
+    std::uint64_t SegmentData = UINT64_MAX;
+    std::vector<std::uint64_t> Seeks;
 };
 
 // Over the file at Path; nothing when it is not a regular file or cannot be read (the
