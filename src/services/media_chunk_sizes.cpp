@@ -522,7 +522,7 @@ std::optional<OversizedChunk> WalkEbmlFile(const ByteReader& Read, std::uint64_t
         EbmlClaimFollower Follower(FileSize, false);
         if (Starts[Index] != 0)
             Follower.FollowFrom(Starts[Index]);
-        bWeighed = FollowEbmlFile(Read, FileSize, Follower, false);
+        bWeighed = FollowEbmlFile(Read, FileSize, Follower, false) && (Index > 0 || Follower.SawCluster());
         if (Follower.Found)
             return Follower.Found;
         for (const std::uint64_t Target : Follower.SeekTargets())
@@ -867,6 +867,7 @@ EbmlClaimFollower::Outcome EbmlClaimFollower::Feed(Walk& W, std::uint8_t Byte, s
         return SkipTo(Data + Size);
     }
     W.bInSegment = W.bInSegment || Id == kEbmlSegment;
+    bSawCluster = bSawCluster || Id == kEbmlCluster;
     if (Id == kEbmlSegment && SegmentData == UINT64_MAX)
         SegmentData = Data;
     // A file's seek head: the demuxer reads the level-1 elements at the positions it gives.

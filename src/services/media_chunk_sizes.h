@@ -47,9 +47,10 @@ std::optional<OversizedChunk> FindOversizedChunk(const std::uint8_t* Bytes, std:
 // chunk, tag, block, element or box it meets before the audio (RIFF WAVE/AVI, AIFF and ID3v2
 // as above, and FLAC metadata, Matroska elements before the first cluster, MP4 boxes before
 // the media data) claims at most kStreamClaimBound, whether the demuxer takes it whole or reads
-// through it. Read is asked for bytes from the stream's start on: a read that runs past the
-// stream's end gives zeros there (the demuxer reads a header cut by the end so), one that starts
-// past it false.
+// through it; the bytes are weighed as each format FFmpeg's probe may take them for, whatever
+// their magic names (and from the first byte as well as after the tags). Read is asked for
+// bytes from the stream's start on: a read that runs past the stream's end gives zeros there
+// (the demuxer reads a header cut by the end so), one that starts past it false.
 inline constexpr std::uint64_t kStreamClaimBound = 8u << 20;
 std::optional<OversizedChunk> FindOversizedClaimInStream(const ByteReader& Read,
                                                          std::uint64_t Bound = kStreamClaimBound);
@@ -83,7 +84,9 @@ struct EbmlMasters
 // element (a cluster, the tracks, the tags...) to go on from, from as early as the last one
 // it read, and may find one inside what it read before as other data: so a stream's every
 // level-1 element is followed from its first byte on, besides the elements from the first
-// byte, each path on its own.
+// byte, each path on its own. A master the demuxer does not know where it stands it skips by
+// its size, so each master of known size is followed both into and past. More paths at once
+// than any media file's elements make are refused, as the element that would add one.
 class EbmlClaimFollower
 {
 public:
@@ -102,6 +105,9 @@ public:
     std::uint64_t NextWanted() const;
     void SkipTo(std::uint64_t Offset);
     bool Lost() const { return bLost; }
+    // Whether a walk reached a cluster: short of one the demuxer's header fails, and it looks
+    // for a level-1 element.
+    bool SawCluster() const { return bSawCluster; }
     // Whether a walk is inside an element header (one cut by the end of a file).
     bool InHeader() const;
     // A file's walk from the element at Offset, as the demuxer reads what a seek head points
@@ -146,6 +152,7 @@ private:
     int PendingCount = 0;
     std::uint32_t Recent = 0; // the last four bytes
     bool bLost = false;
+    bool bSawCluster = false;
     std::uint64_t SegmentData = UINT64_MAX;
     std::vector<std::uint64_t> Seeks;
 };
