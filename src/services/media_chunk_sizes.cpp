@@ -526,7 +526,8 @@ std::optional<OversizedChunk> WalkEbmlFile(const ByteReader& Read, std::uint64_t
         if (Follower.Found)
             return Follower.Found;
         for (const std::uint64_t Target : Follower.SeekTargets())
-            if (Target < FileSize && Starts.size() < 64 && std::find(Starts.begin(), Starts.end(), Target) == Starts.end())
+            if (Target < FileSize && Starts.size() < 64 &&
+                std::find(Starts.begin(), Starts.end(), Target) == Starts.end())
                 Starts.push_back(Target);
     }
     if (bWeighed)

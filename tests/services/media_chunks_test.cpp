@@ -586,6 +586,10 @@ TEST(media_chunks, AMatroskaFilesBlocksAreHeldByTheFile)
         {"an element in the segment running past the end",
          tarvik_test::ReadFile(Seeds + "mkv_element_past_the_end_in_the_segment_block_256mb.mkv"),
          "? 268435440 element"},
+        // Skipped outside the segment to the very end: the demuxer's header finds no cluster.
+        {"no segment before the end of the file",
+         tarvik_test::ReadFile(Seeds + "mkv_no_segment_before_the_end_then_block_256mb.mkv"), "? 268435440 element"},
+
         {"a simple block in a cluster of unknown size", Matroska(Unknown + Timecode + '\xA3' + Claim + Frames),
          "? 268435440 element"},
         {"a simple block in a cluster of known size",
@@ -595,8 +599,9 @@ TEST(media_chunks, AMatroskaFilesBlocksAreHeldByTheFile)
         {"a block in a group of known size",
          Matroska(Size8(0x10000100) + Timecode + '\xA0' + Size8(0x0FFFFFFA) + '\xA1' + Claim + Frames),
          "? 268435440 element"},
-        {"an EBML-laced block", Matroska(Unknown + Timecode + '\xA3' + Claim + std::string("\x81\x00\x00\x06\x01\xA0", 6) +
-                                         std::string(64, '\0')),
+        {"an EBML-laced block",
+         Matroska(Unknown + Timecode + '\xA3' + Claim + std::string("\x81\x00\x00\x06\x01\xA0", 6) +
+                  std::string(64, '\0')),
          "? 268435440 element"},
         {"a block behind a void element", Matroska(Unknown + Timecode + std::string("\xEC\x84\0\0\0\0", 6) + '\xA3' +
                                                    Claim + Frames),
