@@ -337,6 +337,7 @@ bool IsEbmlMaster(std::uint64_t Id)
 
 constexpr std::uint64_t kEbmlCluster = 0x1F43B675;
 constexpr std::uint64_t kEbmlSegment = 0x18538067;
+constexpr std::uint32_t kEbmlMagic = 0x1A45DFA3;
 constexpr std::uint64_t kEbmlSeekPosition = 0x53AC;
 
 // Outside the segment the demuxer takes only the EBML header and the segment (and void or
@@ -488,8 +489,6 @@ bool IsMp4Stream(const ByteReader& Read)
     }
     return false;
 }
-
-constexpr std::uint32_t kEbmlMagic = 0x1A45DFA3;
 
 // Follower over the file, to its end, a claim, or (following only the elements from where it
 // starts) where it is lost: whether the file is weighed so.
@@ -861,12 +860,10 @@ EbmlClaimFollower::Outcome EbmlClaimFollower::Feed(Walk& W, std::uint8_t Byte, s
     // fails there.
     if (!W.Parents.Holds(W.HeaderAt, Data, Size, bUnknown) || (bUnknown && W.Parents.Depth > 0))
         return Outcome::Lost;
-    if (!W.bInSegment && W.Parents.Depth == 0 && !IsEbmlOutsideTheSegment(Id)) {
-        // Not known outside the segment: skipped by its size.
-        if (bUnknown)
-            return Outcome::Lost;
-        return SkipTo(Data + Size);
-    }
+    // After the EBML header the demuxer reads one element for the segment: any other (a void
+    // element too) it skips, and then looks for a level-1 element from before it.
+    if (!W.bInSegment && W.Parents.Depth == 0 && Id != kEbmlMagic && Id != kEbmlSegment)
+        return Outcome::Lost;
     W.bInSegment = W.bInSegment || Id == kEbmlSegment;
     bSawCluster = bSawCluster || Id == kEbmlCluster;
     if (Id == kEbmlSegment && SegmentData == UINT64_MAX)

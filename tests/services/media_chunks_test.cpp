@@ -586,6 +586,11 @@ TEST(media_chunks, AMatroskaFilesBlocksAreHeldByTheFile)
         {"an element in the segment running past the end",
          tarvik_test::ReadFile(Seeds + "mkv_element_past_the_end_in_the_segment_block_256mb.mkv"),
          "? 268435440 element"},
+        // Anything but the segment after the EBML header: the demuxer looks for a level-1
+        // element from there, and finds the tracks and a cluster behind the segment's start.
+        {"an unknown element where the segment should be",
+         tarvik_test::ReadFile(Seeds + "mkv_unknown_before_the_segment_then_block_group_256mb.mkv"),
+         "? 268435440 element"},
         // Skipped outside the segment to the very end: the demuxer's header finds no cluster.
         {"no segment before the end of the file",
          tarvik_test::ReadFile(Seeds + "mkv_no_segment_before_the_end_then_block_256mb.mkv"), "? 268435440 element"},
