@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
 """Writes the radio stream target's seeds whose headers claim far more than their bytes: each
 made a demuxer allocate what it claims (1.8 GB for the 144-byte WAV) when read as a stream.
+The Matroska files whose blocks claim more than they hold made every file reader allocate the
+claim too: they are written to the file targets' seeds as well. (Two seeds came from outside
+and are kept as they came: ebml_magic_then_ftyp_440mb.mp4, which this writes too, and
+mkv_cluster_in_a_codec_id_block_256mb.mkv.)
 
-    python3 fuzz/make_radio_stream_seeds.py fuzz/seeds/radio_stream_fuzz
+    python3 fuzz/make_radio_stream_seeds.py [fuzz/seeds]
 """
 import os
 import struct
@@ -65,10 +69,52 @@ def seeds():
     yield 'mp4_glbl_1gb.mp4', be32(20) + b'ftypisom' + be32(0) + b'isom' + boxes
     # The demuxer's probe knows the file by any box of its kinds, the first one need not be.
     yield 'mp4_unknown_first_box_then_glbl_1gb.mp4', be32(20) + b'ftpoisom' + be32(0) + b'isom' + boxes
+    # Bytes the probe takes for MP4 whatever their magic says: the first four read as the size of
+    # an "ftyp" box, whose brands the demuxer allocates.
+    ftyp = bytes.fromhex('1A45DFA3') + b'ftyp' + bytes.fromhex('00AE56F0')
+    yield 'ebml_magic_then_ftyp_440mb.mp4', ftyp
+    yield 'id3_then_ebml_magic_then_ftyp_440mb.mp4', b'ID3\x04\x00\x00' + syncsafe(32) + \
+        b'TIT2' + syncsafe(8) + b'\0\0' + b'\x03A title' + bytes(32 - 18) + ftyp + bytes(16)
+    yield 'riff_size_reads_as_ftyp.wav', b'RIFF' + b'ftyp' + b'WAVE' + fmt + data
+    yield from block_seeds()
+
+
+def block_seeds():
+    """Matroska files whose blocks claim 256 MB, far more than the file (or a stream) holds."""
+    ebml = bytes.fromhex('1A45DFA38F428288') + b'matroska' + bytes.fromhex('4287810442858102')
+    unknown = bytes.fromhex('01FFFFFFFFFFFFFF')
+    segment = bytes.fromhex('18538067') + unknown
+    audio = bytes.fromhex('B584') + struct.pack('>f', 8000.0) + bytes.fromhex('9F8101') + bytes.fromhex('626481') + b'\x10'
+    entry = bytes.fromhex('D78101838102') + bytes([0x86, 0x80 | 13]) + b'A_PCM/INT/LIT' + bytes([0xE1, 0x80 | len(audio)]) + audio
+    tracks = bytes.fromhex('1654AE6B') + bytes([0x80 | (len(entry) + 2)]) + bytes([0xAE, 0x80 | len(entry)]) + entry
+    claim = bytes.fromhex('010000000FFFFFF0')
+    frames = bytes.fromhex('81000080') + bytes(64)
+
+    def size8(v): return bytes([0x01]) + v.to_bytes(7, 'big')
+    timecode = bytes.fromhex('E78100')
+    yield 'mkv_known_cluster_block_256mb.mkv', ebml + segment + tracks + bytes.fromhex('1F43B675') + \
+        size8(0x10000100) + timecode + b'\xA3' + claim + frames
+    yield 'mkv_block_group_block_256mb.mkv', ebml + segment + tracks + bytes.fromhex('1F43B675') + unknown + \
+        timecode + b'\xA0' + unknown + b'\xA1' + claim + frames
+    yield 'mkv_known_block_group_block_256mb.mkv', ebml + segment + tracks + bytes.fromhex('1F43B675') + \
+        size8(0x10000100) + timecode + b'\xA0' + size8(0x0FFFFFFA) + b'\xA1' + claim + frames
+    # EBML lacing: two frames, the first of 32 bytes.
+    yield 'mkv_ebml_laced_block_256mb.mkv', ebml + segment + tracks + bytes.fromhex('1F43B675') + unknown + \
+        timecode + b'\xA3' + claim + bytes.fromhex('8100000601A0') + bytes(64)
+    # A known segment, a cluster of known size and a block behind an element skipped inside it.
+    body = tracks + bytes.fromhex('1F43B675') + size8(0x10000200) + timecode + bytes.fromhex('EC8400000000') + \
+        b'\xA3' + claim + frames
+    yield 'mkv_known_segment_block_256mb.mkv', ebml + bytes.fromhex('18538067') + size8(0x10000400) + body
+
+
+def write(folder, made):
+    for name, data in made:
+        with open(os.path.join(folder, name), 'wb') as out:
+            out.write(data)
 
 
 if __name__ == '__main__':
-    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), 'seeds', 'radio_stream_fuzz')
-    for name, data in seeds():
-        with open(os.path.join(folder, name), 'wb') as out:
-            out.write(data)
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), 'seeds')
+    write(os.path.join(root, 'radio_stream_fuzz'), seeds())
+    for target in ('deck_file_decode_fuzz', 'video_decode_fuzz', 'media_probe_fuzz'):
+        write(os.path.join(root, target), block_seeds())

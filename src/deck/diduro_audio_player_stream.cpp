@@ -283,8 +283,9 @@ StreamHead* OpenStreamHead(AVFormatContext* Format, const std::string& Url, cons
         FreeStreamHead(Head);
         return nullptr;
     }
-    static constexpr std::uint8_t kEbmlMagic[] = {0x1A, 0x45, 0xDF, 0xA3};
-    if (Head->Bytes.size() >= 4 && std::equal(kEbmlMagic, kEbmlMagic + 4, Head->Bytes.begin()))
+    if (MediaChunks::MayBeMatroskaStream([Head](std::uint64_t Offset, std::uint8_t* Out, std::size_t Count) {
+            return ReadAhead(*Head, Offset, Out, Count);
+        }))
         Head->Follower.emplace();
     Head->Io->seekable = 0;
     Head->Io->av_class = StreamHeadClass();

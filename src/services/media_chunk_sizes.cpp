@@ -4,8 +4,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <system_error>
+#include <vector>
 
 namespace MediaChunks {
 
@@ -335,6 +337,8 @@ bool IsEbmlMaster(std::uint64_t Id)
 
 constexpr std::uint64_t kEbmlCluster = 0x1F43B675;
 constexpr std::uint64_t kEbmlSegment = 0x18538067;
+constexpr std::uint32_t kEbmlMagic = 0x1A45DFA3;
+constexpr std::uint64_t kEbmlSeekPosition = 0x53AC;
 
 // Outside the segment the demuxer takes only the EBML header and the segment (and void or
 // checksum elements): anything else there loses the elements.
@@ -486,45 +490,108 @@ bool IsMp4Stream(const ByteReader& Read)
     return false;
 }
 
+// Follower over the file, to its end, a claim, or (following only the elements from where it
+// starts) where it is lost: whether the file is weighed so.
+bool FollowEbmlFile(const ByteReader& Read, std::uint64_t FileSize, EbmlClaimFollower& Follower, bool bEveryLevel1)
+{
+    // Headers are read a little at a time; a file read through in larger steps.
+    const std::size_t Step = bEveryLevel1 ? 64 * 1024 : 4096;
+    std::vector<std::uint8_t> Bytes(Step);
+    for (std::uint64_t At = 0; (At = Follower.NextWanted()) < FileSize;) {
+        Follower.SkipTo(At);
+        const std::size_t Count = std::size_t(std::min<std::uint64_t>(Bytes.size(), FileSize - At));
+        if (!Read(At, Bytes.data(), Count))
+            break;
+        (void)Follower.Pass(Bytes.data(), Count);
+        if (Follower.Found || (Follower.Lost() && !bEveryLevel1))
+            break;
+    }
+    return !Follower.Lost() && Follower.NextWanted() <= FileSize && !Follower.InHeader();
+}
+
+// A Matroska file's claims. Its elements are followed from the first byte, and from where its
+// seek heads point, reading only their headers; where the demuxer would lose them (an element
+// past the end of the file among them), it looks for a level-1 element to go on from, so then
+// every level-1 element the file holds is followed, reading the file through.
+std::optional<OversizedChunk> WalkEbmlFile(const ByteReader& Read, std::uint64_t FileSize)
+{
+    std::vector<std::uint64_t> Starts = {0};
+    bool bWeighed = true;
+    for (std::size_t Index = 0; Index < Starts.size() && bWeighed; ++Index) {
+        EbmlClaimFollower Follower(FileSize, false);
+        if (Starts[Index] != 0)
+            Follower.FollowFrom(Starts[Index]);
+        bWeighed = FollowEbmlFile(Read, FileSize, Follower, false) && (Index > 0 || Follower.SawCluster());
+        if (Follower.Found)
+            return Follower.Found;
+        for (const std::uint64_t Target : Follower.SeekTargets())
+            if (Target < FileSize && Starts.size() < 64 &&
+                std::find(Starts.begin(), Starts.end(), Target) == Starts.end())
+                Starts.push_back(Target);
+    }
+    if (bWeighed)
+        return std::nullopt;
+    EbmlClaimFollower Follower(FileSize, true);
+    (void)FollowEbmlFile(Read, FileSize, Follower, true);
+    return Follower.Found;
+}
+
+// FFmpeg's probe may take the bytes for another format than the one their magic names (an MP4
+// box run behind EBML magic, a RIFF header whose size reads as a box's type): each format
+// they can be taken for is weighed, the first claim found is the one said.
 std::optional<OversizedChunk> WalkChunks(const ByteReader& Read, std::uint64_t FileSize, std::uint64_t Bound)
 {
     std::uint8_t Head[12];
     if (FileSize < sizeof(Head) || !Read(0, Head, sizeof(Head)))
         return std::nullopt;
+    std::optional<OversizedChunk> Found;
+    const auto Weigh = [&Found](const std::function<std::optional<OversizedChunk>()>& Walk) {
+        if (!Found)
+            Found = Walk();
+    };
     const bool bRiff = Is(Head, "RIFF") || Is(Head, "RF64") || Is(Head, "BW64");
     if (bRiff && Is(Head + 8, "WAVE"))
-        return WalkWaveOrAiff(Read, FileSize, Bound, false);
+        Weigh([&] { return WalkWaveOrAiff(Read, FileSize, Bound, false); });
     if (Is(Head, "FORM") && (Is(Head + 8, "AIFF") || Is(Head + 8, "AIFC")))
-        return WalkWaveOrAiff(Read, FileSize, Bound, true);
+        Weigh([&] { return WalkWaveOrAiff(Read, FileSize, Bound, true); });
     // The forms the AVI demuxer takes: "AVI ", "AVIX", "AVI\x19", "AMV ".
     if (Is(Head, "RIFF") && (std::memcmp(Head + 8, "AVI", 3) == 0 || Is(Head + 8, "AMV ")))
-        return WalkAvi(Read, FileSize, Bound);
-    if (!Bound)
-        return std::nullopt;
-    // A file's own size bounds these formats' claims well enough; a stream's does not.
+        Weigh([&] { return WalkAvi(Read, FileSize, Bound); });
+    const bool bEbml = BigEndian32(Head) == kEbmlMagic;
+    if (!Bound) {
+        // A file's own size bounds the other formats' claims; a Matroska block's it does not.
+        if (bEbml)
+            Weigh([&] { return WalkEbmlFile(Read, FileSize); });
+        return Found;
+    }
     if (Is(Head, "fLaC"))
-        return WalkFlacStream(Read, Bound);
-    if (BigEndian32(Head) == 0x1A45DFA3)
-        return WalkEbmlStream(Read, Bound);
+        Weigh([&] { return WalkFlacStream(Read, Bound); });
+    if (bEbml)
+        Weigh([&] { return WalkEbmlStream(Read, Bound); });
     if (IsMp4Stream(Read))
-        return WalkMp4Stream(Read, Bound);
-    return std::nullopt;
+        Weigh([&] { return WalkMp4Stream(Read, Bound); });
+    return Found;
 }
 
-// The ID3v2 tags at the start, then the format's chunks after them.
+// The bytes after the first Start, as a file of their own.
+ByteReader From(const ByteReader& Read, std::uint64_t Start)
+{
+    return [&Read, Start](std::uint64_t Offset, std::uint8_t* Out, std::size_t Count) {
+        return Read(Start + Offset, Out, Count);
+    };
+}
+
+// The ID3v2 tags at the start, then the format's chunks after them; and the chunks from the
+// first byte, as the probe takes them when the tags are longer than it looks.
 std::optional<OversizedChunk> WalkTagsAndChunks(const ByteReader& Read, std::uint64_t FileSize, std::uint64_t Bound)
 {
     std::optional<OversizedChunk> Found;
     const std::uint64_t Start = WalkId3Tags(Read, 0, FileSize, Bound, &Found);
-    if (Found)
+    if (Found || Start == 0)
+        return Found ? Found : WalkChunks(Read, FileSize, Bound);
+    if (Start < FileSize && (Found = WalkChunks(From(Read, Start), FileSize - Start, Bound)))
         return Found;
-    if (Start == 0)
-        return WalkChunks(Read, FileSize, Bound);
-    if (Start >= FileSize)
-        return std::nullopt;
-    return WalkChunks([&Read, Start](std::uint64_t Offset, std::uint8_t* Out,
-                                     std::size_t Count) { return Read(Start + Offset, Out, Count); },
-                      FileSize - Start, Bound);
+    return WalkChunks(Read, FileSize, Bound);
 }
 
 } // namespace
@@ -540,6 +607,15 @@ std::optional<OversizedChunk> FindOversizedClaimInStream(const ByteReader& Read,
     return WalkTagsAndChunks(Read, kEndless, Bound);
 }
 
+bool MayBeMatroskaStream(const ByteReader& Read)
+{
+    std::optional<OversizedChunk> Found;
+    const std::uint64_t Start = WalkId3Tags(Read, 0, kEndless, kStreamClaimBound, &Found);
+    std::uint8_t Magic[4];
+    return (Start > 0 && Read(Start, Magic, 4) && BigEndian32(Magic) == kEbmlMagic) ||
+           (Read(0, Magic, 4) && BigEndian32(Magic) == kEbmlMagic);
+}
+
 namespace {
 
 // The elements of a cluster the demuxer reads into, and the blocks it takes in whole.
@@ -549,6 +625,9 @@ bool IsEbmlClusterMaster(std::uint64_t Id)
 }
 
 bool IsEbmlBlock(std::uint64_t Id) { return Id == 0xA3 || Id == 0xA1 || Id == 0xA5 || Id == 0xA2 || Id == 0xAF; }
+
+// The most the demuxer takes into memory whole by an element's size: it refuses larger ones.
+constexpr std::uint64_t kMostEbmlClaim = 0x10000000;
 
 // The length of the EBML number that starts Bytes: 0 when more bytes are needed, -1 when they
 // are no number of at most MaxLength bytes.
@@ -579,55 +658,190 @@ void EbmlMasters::Enter(std::uint64_t Data, std::uint64_t Size, bool bUnknown)
         Ends[Depth++] = Data + Size;
 }
 
+int EbmlMasters::DepthAt(std::uint64_t At) const
+{
+    int Open = Depth;
+    while (Open > 0 && Ends[Open - 1] <= At)
+        --Open;
+    return Open;
+}
+
+EbmlClaimFollower::EbmlClaimFollower(std::uint64_t Bound) : Bound(Bound) {}
+
+EbmlClaimFollower::EbmlClaimFollower(std::uint64_t FileSize, bool bEveryLevel1)
+    : FileSize(FileSize), bEveryLevel1(bEveryLevel1)
+{
+}
+
+std::uint64_t EbmlClaimFollower::WalksNext() const
+{
+    std::uint64_t Next = UINT64_MAX;
+    for (int i = 0; i < WalkCount; ++i)
+        Next = std::min(Next, Walks[i].Have > 0 || Walks[i].Capture > 0 ? At : std::max(At, Walks[i].NextAt));
+    return Next;
+}
+
+std::uint64_t EbmlClaimFollower::NextWanted() const
+{
+    if (Found)
+        return UINT64_MAX;
+    return bEveryLevel1 ? At : WalksNext();
+}
+
+void EbmlClaimFollower::FollowFrom(std::uint64_t Offset)
+{
+    At = Offset;
+    WalkCount = 1;
+    Walks[0] = Walk{};
+    Walks[0].NextAt = Offset;
+    Walks[0].bInSegment = true;
+}
+
+bool EbmlClaimFollower::InHeader() const
+{
+    return std::any_of(Walks, Walks + WalkCount, [](const Walk& W) { return W.Have > 0; });
+}
+
+void EbmlClaimFollower::SkipTo(std::uint64_t Offset) { At = std::max(At, std::min(Offset, NextWanted())); }
+
 std::size_t EbmlClaimFollower::Pass(const std::uint8_t* Bytes, std::size_t Count)
 {
     if (Found)
         return 0;
     for (std::size_t Index = 0; Index < Count;) {
-        if (!bLost && Have == 0 && At < NextAt) {
-            const std::size_t Skip = std::size_t(std::min<std::uint64_t>(Count - Index, NextAt - At));
+        if (const std::uint64_t Next = WalksNext(); Next > At) {
+            // No walk reads these bytes: only the level-1 elements are looked for in them.
+            const std::size_t Run = std::size_t(std::min<std::uint64_t>(Count - Index, Next - At));
+            std::size_t Skip = Run;
+            for (std::size_t k = 0; bEveryLevel1 && k < Run; ++k) {
+                Recent = Recent << 8 | Bytes[Index + k];
+                // Every level-1 ID starts with 0x1-.
+                if ((Recent >> 29) == 0 && At + k >= 3 && IsEbmlTopLevel(Recent)) {
+                    Follow(At + k);
+                    if (Found)
+                        return Index + k;
+                    Skip = k + 1;
+                    break;
+                }
+            }
             Index += Skip;
             At += Skip;
             continue;
         }
-        if (Feed(Bytes[Index], At))
-            return Index; // the last byte of its size is withheld
+        const std::uint8_t Byte = Bytes[Index];
+        for (int i = 0; i < WalkCount;) {
+            Walk& W = Walks[i];
+            if (W.Capture > 0) {
+                W.Value = W.Value << 8 | Byte;
+                if (--W.Capture == 0 && SegmentData != UINT64_MAX && Seeks.size() < 64)
+                    Seeks.push_back(SegmentData + W.Value);
+                ++i;
+                continue;
+            }
+            if (W.Have == 0 && At < W.NextAt) {
+                ++i;
+                continue;
+            }
+            const Outcome Result = Feed(W, Byte, At);
+            if (Result == Outcome::Claimed)
+                return Index; // the last byte of its size is withheld
+            bool bDrop = Result == Outcome::Lost;
+            bLost = bLost || bDrop;
+            // Two walks that reach the same state go on as one.
+            for (int j = 0; Result == Outcome::Moved && j < WalkCount && !bDrop; ++j)
+                bDrop = j != i && SameAs(Walks[j], W);
+            if (bDrop) {
+                Walks[i] = Walks[--WalkCount];
+                continue;
+            }
+            ++i;
+        }
+        for (int i = 0; i < PendingCount; ++i)
+            Add(Pending[i]);
+        PendingCount = 0;
+        Recent = Recent << 8 | Byte;
+        if (bEveryLevel1 && At >= 3 && IsEbmlTopLevel(Recent))
+            Follow(At);
+        if (Found)
+            return Index;
         ++Index;
         ++At;
     }
     return Count;
 }
 
-bool EbmlClaimFollower::Feed(std::uint8_t Byte, std::uint64_t Offset)
+void EbmlClaimFollower::Follow(std::uint64_t Offset)
 {
-    if (bLost) {
-        Recent = Recent << 8 | Byte;
-        if (++LostBytes >= 4 && IsEbmlTopLevel(Recent)) {
-            // The element's ID has passed; its size comes next.
-            bLost = false;
-            bInSegment = true;
-            for (int i = 0; i < 4; ++i)
-                Header[i] = std::uint8_t(Recent >> (8 * (3 - i)));
-            Have = 4;
-            HeaderAt = Offset - 3;
-        }
-        return false;
+    const std::uint64_t Start = Offset - 3;
+    for (int i = 0; i < WalkCount; ++i) {
+        const Walk& W = Walks[i];
+        // One reading this header outside any master of known size goes where the new walk would.
+        if (W.Have == 4 && W.HeaderAt == Start && W.bInSegment && W.Parents.DepthAt(Start) == 0)
+            return;
     }
-    if (Have == 0)
-        HeaderAt = Offset;
-    Header[Have++] = Byte;
-    const int IdLength = EbmlNumberLength(Header, Have, 4);
-    const int SizeLength = IdLength > 0 ? EbmlNumberLength(Header + IdLength, Have - IdLength, 8) : IdLength;
-    if (IdLength < 0 || SizeLength < 0) {
-        Lose();
-        return false;
+    // After it finds one the demuxer reads on in a segment of unknown size.
+    Walk W;
+    for (int i = 0; i < 4; ++i)
+        W.Header[i] = std::uint8_t(Recent >> (8 * (3 - i)));
+    W.Have = 4;
+    W.HeaderAt = Start;
+    W.NextAt = Start;
+    W.bInSegment = true;
+    Add(W);
+}
+
+void EbmlClaimFollower::Add(const Walk& Candidate)
+{
+    for (int i = 0; i < WalkCount; ++i)
+        if (SameAs(Walks[i], Candidate))
+            return;
+    if (WalkCount < int(std::size(Walks))) {
+        Walks[WalkCount++] = Candidate;
+        return;
     }
+    // No media file's elements can be read so many ways at once: the element whose path cannot
+    // be followed is refused, with how far it would be skipped.
+    if (!Found) {
+        const int IdLength = std::max(1, EbmlNumberLength(Candidate.Header, 4, 4));
+        std::uint64_t Id = 0;
+        for (int i = 0; i < IdLength; ++i)
+            Id = Id << 8 | Candidate.Header[i];
+        Found = OversizedElement(Id, IdLength, Candidate.NextAt - std::min(Candidate.NextAt, At));
+    }
+}
+
+bool EbmlClaimFollower::SameAs(const Walk& A, const Walk& B) const
+{
+    if (A.Have != 0 || B.Have != 0 || A.Capture != 0 || B.Capture != 0 || A.NextAt != B.NextAt ||
+        A.bInSegment != B.bInSegment)
+        return false;
+    const int Depth = A.Parents.DepthAt(At);
+    return Depth == B.Parents.DepthAt(At) && std::equal(A.Parents.Ends, A.Parents.Ends + Depth, B.Parents.Ends);
+}
+
+bool EbmlClaimFollower::Claims(std::uint64_t Id, std::uint64_t Size, std::uint64_t Data) const
+{
+    if (Bound)
+        return Size > Bound;
+    const std::uint64_t Left = FileSize - std::min(Data, FileSize);
+    return Size > Left + (IsEbmlBlock(Id) ? kBlockClaimSlack : kClaimSlack);
+}
+
+EbmlClaimFollower::Outcome EbmlClaimFollower::Feed(Walk& W, std::uint8_t Byte, std::uint64_t Offset)
+{
+    if (W.Have == 0)
+        W.HeaderAt = Offset;
+    W.Header[W.Have++] = Byte;
+    const int IdLength = EbmlNumberLength(W.Header, W.Have, 4);
+    const int SizeLength = IdLength > 0 ? EbmlNumberLength(W.Header + IdLength, W.Have - IdLength, 8) : IdLength;
+    if (IdLength < 0 || SizeLength < 0)
+        return Outcome::Lost; // no EBML number: the demuxer fails there
     if (SizeLength == 0)
-        return false;
-    const ByteReader FromHeader = [this](std::uint64_t At, std::uint8_t* Out, std::size_t Size) {
-        if (At + Size > std::uint64_t(Have))
+        return Outcome::Reading;
+    const ByteReader FromHeader = [&W](std::uint64_t From, std::uint8_t* Out, std::size_t Size) {
+        if (From + Size > std::uint64_t(W.Have))
             return false;
-        std::memcpy(Out, Header + At, Size);
+        std::memcpy(Out, W.Header + From, Size);
         return true;
     };
     std::uint64_t Id = 0, Size = 0;
@@ -635,46 +849,57 @@ bool EbmlClaimFollower::Feed(std::uint8_t Byte, std::uint64_t Offset)
     bool bUnknown = false;
     (void)ReadEbmlNumber(FromHeader, 0, 4, true, &Id, &Length, &bUnknown);
     (void)ReadEbmlNumber(FromHeader, std::uint64_t(IdLength), 8, false, &Size, &Length, &bUnknown);
+    W.Have = 0;
     const std::uint64_t Data = Offset + 1;
-    if (!Parents.Holds(HeaderAt, Data, Size, bUnknown) ||
-        (!bInSegment && Parents.Depth == 0 && !IsEbmlOutsideTheSegment(Id))) {
-        Lose();
-        return false;
+    // Skipping past the end of a file, the demuxer fails there.
+    const auto SkipTo = [this, &W](std::uint64_t Next) {
+        W.NextAt = Next;
+        return !Bound && Next > FileSize ? Outcome::Lost : Outcome::Moved;
+    };
+    // Past its master's end, or of unknown size inside a master of known size: the demuxer
+    // fails there.
+    if (!W.Parents.Holds(W.HeaderAt, Data, Size, bUnknown) || (bUnknown && W.Parents.Depth > 0))
+        return Outcome::Lost;
+    // After the EBML header the demuxer reads one element for the segment: any other (a void
+    // element too) it skips, and then looks for a level-1 element from before it.
+    if (!W.bInSegment && W.Parents.Depth == 0 && Id != kEbmlMagic && Id != kEbmlSegment)
+        return Outcome::Lost;
+    W.bInSegment = W.bInSegment || Id == kEbmlSegment;
+    bSawCluster = bSawCluster || Id == kEbmlCluster;
+    if (Id == kEbmlSegment && SegmentData == UINT64_MAX)
+        SegmentData = Data;
+    // A file's seek head: the demuxer reads the level-1 elements at the positions it gives.
+    if (Id == kEbmlSeekPosition && !Bound && !bUnknown && Size >= 1 && Size <= 8) {
+        W.Capture = int(Size);
+        W.Value = 0;
+        return SkipTo(Data + Size);
     }
-    bInSegment = bInSegment || Id == kEbmlSegment;
-    Have = 0;
     if (IsEbmlMaster(Id) || IsEbmlClusterMaster(Id)) {
-        Parents.Enter(Data, Size, bUnknown);
-        NextAt = Data;
-    } else if (bUnknown) {
-        bLost = true;
-        Recent = 0;
-        LostBytes = 0;
-        Parents = EbmlMasters{};
-    } else if (Size > Bound && (IsEbmlBlock(Id) || IsEbmlReadWhole(Id))) {
-        Found = OversizedElement(Id, IdLength, Size);
-        return true;
-    } else {
-        NextAt = Data + Size;
+        // In a file, what a master of known size holds that ends further than any claim the
+        // demuxer takes from the end of the file can claim no more than the file holds.
+        if (!Bound && !bEveryLevel1 && !bUnknown && FileSize > kMostEbmlClaim &&
+            Data + Size <= FileSize - kMostEbmlClaim) {
+            W.NextAt = Data + Size;
+            return Outcome::Moved;
+        }
+        // The demuxer skips a master it does not know where it stands, by its size: that
+        // path is followed too.
+        if (!bUnknown && (Bound || Data + Size <= FileSize)) {
+            Walk& Past = Pending[PendingCount++];
+            Past = W;
+            Past.NextAt = Data + Size;
+        }
+        W.Parents.Enter(Data, Size, bUnknown);
+        W.NextAt = Data;
+        return Outcome::Moved;
     }
-    return false;
-}
-
-void EbmlClaimFollower::Lose()
-{
-    // The demuxer reads on from just after the element's start: so are its header's bytes read
-    // again.
-    std::uint8_t Again[sizeof(Header)];
-    const int Count = Have - 1;
-    std::copy(Header + 1, Header + Have, Again);
-    const std::uint64_t From = HeaderAt + 1;
-    bLost = true;
-    Recent = 0;
-    LostBytes = 0;
-    Have = 0;
-    Parents = EbmlMasters{};
-    for (int i = 0; i < Count && !Found; ++i)
-        (void)Feed(Again[i], From + std::uint64_t(i));
+    if (bUnknown)
+        return Outcome::Lost; // only a master may be of unknown size
+    if ((IsEbmlBlock(Id) || IsEbmlReadWhole(Id)) && Claims(Id, Size, Data)) {
+        Found = OversizedElement(Id, IdLength, Size);
+        return Outcome::Claimed;
+    }
+    return SkipTo(Data + Size);
 }
 
 std::optional<OversizedChunk> FindOversizedChunk(const std::uint8_t* Bytes, std::size_t Size)

@@ -80,7 +80,7 @@ void RasteriseCell(const TTF& Owner, sc::TTF_Font* Font, TTF::Impl::Atlas& A, in
         return;
     const int W = Image.Width();
     const int H = Image.Height();
-    if (W <= 0 || H <= 0)
+    if (!ttf_detail::DrawnGlyphImageWithinBound(W, H, A.pixelHeight))
         return;
 
     const int InnerWAvail = std::max(1, A.cellW - 2 * A.pad);
@@ -353,6 +353,12 @@ bool GlyphImageWithinBound(sc::TTF_Font* Font, std::uint32_t Codepoint, int Buck
     if (std::int64_t(MaxX) - MinX > Bound || std::int64_t(MaxY) - MinY > Bound)
         return false;
     return W * H <= kMaxGlyphImageAreas * Bound * Bound;
+}
+
+bool DrawnGlyphImageWithinBound(int W, int H, int Bucket)
+{
+    const std::int64_t Bound = GlyphImageBound(QuantizePx(Bucket));
+    return W >= 1 && H >= 1 && std::int64_t(W) * H <= kMaxGlyphImageAreas * Bound * Bound;
 }
 
 sc::TTF_Font* EnsureFont(TTF* self, TTF::Impl* impl, int pixelHeight)

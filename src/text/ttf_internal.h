@@ -127,6 +127,10 @@ sdl_compat::TTF_Font* EnsureFont(TTF* self, TTF::Impl* impl, int pixelHeight);
 // or the image the renderer would make of it exceeds kMaxGlyphImageAreas squares of that
 // bound: such a glyph is left blank.
 bool GlyphImageWithinBound(sdl_compat::TTF_Font* Font, std::uint32_t Codepoint, int Bucket);
+// False for an image the renderer drew W x H at the bucket of Bucket that has no rows or no
+// columns, or covers more than kMaxGlyphImageAreas squares of GlyphImageBound: the metrics
+// said otherwise, and such a glyph is left blank too.
+bool DrawnGlyphImageWithinBound(int W, int H, int Bucket);
 // Stable until Destroy.
 TTF::Impl::Atlas& EnsureAtlas(TTF* self, TTF::Impl* impl, int pixelHeight);
 // Logs "<Error> operation - text"; a missing font only once in the object's life.

@@ -119,11 +119,13 @@ struct ImageWindow
 
 // The part of a rendered image that is kept: all of it, unless a side is longer than Bound
 // (a font whose line claims thousands of pixels renders every glyph that tall); then its ink,
-// no more than Bound on either side.
+// no more than Bound on either side. An image without pixels keeps nothing.
 ImageWindow BoundedImage(const std::uint8_t* Pixels, int W, int H, int Pitch, int Bound)
 {
+    if (!Pixels || W <= 0 || H <= 0)
+        return {};
     ImageWindow Whole{0, 0, W, H};
-    if ((W <= Bound && H <= Bound) || !Pixels)
+    if (W <= Bound && H <= Bound)
         return Whole;
     const InkExtent Ink = FindInk(Pixels, W, H, Pitch);
     if (Ink.Top < 0)
@@ -201,12 +203,14 @@ TTF::Impl::GlyphTexture& EnsureGlyphTexture(TTF* self, TTF::Impl* impl, int pixe
 
     CountAtlasMiss();
     sc::TTF_Font* Font = ChooseGlyphFont(self, impl, Bucket, Codepoint);
-    if (!GlyphImageWithinBound(Font, Codepoint, Bucket)) {
-        // Stored blank, so the next draw does not measure it again.
+    // Stored blank, so the next draw does not measure it again.
+    const auto StoreBlank = [&]() -> TTF::Impl::GlyphTexture& {
         TTF::Impl::GlyphTexture& Blank = StoreGlyphImage(self, impl, Bucket, Codepoint, nullptr, 0, 0, 0);
         Blank.missing = !sc::TTF_FontHasGlyph(Font, Codepoint);
         return Blank;
-    }
+    };
+    if (!GlyphImageWithinBound(Font, Codepoint, Bucket))
+        return StoreBlank();
     sc::Surface Image;
     {
         sc::Surface Rendered = sc::TTF_RenderGlyph_Blended(Font, Codepoint, 255, 255, 255, 255);
@@ -218,6 +222,8 @@ TTF::Impl::GlyphTexture& EnsureGlyphTexture(TTF* self, TTF::Impl* impl, int pixe
     }
     if (!Image)
         throw std::runtime_error("SDL_ConvertSurface failed");
+    if (!DrawnGlyphImageWithinBound(Image.Width(), Image.Height(), Bucket))
+        return StoreBlank();
     const ImageWindow Kept = BoundedImage(Image.Pixels(), Image.Width(), Image.Height(), Image.Pitch(),
                                           GlyphImageBound(Bucket));
     const std::uint8_t* Pixels = Image.Pixels() + size_t(Kept.Top) * size_t(Image.Pitch()) + size_t(Kept.Left) * 4;

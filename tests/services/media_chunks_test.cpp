@@ -392,6 +392,10 @@ TEST(media_chunks, AStreamsHeaderClaimsAreHeldToTheBound)
         {"mp4_glbl_1gb.mp4", "glbl 1073741808 box"},
         {"mp4_unknown_first_box_then_glbl_1gb.mp4", "glbl 1073741808 box"},
         {"aiff_name_size_cut_by_the_end.aiff", "NAME 1090519040"},
+        // The probe takes these for MP4: their first four bytes are an "ftyp" box's size.
+        {"ebml_magic_then_ftyp_440mb.mp4", "ftyp 440786851 box"},
+        {"riff_size_reads_as_ftyp.wav", "ftyp 1380533830 box"},
+        {"id3_then_ebml_magic_then_ftyp_440mb.mp4", "ftyp 440786851 box"},
         {"station.mp3", "none"},
         {"station.ogg", "none"},
         {"station.aac", "none"},
@@ -477,6 +481,9 @@ TEST(media_chunks, AMatroskaStreamsBlocksAreFollowedAsTheyPass)
         return Bytes.find(std::string("\xA3\x01\x00\x00\x00\x0F\xFF\xFF\xF0", 9)) + 8;
     };
     const std::string Past = tarvik_test::ReadFile(Seeds + "mkv_past_its_track_then_block_256mb.mkv");
+    // The demuxer finds a cluster again inside the codec ID it read before it lost the track.
+    const std::string InCodecId = tarvik_test::ReadFile(Seeds + "mkv_cluster_in_a_codec_id_block_256mb.mkv");
+    ASSERT_EQ(InCodecId.size(), 107u);
     const std::string Stray = tarvik_test::ReadFile(Seeds + "mkv_stray_before_the_segment_then_block_256mb.mkv");
     ASSERT_LT(BlockSizeIn(Past), Past.size());
     ASSERT_LT(BlockSizeIn(Stray), Stray.size());
@@ -498,6 +505,7 @@ TEST(media_chunks, AMatroskaStreamsBlocksAreFollowedAsTheyPass)
         {"the same after lost elements", Lost, BlockSize + 3, "? 268435440 element"},
         {"behind an element that runs past its track", Past, BlockSizeIn(Past), "? 268435440 element"},
         {"behind a stray element before the segment", Stray, BlockSizeIn(Stray), "? 268435440 element"},
+        {"in a cluster found inside a codec ID", InCodecId, BlockSizeIn(InCodecId), "? 268435440 element"},
         {"a real stream", RealBytes, RealBytes.size(), "none"},
     };
     for (const Case& C : Cases)
@@ -517,4 +525,145 @@ TEST(media_chunks, AMatroskaStreamsBlocksAreFollowedAsTheyPass)
             EXPECT_EQ(Described(Follower.Found), C.Found);
             EXPECT_EQ(Follower.Pass(reinterpret_cast<const std::uint8_t*>("x"), 1), C.Found == std::string("none") ? 1u : 0u);
         }
+}
+
+namespace {
+
+// A Matroska file of one audio track whose first cluster holds Cluster (its elements after the
+// cluster's ID), in a segment of unknown size.
+std::string Matroska(const std::string& Cluster)
+{
+    const std::string Ebml = std::string("\x1A\x45\xDF\xA3\x8F\x42\x82\x88", 8) + "matroska" +
+                             std::string("\x42\x87\x81\x04\x42\x85\x81\x02", 8);
+    const std::string Unknown("\x01\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 8);
+    const std::string Audio = std::string("\xB5\x84\x45\xFA\x00\x00\x9F\x81\x01\x62\x64\x81\x10", 13);
+    const std::string Entry = std::string("\xD7\x81\x01\x83\x81\x02\x86\x8D", 8) + "A_PCM/INT/LIT" +
+                              char(0xE1) + char(0x80 | Audio.size()) + Audio;
+    const std::string Tracks = std::string("\x16\x54\xAE\x6B", 4) + char(0x80 | (Entry.size() + 2)) + char(0xAE) +
+                               char(0x80 | Entry.size()) + Entry;
+    return Ebml + std::string("\x18\x53\x80\x67", 4) + Unknown + Tracks + std::string("\x1F\x43\xB6\x75", 4) +
+           Cluster;
+}
+
+// An EBML size of eight bytes.
+std::string Size8(std::uint64_t Value)
+{
+    std::string Out(1, '\x01');
+    for (int i = 6; i >= 0; --i)
+        Out.push_back(char((Value >> (8 * i)) & 0xFF));
+    return Out;
+}
+
+} // namespace
+
+// A Matroska file's blocks are weighed against what the file holds: a block of frames (simple,
+// or in a group), in a cluster of known or unknown size, laced or not, that claims far more
+// than the file holds is found, as in the fuzz finds; one cut short by the end of the file (a
+// download or recording stopped in its last frame) is not, nor is a block that fits.
+TEST(media_chunks, AMatroskaFilesBlocksAreHeldByTheFile)
+{
+    const std::string Seeds = tarvik_test::SourcePath("fuzz/seeds/deck_file_decode_fuzz/");
+    const std::string Found107 = tarvik_test::ReadFile(Seeds + "mkv_cluster_in_a_codec_id_block_256mb.mkv");
+    ASSERT_EQ(Found107.size(), 107u);
+    const std::string Unknown = Size8(0x00FFFFFFFFFFFFFF);
+    const std::string Timecode("\xE7\x81\x00", 3);
+    const std::string Frames = std::string("\x81\x00\x00\x80", 4) + std::string(64, '\0');
+    const std::string Claim = Size8(0x0FFFFFF0);
+    struct Case
+    {
+        const char* Name;
+        std::string Bytes;
+        std::string Expected;
+    };
+    const Case Cases[] = {
+        {"the 107-byte fuzz find", Found107, "? 268435440 element"},
+        {"the same followed by 200 KB of zeros", Found107 + std::string(200000, '\0'), "? 268435440 element"},
+        // An element skipped past the end of the file: the demuxer looks for a level-1 element
+        // from where it started, and finds the tracks, then a cluster in their codec ID.
+        {"a stray element before the segment running past the end",
+         tarvik_test::ReadFile(Seeds + "mkv_stray_past_the_end_before_the_segment_block_256mb.mkv"),
+         "? 268435440 element"},
+        {"an element in the segment running past the end",
+         tarvik_test::ReadFile(Seeds + "mkv_element_past_the_end_in_the_segment_block_256mb.mkv"),
+         "? 268435440 element"},
+        // Anything but the segment after the EBML header: the demuxer looks for a level-1
+        // element from there, and finds the tracks and a cluster behind the segment's start.
+        {"an unknown element where the segment should be",
+         tarvik_test::ReadFile(Seeds + "mkv_unknown_before_the_segment_then_block_group_256mb.mkv"),
+         "? 268435440 element"},
+        // Skipped outside the segment to the very end: the demuxer's header finds no cluster.
+        {"no segment before the end of the file",
+         tarvik_test::ReadFile(Seeds + "mkv_no_segment_before_the_end_then_block_256mb.mkv"), "? 268435440 element"},
+
+        {"a simple block in a cluster of unknown size", Matroska(Unknown + Timecode + '\xA3' + Claim + Frames),
+         "? 268435440 element"},
+        {"a simple block in a cluster of known size",
+         Matroska(Size8(0x10000100) + Timecode + '\xA3' + Claim + Frames), "? 268435440 element"},
+        {"a block in a group of unknown size",
+         Matroska(Unknown + Timecode + '\xA0' + Unknown + '\xA1' + Claim + Frames), "? 268435440 element"},
+        {"a block in a group of known size",
+         Matroska(Size8(0x10000100) + Timecode + '\xA0' + Size8(0x0FFFFFFA) + '\xA1' + Claim + Frames),
+         "? 268435440 element"},
+        {"an EBML-laced block",
+         Matroska(Unknown + Timecode + '\xA3' + Claim + std::string("\x81\x00\x00\x06\x01\xA0", 6) +
+                  std::string(64, '\0')),
+         "? 268435440 element"},
+        {"a block behind a void element", Matroska(Unknown + Timecode + std::string("\xEC\x84\0\0\0\0", 6) + '\xA3' +
+                                                   Claim + Frames),
+         "? 268435440 element"},
+        {"a block behind a master the demuxer skips in a cluster",
+         Matroska(Size8(0x10000100) + Timecode + std::string("\xE8\x81\x00", 3) + '\xA3' + Claim + Frames),
+         "? 268435440 element"},
+        {"a block cut 1 MB short by the end of the file",
+         Matroska(Unknown + Timecode + '\xA3' + Size8(1u << 20) + Frames), "none"},
+        {"a block more than the slack beyond the end",
+         Matroska(Unknown + Timecode + '\xA3' + Size8(mc::kBlockClaimSlack + 1024) + Frames),
+         "? " + std::to_string(mc::kBlockClaimSlack + 1024) + " element"},
+        {"blocks that fit", Matroska(Unknown + Timecode + '\xA3' + Size8(Frames.size()) + Frames + '\xA3' +
+                                     Size8(Frames.size()) + Frames),
+         "none"},
+        {"a block that fits behind ID3 tags", Id3(3, Id3Frame(3, "TIT2", "\3A title"), 16) +
+                                                  Matroska(Unknown + Timecode + '\xA3' + Size8(Frames.size()) + Frames),
+         "none"},
+        {"a block claiming 256 MB behind ID3 tags",
+         Id3(3, Id3Frame(3, "TIT2", "\3A title"), 16) + Matroska(Unknown + Timecode + '\xA3' + Claim + Frames),
+         "? 268435440 element"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        EXPECT_EQ(Described(Find(C.Bytes)), C.Expected);
+    }
+    // From a path, as the video, the media bin and the wave editor read it.
+    TempDir Dir("tarvik-media-chunks-mkv");
+    const std::string Path = Dir / "claim.mkv";
+    tarvik_test::WriteFile(Path, Found107);
+    EXPECT_EQ(mc::RefusalForFile(Path), "claim.mkv claims more data than the file holds");
+}
+
+// Matroska and WebM files as ffmpeg writes them pass whole and cut anywhere, also in a frame.
+TEST(media_chunks, RealMatroskaFilesPassWholeAndCutOff)
+{
+    TempDir Dir("tarvik-media-chunks-mkv-real");
+    struct Case
+    {
+        const char* Name;
+        std::string Args;
+    };
+    const Case Cases[] = {
+        {"clip.mkv", "-f lavfi -i testsrc2=s=160x120:r=10:d=2 -f lavfi -i sine=d=2 -c:v mjpeg -c:a flac"},
+        {"tone.mka", "-f lavfi -i sine=d=2 -c:a pcm_s16le"},
+        {"live.mka", "-f lavfi -i sine=d=2 -c:a flac -live 1"},
+        {"clip.webm", "-f lavfi -i testsrc2=s=160x120:r=10:d=1 -c:v libvpx -b:v 200k"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const std::string Path = Dir / C.Name;
+        if (!MakeWithFfmpeg(C.Args + " -metadata title=Clip '" + Path + "'"))
+            GTEST_SKIP() << "ffmpeg cannot make the files here";
+        const std::string Bytes = tarvik_test::ReadFile(Path);
+        ASSERT_GT(Bytes.size(), 1000u);
+        EXPECT_EQ(Described(mc::FindOversizedChunkInFile(Path)), "none");
+        for (const std::size_t Cut : {Bytes.size() - 1, Bytes.size() * 3 / 4, Bytes.size() / 2, std::size_t(200)})
+            EXPECT_EQ(Described(Find(Bytes.substr(0, Cut))), "none") << Cut << " bytes";
+    }
 }

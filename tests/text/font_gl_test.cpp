@@ -298,6 +298,30 @@ TEST_F(font, AGlyphPastTheBoundOnEitherSideIsLeftBlank)
     }
 }
 
+// A font (711 bytes, without an e acute) whose missing-glyph image the renderer draws 12,523
+// pixels wide and no rows high at size 8: an image with no pixels gets the blank 1 x 1
+// record, not one as wide as it was drawn, and the ASCII atlas of the same font still builds
+// within its bound.
+TEST_F(font, AGlyphDrawnWithoutRowsGetsTheBlankRecord)
+{
+    // No fallback fonts: the font under test draws the glyph it lacks.
+    AssetsRoot Bare(text_test::kAllFonts);
+    TTF Text;
+    Text.sFontFile = tarvik_test::SourcePath("fuzz/seeds/font_atlas_fuzz/glyph-drawn-zero-rows.ttf");
+    ASSERT_TRUE(Text.Init());
+    for (const int Size : {8, 20, 64}) {
+        const int Bound = ttf_detail::GlyphImageBound(Size);
+        const TTF::Impl::Atlas& A = ttf_detail::EnsureAtlas(&Text, Text.impl, Size);
+        EXPECT_LE(A.cellW, Bound + 2) << Size;
+        EXPECT_LE(A.cellH, Bound + 2) << Size;
+    }
+    const TTF::Impl::GlyphTexture& Glyph = ttf_detail::EnsureGlyphTexture(&Text, Text.impl, 8, 0x00E9);
+    EXPECT_TRUE(Glyph.width == 1 && Glyph.height == 1) << Glyph.width << " x " << Glyph.height;
+    EXPECT_TRUE(Glyph.missing);
+    // Asked again, the stored record is what comes back.
+    EXPECT_EQ(&ttf_detail::EnsureGlyphTexture(&Text, Text.impl, 8, 0x00E9), &Glyph);
+}
+
 // Runs in a copy of this program placed where no "assets" folder lies above it; started by
 // NoUsableFontIsReportedOnce.
 TEST_F(font, NoUsableFontChild)
