@@ -2,6 +2,7 @@
 #include "services/forked_work.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,6 +25,8 @@
 #include <unistd.h>
 
 namespace {
+
+volatile std::sig_atomic_t gAbandoned = 0;
 
 constexpr std::size_t kReadBytes = 65536;
 constexpr int kPollMs = 100;
@@ -217,6 +220,11 @@ bool ForkedWorkResult::StoppedOnInheritedLock() const
     return End == ForkedWorkEnd::Ended && WIFSIGNALED(WaitStatus) && WTERMSIG(WaitStatus) == SIGSYS && Answer.empty();
 }
 
+void AbandonForkedWork()
+{
+    gAbandoned = 1;
+}
+
 ForkedWorkResult RunForkedWork(const std::function<std::string()>& Work, const ForkedWorkLimits& Limits)
 {
     using Clock = std::chrono::steady_clock;
@@ -245,7 +253,7 @@ ForkedWorkResult RunForkedWork(const std::function<std::string()>& Work, const F
     bool bExited = false;
     bool bEndedByDeadline = false;
     for (;;) {
-        if (Clock::now() >= DeadlineAt) {
+        if (gAbandoned != 0 || Clock::now() >= DeadlineAt) {
             bEndedByDeadline = true;
             break;
         }

@@ -50,3 +50,8 @@ struct ForkedWorkResult
 // Runs Work in a forked child; its return value is the answer. A throwing Work answers
 // nothing. Returns once the child has ended or the deadline passed.
 ForkedWorkResult RunForkedWork(const std::function<std::string()>& Work, const ForkedWorkLimits& Limits);
+
+// Async-signal-safe, for a stop signal's handler: the work running now and any started later
+// end at once as at their deadline, so a program asked to stop is not held by a child's work
+// (one SVG draw after another on the frame that shows them).
+void AbandonForkedWork();

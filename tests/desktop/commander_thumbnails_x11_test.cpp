@@ -6,7 +6,7 @@
 // and the desktop's peak (VmHWM) stays within 128 MB of the 1 x 1 folder's. SVGs of under
 // 3 KB that expand to ten billion squares (a <use> chain), as .svg and .svgz in both panes,
 // delay the first frame by no more than 3 s over a tiny SVG's, and the desktop showing them
-// ends on SIGINT.
+// ends on SIGINT, even one that comes while a folder of them is still being drawn.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -15,6 +15,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -95,8 +96,9 @@ protected:
     }
 
     // The saved Commander's left pane (and the right one with bBothPanes) set to show
-    // Folder as thumbnails on the next start.
-    bool RestoreThumbnailsOf(const std::string& Folder, std::string& Error, bool bBothPanes = false) const
+    // Folder (the right one RightFolder, when given) as thumbnails on the next start.
+    bool RestoreThumbnailsOf(const std::string& Folder, std::string& Error, bool bBothPanes = false,
+                             const std::string& RightFolder = {}) const
     {
         const std::string File = tarvik_test::SessionStateFile(StateDir());
         nlohmann::json State = nlohmann::json::parse(tarvik_test::ReadFile(File), nullptr, false);
@@ -110,7 +112,7 @@ protected:
                 Panel["left_directory"] = Folder;
                 Panel["left_view_mode"] = 1;
                 if (bBothPanes) {
-                    Panel["right_directory"] = Folder;
+                    Panel["right_directory"] = RightFolder.empty() ? Folder : RightFolder;
                     Panel["right_view_mode"] = 1;
                 }
                 tarvik_test::WriteFile(File, State.dump(2));
@@ -207,6 +209,36 @@ TEST_F(commander_thumbnails, SvgsThatExpandWithoutEndDelayTheFirstFrameLittle)
     ASSERT_GT(ExpandingMs, 0.0);
     EXPECT_LE(ExpandingMs, TinyMs + 3000.0) << "first frame after " << ExpandingMs << " ms, " << TinyMs
                                             << " ms with a tiny SVG";
+}
+
+// Both panes full of chains, each a folder of its own, take the first frame about a second a
+// visible thumbnail (each drawn to its bound, then refused): well past half a minute. SIGINT
+// during it ends the desktop at once instead of after the rest, within DesktopRun::Stop's 15 s.
+TEST_F(commander_thumbnails, ASigintWhileFoldersOfExpandingSvgsAreDrawnEndsTheDesktop)
+{
+    const std::string Chain = ThumbsUseChainSvg();
+    std::vector<std::string> Folders;
+    for (const char* Name : {"many-left", "many-right"}) {
+        Folders.push_back(Folder(Name, "chain00.svg", Chain));
+        for (int Index = 1; Index < 40; ++Index)
+            tarvik_test::WriteFile(Folders.back() + "/chain" + (Index < 10 ? "0" : "") + std::to_string(Index) + ".svg",
+                                   Chain);
+    }
+    {
+        const auto Run = StartDesktop(tarvik_test::WindowsArgs("Commander", kThumbsScreenW, kThumbsScreenH));
+        ASSERT_FALSE(Run->WaitForFirstWindow().empty()) << Run->Output();
+        ASSERT_EQ(Run->Stop(), 0) << Run->Output();
+    }
+    std::string Error;
+    ASSERT_TRUE(RestoreThumbnailsOf(Folders[0], Error, true, Folders[1])) << Error;
+    const auto Run = std::make_unique<tarvik_test::DesktopRun>(
+        tarvik_test::BuildPath("desktop"), Dir / "many.out",
+        tarvik_test::WindowsArgs("Commander", kThumbsScreenW, kThumbsScreenH));
+    // The window maps before the frame that draws the thumbnails ends.
+    ASSERT_FALSE(Run->WaitForWindowId().empty()) << Run->Output();
+    std::this_thread::sleep_for(2s);
+    ASSERT_EQ(ThumbsFirstFrameMs(Run->Output()), -1.0) << "the folders were drawn before the signal:\n" << Run->Output();
+    EXPECT_EQ(Run->Stop(SIGINT), 0) << "the desktop did not end on SIGINT while drawing\n" << Run->Output();
 }
 
 TEST_F(commander_thumbnails, AHeaderClaimingMoreThanItsFileHoldsCostsNoMemory)

@@ -39,6 +39,7 @@
 #include "platform/sdl_compat_desktop_events.h"
 #include "platform/sdl_compat_keys.h"
 #include "services/app_paths.h"
+#include "services/forked_work.h"
 #include "services/input_actions.h"
 #include "services/x11_clipboard.h"
 #include "shell/about_window.h"
@@ -95,13 +96,15 @@ volatile std::sig_atomic_t gLoopRunning = 0;
 // How long start-up may go on after a stop signal before the program ends at once.
 constexpr unsigned kStartupStopGraceSeconds = 3;
 
-// Only sets the flag: the loop sees it within DesktopLoop::kIdleWakeMs and shuts down on
+// Sets the flags only: the loop sees it within DesktopLoop::kIdleWakeMs and shuts down on
 // the main thread, where GL objects and windows must be released. During start-up the loop
 // sees it as soon as it begins; a start-up step that takes longer than the grace time ends
 // the program by the alarm (nothing has been changed yet that a shutdown would save).
 void OnStopSignal(int Signal)
 {
     gStopSignal = Signal;
+    // A frame held by forked work (SVG thumbnails drawn one after another) ends it at once.
+    AbandonForkedWork();
     if (gLoopRunning == 0)
         alarm(kStartupStopGraceSeconds);
 }
