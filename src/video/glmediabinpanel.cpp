@@ -39,6 +39,9 @@ constexpr const char* kLoadFailed = "Failed to load selected media asset.";
 // ends in "...").
 constexpr double kStatusRowPx = 28.0;
 constexpr int kStatusMaxLines = 4;
+// The action row's buttons, keys 0 to 4, share its width by these where it has room.
+constexpr int kActionRowKey = 3;
+constexpr double kActionWeights[] = {1.0, 1.08, 0.9, 0.95, 0.95};
 
 // The main video window, looked up again on every use: the panel never holds it.
 GLVideoWindow* MediaBinMainVideoWindow()
@@ -149,9 +152,8 @@ bool GLMediaBinPanel::Init()
     pPathRow->SetChildLayoutFixedPx(0, 72.0);
     pPathRow->SetChildLayoutWeight(1, 1.0);
     pPathRow->SetChildLayoutFixedPx(2, 112.0);
-    const double ButtonWeights[] = {1.0, 1.08, 0.9, 0.95, 0.95};
     for (int Key = 0; Key < 5; ++Key)
-        pActionRow->SetChildLayoutWeight(Key, ButtonWeights[Key]);
+        pActionRow->SetChildLayoutWeight(Key, kActionWeights[Key]);
     pTableRow->SetChildLayoutWeight(0, 1.0);
     pTableRow->SetChildLayoutFixedPx(1, 14.0);
 
@@ -220,6 +222,7 @@ void GLMediaBinPanel::Destroy()
 void GLMediaBinPanel::Render(double DeltaX, double DeltaY)
 {
     UpdateCurrentLabel();
+    FitActionRow();
     FitStatusLines();
     GLPanel::Render(DeltaX, DeltaY);
 }
@@ -229,8 +232,38 @@ void GLMediaBinPanel::Render(double OffsetX1, double OffsetY1, double OffsetX2, 
                              double DeltaY)
 {
     UpdateCurrentLabel();
+    FitActionRow();
     FitStatusLines();
     GLPanel::Render(OffsetX1, OffsetY1, OffsetX2, OffsetY2, DeltaX, DeltaY);
+}
+
+void GLMediaBinPanel::FitActionRow()
+{
+    auto* Row = dynamic_cast<GLPanel*>(GetChild(kActionRowKey));
+    if (!Row)
+        return;
+    double W = 1.0, H = 1.0;
+    GLWidgetDraw::ScreenSize(W, H);
+    // The width of the last layout, less the gaps.
+    const double RoomPx = (Row->LX2 - Row->LX1) * W / 2.0 - 4.0 * Row->GapPx;
+    if (!(RoomPx > 1.0))
+        return;
+    const GLButton* Buttons[] = {pAddPathButton, pAddCurrentButton, pLoadButton, pRemoveButton, pRefreshButton};
+    double Need[5] = {}, NeedSum = 0.0, WeightSum = 0.0;
+    bool bWeightsFit = true;
+    for (int Key = 0; Key < 5; ++Key) {
+        Need[Key] = Buttons[Key] ? Buttons[Key]->MinCaptionWidthPx() : 0.0;
+        NeedSum += Need[Key];
+        WeightSum += kActionWeights[Key];
+    }
+    for (int Key = 0; Key < 5; ++Key)
+        bWeightsFit = bWeightsFit && kActionWeights[Key] / WeightSum * RoomPx >= Need[Key];
+    // Where the weights would cut a caption, each button gets its caption's width and the
+    // rest is shared by the weights.
+    const double Rest = std::max(0.0, RoomPx - NeedSum);
+    for (int Key = 0; Key < 5; ++Key)
+        Row->SetChildLayoutWeight(Key, bWeightsFit ? kActionWeights[Key]
+                                                   : Need[Key] + Rest * kActionWeights[Key] / WeightSum);
 }
 
 void GLMediaBinPanel::FitStatusLines()

@@ -115,6 +115,9 @@ private:
     friend struct GLMediaBinPanelTestAccess;
 
     void RebuildTableModel();
+    // The action row's buttons each at least as wide as their captions, where the row has
+    // room for them.
+    void FitActionRow();
     // The status row as tall as its wrapped text (up to four lines; a longer text loses the
     // middle of its names first, then its end, with a mark).
     void FitStatusLines();

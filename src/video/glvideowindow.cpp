@@ -345,8 +345,8 @@ double GLVideoWindow::LoadNoticeHeightNdc(double AreaWidthNdc, double AreaHeight
         std::size_t(std::max(1.0, std::floor((MostPx - 2.0 * Label.PaddingPx - CellH) / (1.15 * CellH)) + 1.0));
     // The whole sentence where it fits; else the names lose their middle (their starts and
     // extensions stay) before the reason or what still shows is cut.
-    const std::size_t Lines =
-        std::size_t(Label.FitText(LoadNoticeText, NoticeNames, LineWidthPx, CellW, int(std::min<std::size_t>(MostLines, 1000))));
+    const std::size_t Lines = std::size_t(
+        Label.FitText(LoadNoticeText, NoticeNames, LineWidthPx, CellW, int(std::min<std::size_t>(MostLines, 1000))));
     const double BandPx = (double(Lines) - 1.0) * 1.15 * CellH + CellH + 2.0 * Label.PaddingPx;
     return BandPx * 2.0 / HeightPx;
 }

@@ -13,7 +13,7 @@ namespace {
 
 constexpr double kMediaBinWidthPx = 980.0, kMediaBinHeightPx = 620.0;
 // Narrower, the action row's captions no longer fit their buttons.
-constexpr double kMediaBinMinWidthPx = 660.0;
+constexpr double kMediaBinMinWidthPx = 520.0;
 constexpr double kMediaBinDialogWidthPx = 1040.0, kMediaBinDialogHeightPx = 700.0;
 
 } // namespace

@@ -735,7 +735,8 @@ TEST_F(window, ANoticeTooLongForItsBandCutsTheNamesFirstThenItsEndWithAMark)
     TTF* Font = p->pRend->pTTF;
     double CX1, CY1, CX2, CY2;
     Win->GetChildContentRect(CX1, CY1, CX2, CY2);
-    const size_t All = Hint.LinesFor(Hint.sText, (CX2 - CX1) * 0.5 * kW, Font->GetCellWidth(Hint.TextPxFor(0.0))).size();
+    const size_t All =
+        Hint.LinesFor(Hint.sText, (CX2 - CX1) * 0.5 * kW, Font->GetCellWidth(Hint.TextPxFor(0.0))).size();
     EXPECT_TRUE(Drawn.back().ends_with(All > size_t(Hint.MaxVisibleLines) ? "\u2026" : "Media Bin.")) << Joined;
     EXPECT_TRUE(Host.App.DestroyWindow(GLVideoWindow::kMainWindowId));
 }
