@@ -35,8 +35,8 @@ using json = nlohmann::json;
 
 constexpr const char* kMediaBinFirstStatus = "Add media assets to this project, then load them into the main video view.";
 constexpr const char* kLoadFailed = "Failed to load selected media asset.";
-// The status row's height for one line, and the most lines it grows to (the last one then
-// ends in "...").
+// The status row's height for one line, and the most lines it grows to (a longer status
+// loses the middle of its names, then its end, marked on the last line).
 constexpr double kStatusRowPx = 28.0;
 constexpr int kStatusMaxLines = 4;
 // The action row's buttons, keys 0 to 4, share its width by these where it has room.
