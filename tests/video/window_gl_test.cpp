@@ -2,8 +2,9 @@
 // share of the content, a wide picture letterboxed in it, the first frame shown on opening
 // (and Play from the very start after it), the In/Out range loop, the preload overlay (read
 // back while the envelope job waits behind a busy worker), titles, seeks, the preview tile
-// with its border colours and clicks, a window whose file does not open, and every text
-// drawn once per frame.
+// with its border colours and clicks, a window whose file does not open (its sentence cut
+// for room in the names first, then at its end with a mark), and every text drawn once per
+// frame.
 #include <atomic>
 #include <cmath>
 #include <filesystem>
