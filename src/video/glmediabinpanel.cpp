@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -34,10 +35,13 @@ using json = nlohmann::json;
 
 constexpr const char* kMediaBinFirstStatus = "Add media assets to this project, then load them into the main video view.";
 constexpr const char* kLoadFailed = "Failed to load selected media asset.";
-// The status row's height for one line, and the most lines it grows to (the last one then
-// ends in "...").
+// The status row's height for one line, and the most lines it grows to (a longer status
+// loses the middle of its names, then its end, marked on the last line).
 constexpr double kStatusRowPx = 28.0;
-constexpr std::size_t kStatusMaxLines = 4;
+constexpr int kStatusMaxLines = 4;
+// The action row's buttons, keys 0 to 4, share its width by these where it has room.
+constexpr int kActionRowKey = 3;
+constexpr double kActionWeights[] = {1.0, 1.08, 0.9, 0.95, 0.95};
 
 // The main video window, looked up again on every use: the panel never holds it.
 GLVideoWindow* MediaBinMainVideoWindow()
@@ -148,9 +152,8 @@ bool GLMediaBinPanel::Init()
     pPathRow->SetChildLayoutFixedPx(0, 72.0);
     pPathRow->SetChildLayoutWeight(1, 1.0);
     pPathRow->SetChildLayoutFixedPx(2, 112.0);
-    const double ButtonWeights[] = {1.0, 1.08, 0.9, 0.95, 0.95};
     for (int Key = 0; Key < 5; ++Key)
-        pActionRow->SetChildLayoutWeight(Key, ButtonWeights[Key]);
+        pActionRow->SetChildLayoutWeight(Key, kActionWeights[Key]);
     pTableRow->SetChildLayoutWeight(0, 1.0);
     pTableRow->SetChildLayoutFixedPx(1, 14.0);
 
@@ -219,6 +222,7 @@ void GLMediaBinPanel::Destroy()
 void GLMediaBinPanel::Render(double DeltaX, double DeltaY)
 {
     UpdateCurrentLabel();
+    FitActionRow();
     FitStatusLines();
     GLPanel::Render(DeltaX, DeltaY);
 }
@@ -228,8 +232,38 @@ void GLMediaBinPanel::Render(double OffsetX1, double OffsetY1, double OffsetX2, 
                              double DeltaY)
 {
     UpdateCurrentLabel();
+    FitActionRow();
     FitStatusLines();
     GLPanel::Render(OffsetX1, OffsetY1, OffsetX2, OffsetY2, DeltaX, DeltaY);
+}
+
+void GLMediaBinPanel::FitActionRow()
+{
+    auto* Row = dynamic_cast<GLPanel*>(GetChild(kActionRowKey));
+    if (!Row)
+        return;
+    double W = 1.0, H = 1.0;
+    GLWidgetDraw::ScreenSize(W, H);
+    // The width of the last layout, less the gaps.
+    const double RoomPx = (Row->LX2 - Row->LX1) * W / 2.0 - 4.0 * Row->GapPx;
+    if (!(RoomPx > 1.0))
+        return;
+    const GLButton* Buttons[] = {pAddPathButton, pAddCurrentButton, pLoadButton, pRemoveButton, pRefreshButton};
+    double Need[5] = {}, NeedSum = 0.0, WeightSum = 0.0;
+    bool bWeightsFit = true;
+    for (int Key = 0; Key < 5; ++Key) {
+        Need[Key] = Buttons[Key] ? Buttons[Key]->MinCaptionWidthPx() : 0.0;
+        NeedSum += Need[Key];
+        WeightSum += kActionWeights[Key];
+    }
+    for (int Key = 0; Key < 5; ++Key)
+        bWeightsFit = bWeightsFit && kActionWeights[Key] / WeightSum * RoomPx >= Need[Key];
+    // Where the weights would cut a caption, each button gets its caption's width and the
+    // rest is shared by the weights.
+    const double Rest = std::max(0.0, RoomPx - NeedSum);
+    for (int Key = 0; Key < 5; ++Key)
+        Row->SetChildLayoutWeight(Key, bWeightsFit ? kActionWeights[Key]
+                                                   : Need[Key] + Rest * kActionWeights[Key] / WeightSum);
 }
 
 void GLMediaBinPanel::FitStatusLines()
@@ -244,13 +278,12 @@ void GLMediaBinPanel::FitStatusLines()
     if (!(WidthPx > 1.0))
         return;
     const int Size = pStatusLabel->TextPxFor(kStatusRowPx);
-    const std::size_t Lines = std::clamp<std::size_t>(
-        pStatusLabel->LinesFor(StatusText, WidthPx, GLWidgetDraw::CellWidth(Font, Size)).size(), 1, kStatusMaxLines);
+    const std::size_t Lines = std::size_t(pStatusLabel->FitText(StatusText, StatusNames, WidthPx,
+                                                                GLWidgetDraw::CellWidth(Font, Size), kStatusMaxLines));
     // One line keeps the row's height; more take from the table, lines 1.15 cells apart and
     // clear of the border.
     const double LinesPx = (double(Lines) - 1.0) * 1.15 * GLWidgetDraw::CellHeight(Font, Size) +
                            GLWidgetDraw::CellHeight(Font, Size) + 2.0 * pStatusLabel->BorderWidth + 4.0;
-    pStatusLabel->MaxVisibleLines = int(Lines);
     SetChildLayoutFixedPx(5, Lines > 1 ? std::max(kStatusRowPx, LinesPx) : kStatusRowPx);
 }
 
@@ -387,12 +420,13 @@ void GLMediaBinPanel::SyncPathInputFromSelection()
     pPathInput->SetText(Selected ? Selected->Path : std::string(), false);
     bSyncingUi = false;
     if (Selected)
-        SetStatusTextInternal(Selected->Path, true);
+        SetStatusTextInternal(Selected->Path, true, {Selected->Path});
 }
 
-void GLMediaBinPanel::SetStatusTextInternal(const std::string& Text, bool bEmitSignal)
+void GLMediaBinPanel::SetStatusTextInternal(const std::string& Text, bool bEmitSignal, std::vector<std::string> Names)
 {
     StatusText = Text;
+    StatusNames = std::move(Names);
     if (pStatusLabel)
         pStatusLabel->sText = StatusText;
     if (bEmitSignal)
@@ -403,9 +437,8 @@ void GLMediaBinPanel::SetPathInputText(const std::string& Path, bool bEmitSignal
 {
     if (pPathInput)
         pPathInput->SetText(Path, bEmitSignal);
-    SetStatusTextInternal(Path.empty() ? std::string("Cleared media path input.")
-                                       : "Selected " + std::filesystem::path(Path).filename().string(),
-                          true);
+    const std::string Name = std::filesystem::path(Path).filename().string();
+    SetStatusTextInternal(Path.empty() ? std::string("Cleared media path input.") : "Selected " + Name, true, {Name});
 }
 
 std::string GLMediaBinPanel::BrowseSeedPath() const
@@ -460,8 +493,9 @@ void GLMediaBinPanel::AddPathFromInput()
     }
     // What the user names must play: a missing file or one without sound or pictures is not
     // listed. Entries of a saved project are kept either way and marked by their labels.
-    if (const std::string Refusal = RefusalFor(Text); !Refusal.empty()) {
-        SetStatusTextInternal(Refusal, true);
+    std::string Name;
+    if (const std::string Refusal = RefusalFor(Text, Name); !Refusal.empty()) {
+        SetStatusTextInternal(Refusal, true, {Name});
         return;
     }
     SetStatusTextInternal(AddAssetPath(Text, true) ? "Added media asset to the project."
@@ -469,12 +503,12 @@ void GLMediaBinPanel::AddPathFromInput()
                           true);
 }
 
-std::string GLMediaBinPanel::RefusalFor(const std::string& Path)
+std::string GLMediaBinPanel::RefusalFor(const std::string& Path, std::string& Name)
 {
     MediaAsset Probe;
     Probe.Path = CanonicalizePath(Path);
     (void)ProbeMediaMetadata(Probe);
-    const std::string Name = GLUtf8::ReplaceInvalid(Probe.Name.empty() ? TrimCopy(Path) : Probe.Name);
+    Name = GLUtf8::ReplaceInvalid(Probe.Name.empty() ? TrimCopy(Path) : Probe.Name);
     if (!Probe.bExists)
         return "Not added: " + Name + " does not exist.";
     if (!Probe.Refusal.empty())
@@ -521,12 +555,13 @@ void GLMediaBinPanel::LoadSelectedAsset()
     if (!Window->LoadVideoFile(Path, false)) {
         // Said here too, with the window's reason: the window may still show another file.
         const std::string& Why = Window->LoadFailure();
-        SetStatusTextInternal(Why.empty() ? std::string(kLoadFailed) : std::string(kLoadFailed) + " " + Why, true);
+        SetStatusTextInternal(Why.empty() ? std::string(kLoadFailed) : std::string(kLoadFailed) + " " + Why, true,
+                              {Name});
         return;
     }
     AppPaths::SetDefaultVideoFile(Path);
     UpdateCurrentLabel();
-    SetStatusTextInternal("Loaded " + Name + " into the main video window.", true);
+    SetStatusTextInternal("Loaded " + Name + " into the main video window.", true, {Name});
 }
 
 void GLMediaBinPanel::RemoveSelectedAsset()
@@ -542,7 +577,7 @@ void GLMediaBinPanel::RemoveSelectedAsset()
     if (pTable)
         SelectRow(Assets.empty() ? -1 : std::min(Index, int(Assets.size()) - 1));
     SyncPathInputFromSelection();
-    SetStatusTextInternal("Removed " + Name + " from the media bin.", true);
+    SetStatusTextInternal("Removed " + Name + " from the media bin.", true, {Name});
 }
 
 void GLMediaBinPanel::RefreshAssetMetadata()

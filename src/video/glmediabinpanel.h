@@ -115,17 +115,24 @@ private:
     friend struct GLMediaBinPanelTestAccess;
 
     void RebuildTableModel();
-    // The status row as tall as its wrapped text (up to four lines).
+    // The action row's buttons each at least as wide as their captions, where the row has
+    // room for them.
+    void FitActionRow();
+    // The status row as tall as its wrapped text (up to four lines; a longer text loses the
+    // middle of its names first, then its end, with a mark).
     void FitStatusLines();
     void SyncPathInputFromSelection();
     // After a restore: the selected entry's path in the input, else the saved pending path.
     void ShowRestoredSelection();
-    void SetStatusTextInternal(const std::string& Text, bool bEmitSignal);
+    // Names: the file names and paths in Text, which a status too long for its lines cuts
+    // first.
+    void SetStatusTextInternal(const std::string& Text, bool bEmitSignal, std::vector<std::string> Names = {});
     void AddPathFromInput();
     // False when Path is blank or already listed (then selected when bSelectAdded).
     bool AddAssetPath(const std::string& Path, bool bSelectAdded);
     // Why a path the user gives is not added: "" when it exists and holds audio or video.
-    static std::string RefusalFor(const std::string& Path);
+    // Name: the file's name as the reason says it.
+    static std::string RefusalFor(const std::string& Path, std::string& Name);
     void LoadSelectedAsset();
     void RemoveSelectedAsset();
     void SelectRow(int Row);
@@ -156,6 +163,7 @@ private:
     // Row i of the table shows Assets[i]; paths canonical and distinct, in the order added.
     std::vector<MediaAsset> Assets;
     std::string StatusText;
+    std::vector<std::string> StatusNames;
     // Set while the panel writes the path input from the selection.
     bool bSyncingUi = false;
 };

@@ -24,7 +24,6 @@ extern "C" {
 #include "text/glcolor.h"
 #include "text/ttf.h"
 #include "ui/glchild_tree.h"
-#include "ui/glutf8.h"
 #include "video/glmediacontrols.h"
 #include "video/gltimecontrol.h"
 #include "video/glvideo.h"
@@ -231,8 +230,8 @@ void GLVideoWindow::BuildWidgets()
     pEmptyHintLabel = MakeWindowLabel(*this, kEmptyHintId, kEmptyHint, 14, false);
     // A narrow window wraps the line rather than cut it.
     pEmptyHintLabel->bWrapText = true;
-    // The reason a file did not play, then the hint: room for both wrapped once.
-    pEmptyHintLabel->MaxVisibleLines = 4;
+    // The reason a file did not play, then the hint, in the lines the area holds
+    // (FitEmptyHint).
     pEmptyHintLabel->bElideLines = true;
     SetRGB(pEmptyHintLabel->pTextColor, 0.92f, 0.95f, 0.99f);
 
@@ -291,6 +290,8 @@ bool GLVideoWindow::LoadVideoFile(const std::string& Path, bool bAutoPlay)
     pGLVideo = Loaded;
     LoadFailureText.clear();
     LoadNoticeText.clear();
+    FailedName.clear();
+    NoticeNames.clear();
     if (pEmptyHintLabel)
         pEmptyHintLabel->sText = kEmptyHint;
     bRangeLoopArmed = true;
@@ -310,9 +311,9 @@ void GLVideoWindow::ShowLoadFailure(const std::string& Path, const std::string& 
     if (Path.empty())
         return;
     const std::string Name = std::filesystem::path(Path).filename().string();
-    const std::string Quoted = "\"" + (Name.empty() ? Path : Name) + "\"";
+    FailedName = Name.empty() ? Path : Name;
     const std::string Why = Reason.empty() ? std::string(".") : ": " + Reason + ".";
-    LoadFailureText = "Cannot play " + Quoted + Why;
+    LoadFailureText = "Cannot play \"" + FailedName + "\"" + Why;
     Core::Info("GLVideoWindow: %s\n", LoadFailureText.c_str());
     if (!Kept) {
         if (pEmptyHintLabel)
@@ -321,9 +322,8 @@ void GLVideoWindow::ShowLoadFailure(const std::string& Path, const std::string& 
     }
     // The title and the picture stay the kept file's: the band says which one that is.
     const std::string KeptName = std::filesystem::path(Kept->pFilename).filename().string();
-    NoticeName = Name.empty() ? Path : Name;
-    NoticeRest = "\"" + Why + " Still showing " + (KeptName.empty() ? Kept->pFilename : KeptName) + ".";
-    LoadNoticeText = "Could not open \"" + NoticeName + NoticeRest;
+    NoticeNames = {FailedName, KeptName.empty() ? Kept->pFilename : KeptName};
+    LoadNoticeText = "Could not open \"" + NoticeNames[0] + "\"" + Why + " Still showing " + NoticeNames[1] + ".";
     if (p && p->pRend)
         p->pRend->invalidateFullFrame(RenderDamageReason::Animation);
 }
@@ -343,23 +343,30 @@ double GLVideoWindow::LoadNoticeHeightNdc(double AreaWidthNdc, double AreaHeight
     const double MostPx = 0.5 * std::fabs(AreaHeightNdc) * HeightPx / 2.0;
     const std::size_t MostLines =
         std::size_t(std::max(1.0, std::floor((MostPx - 2.0 * Label.PaddingPx - CellH) / (1.15 * CellH)) + 1.0));
-    // The whole sentence where it fits; else the file's name loses its middle (its start and
-    // its extension stay), never the reason or what still shows.
-    std::string Text = LoadNoticeText;
-    std::size_t Lines = Label.LinesFor(Text, LineWidthPx, CellW).size();
-    const int Columns = std::max(4, int(std::floor((LineWidthPx - 2.0 * Label.PaddingPx) / std::max(1, CellW))));
-    for (int NameCells = GLUtf8::DisplayWidth(NoticeName); Lines > MostLines && NameCells > 8;) {
-        // A wrapped line may end a word early: a line's worth less each round.
-        NameCells = std::max(8, std::min(NameCells - Columns / 2, GLUtf8::DisplayWidth(NoticeName) -
-                                                                      int(Lines - MostLines) * Columns));
-        Text = "Could not open \"" + GLUtf8::ElideMiddle(NoticeName, NameCells) + NoticeRest;
-        Lines = Label.LinesFor(Text, LineWidthPx, CellW).size();
-    }
-    Lines = std::clamp<std::size_t>(Lines, 1, MostLines);
-    Label.sText = Text;
-    Label.MaxVisibleLines = int(Lines);
+    // The whole sentence where it fits; else the names lose their middle (their starts and
+    // extensions stay) before the reason or what still shows is cut.
+    const std::size_t Lines = std::size_t(
+        Label.FitText(LoadNoticeText, NoticeNames, LineWidthPx, CellW, int(std::min<std::size_t>(MostLines, 1000))));
     const double BandPx = (double(Lines) - 1.0) * 1.15 * CellH + CellH + 2.0 * Label.PaddingPx;
     return BandPx * 2.0 / HeightPx;
+}
+
+void GLVideoWindow::FitEmptyHint(double AreaWidthNdc, double AreaHeightNdc)
+{
+    TTF* Font = GLWidgetDraw::Text();
+    if (!pEmptyHintLabel || !Font)
+        return;
+    double WidthPx = 1.0, HeightPx = 1.0;
+    DrawableSizePx(WidthPx, HeightPx);
+    GLLabel& Label = *pEmptyHintLabel;
+    const double AreaPx = std::fabs(AreaHeightNdc) * HeightPx / 2.0;
+    const int Size = Label.TextPxFor(AreaPx);
+    // The lines the label itself has room for, 1.15 cells apart inside its padding.
+    const double MostLines = std::floor(std::max(1.0, AreaPx - 2.0 * Label.PaddingPx) /
+                                        std::max(1.0, 1.15 * GLWidgetDraw::CellHeight(Font, Size)));
+    const std::string Text = LoadFailureText.empty() ? std::string(kEmptyHint) : LoadFailureText + "\n" + kEmptyHint;
+    Label.FitText(Text, {FailedName}, std::fabs(AreaWidthNdc) * WidthPx / 2.0, GLWidgetDraw::CellWidth(Font, Size),
+                  int(std::clamp(MostLines, 1.0, 1000.0)));
 }
 
 void GLVideoWindow::StorePendingSeek(double TargetSec)
@@ -573,6 +580,7 @@ void GLVideoWindow::RenderBeforeChildWindows(double DeltaX, double DeltaY)
                         GLColor(0.0f, 0.0f, 0.0f, 1.0f));
             R->flushFrame();
             // The whole area: the lines sit in its middle, however many the width wraps them to.
+            FitEmptyHint(CX2 - CX1, FillTop - FillBottom);
             pEmptyHintLabel->Render(CX1, FillTop, CX2, FillBottom, DeltaX, DeltaY);
             R->endFrame();
         }

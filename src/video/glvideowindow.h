@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/glwindow.h"
 #include "ui/signalslot.h"
@@ -104,12 +105,16 @@ private:
     void ShowLoadFailure(const std::string& Path, const std::string& Reason, const GLVideo* Kept);
     // The notice band's height (NDC) in a picture area of these sizes; 0 without a notice.
     double LoadNoticeHeightNdc(double AreaWidthNdc, double AreaHeightNdc);
+    // The hint, after the reason a file did not play, in the lines a picture area of these
+    // sizes holds.
+    void FitEmptyHint(double AreaWidthNdc, double AreaHeightNdc);
 
     std::string LoadFailureText;
     std::string LoadNoticeText;
-    // LoadNoticeText in its parts: the band shortens the file's name when the whole sentence
-    // does not fit it.
-    std::string NoticeName, NoticeRest;
+    // The names in LoadFailureText and LoadNoticeText (the file that did not open, then the
+    // one still shown): a sentence too long for its lines loses their middle first.
+    std::string FailedName;
+    std::vector<std::string> NoticeNames;
     // The notice band's height as the last Render placed the picture below it.
     double LoadNoticeNdc = 0.0;
     // How far up (a fraction of the content) the timeline widgets sit from their places.

@@ -12,6 +12,8 @@
 namespace {
 
 constexpr double kMediaBinWidthPx = 980.0, kMediaBinHeightPx = 620.0;
+// Narrower, the action row's captions no longer fit their buttons.
+constexpr double kMediaBinMinWidthPx = 520.0;
 constexpr double kMediaBinDialogWidthPx = 1040.0, kMediaBinDialogHeightPx = 700.0;
 
 } // namespace
@@ -23,6 +25,7 @@ bool MediaBinWindow::Init()
     SetTitle(kTitle);
     *pColor = GLColor(0.03f, 0.05f, 0.10f, 1.0f);
     bHasStatusBar = true;
+    MinWidthPx = kMediaBinMinWidthPx;
     PlaceWindowCentredPx(*this, kMediaBinWidthPx, kMediaBinHeightPx);
 
     pPanel = EmplaceChild<GLMediaBinPanel>(kPanelKey, 8100);

@@ -262,6 +262,24 @@ void GLButton::EventMouseDoubleClick(int ButtonID)
     SignalButtonDoubleClick.emit();
 }
 
+int GLButton::SmallestCaptionPx()
+{
+    return GLTheme::ScaleTextPx(p && p->pRend ? p->pRend->FontSmallerPx : 14, 8, 256);
+}
+
+double GLButton::MinCaptionWidthPx() const
+{
+    TTF* Font = Text();
+    if (!Font)
+        return 0.0;
+    int Cells = 0;
+    for (const std::string& Line : SplitLabelLines(sText))
+        Cells = std::max(Cells, GLUtf8::DisplayWidth(Line));
+    // DrawText's room: the width less the padding and the leading inset.
+    return double(Cells) * CellWidth(Font, std::max(8, SmallestCaptionPx())) + TextPaddingPx +
+           std::max(0.0, TextLeadingInsetPx) + 1.0;
+}
+
 bool GLButton::IsActivationKey(int KeySym)
 {
     const auto Key = sdl_compat::SDL_Keycode(KeySym);
@@ -485,7 +503,7 @@ void GLButton::DrawText(double X1, double Y1, double X2, double Y2, double Delta
     const size_t Count = std::max<size_t>(1, Lines.size());
     // A caption that does not fit shrinks no smaller than the theme's smallest text; past
     // that it is elided, so it stays as readable as the text around it.
-    const int ThemePx = GLTheme::ScaleTextPx(p && p->pRend ? p->pRend->FontSmallerPx : 14, 8, 256);
+    const int ThemePx = SmallestCaptionPx();
     const int Smallest = std::min(Size, std::max(8, ThemePx));
     while (Size > Smallest) {
         if (double(Longest) * CellWidth(Font, Size) <= 0.92 * AvailW &&

@@ -83,6 +83,12 @@ public:
     unsigned GetStatePersistenceFlags() const override { return PersistNone; }
     // Return, Space or keypad Enter.
     static bool IsActivationKey(int KeySym);
+    // The theme's smallest text: a caption that does not fit shrinks no further, and is
+    // elided there.
+    static int SmallestCaptionPx();
+    // The least width (pixels) that shows each line of the caption whole at
+    // SmallestCaptionPx; 0 without a text renderer.
+    double MinCaptionWidthPx() const;
 
     // Decodes the file into a texture the button owns; false (logged, text drawn instead)
     // when it cannot be loaded or uploaded. An empty path only clears the image.

@@ -68,6 +68,62 @@ std::vector<std::string> GLLabel::LinesFor(const std::string& Text, double Width
     return WrapLabelLines(Text, std::max(4, int(std::floor(Usable / std::max(1, CellWidthPx)))));
 }
 
+int GLLabel::FitText(const std::string& Text, const std::vector<std::string>& Names, double WidthPx, int CellWidthPx,
+                     int MostLines)
+{
+    const std::size_t Most = std::size_t(std::max(1, MostLines));
+    const auto Count = [&](const std::string& Tried) { return LinesFor(Tried, WidthPx, CellWidthPx).size(); };
+    std::string Shown = Text;
+    std::size_t Lines = Count(Shown);
+    struct Span
+    {
+        std::size_t At = 0, Size = 0;
+        int Cells = 0;
+    };
+    std::vector<Span> Spans;
+    int Widest = 0;
+    for (std::size_t From = 0; const std::string& Name : Names) {
+        const std::size_t At = Name.empty() || Lines <= Most ? std::string::npos : Text.find(Name, From);
+        if (At == std::string::npos)
+            continue;
+        Spans.push_back({At, Name.size(), GLUtf8::DisplayWidth(Name)});
+        Widest = std::max(Widest, Spans.back().Cells);
+        From = At + Name.size();
+    }
+    // Every name wider than Cap cut to Cap: the longest lose their middle first.
+    const auto Cut = [&](int Cap) {
+        std::string Out;
+        std::size_t From = 0;
+        for (const Span& S : Spans) {
+            Out.append(Text, From, S.At - From);
+            const std::string Name = Text.substr(S.At, S.Size);
+            Out += S.Cells > Cap ? GLUtf8::ElideMiddle(Name, Cap) : Name;
+            From = S.At + S.Size;
+        }
+        return Out.append(Text, From, std::string::npos);
+    };
+    if (Lines > Most && Widest > kLeastNameCells) {
+        // The widest cap that fits, or the least one when none does.
+        int Low = kLeastNameCells, High = Widest - 1;
+        Shown = Cut(Low);
+        Lines = Count(Shown);
+        while (Lines <= Most && Low < High) {
+            const int Mid = Low + (High - Low + 1) / 2;
+            std::string Tried = Cut(Mid);
+            if (const std::size_t N = Count(Tried); N <= Most) {
+                Low = Mid;
+                Shown = std::move(Tried);
+                Lines = N;
+            } else {
+                High = Mid - 1;
+            }
+        }
+    }
+    sText = std::move(Shown);
+    MaxVisibleLines = int(std::clamp<std::size_t>(Lines, 1, Most));
+    return MaxVisibleLines;
+}
+
 void GLLabel::Render(double OffsetX1, double OffsetY1, double OffsetX2, double OffsetY2, double DeltaX, double DeltaY)
 {
     LX1 = OffsetX1;
@@ -103,9 +159,9 @@ void GLLabel::Render(double OffsetX1, double OffsetY1, double OffsetX2, double O
         MaxVisibleLines > 0
             ? size_t(MaxVisibleLines)
             : size_t(std::max(1.0, std::floor(std::max(1.0, HeightPx - 2.0 * PaddingPx) / std::max(1.0, 1.15 * CH))));
-    // Lines the height has no room for are left out with a mark; MaxVisibleLines is the
-    // caller's own cut.
-    const bool bLinesLeftOut = MaxVisibleLines <= 0 && Lines.size() > Limit;
+    // Lines left out, for the height or by MaxVisibleLines, are marked: the last line shown
+    // says that more follows, rather than ending as if the text did.
+    const bool bLinesLeftOut = Lines.size() > Limit;
     if (Lines.size() > Limit)
         Lines.resize(Limit);
     const double Usable = std::max(0.0, (R - L) * W / 2.0 - 2.0 * PaddingPx);

@@ -47,6 +47,15 @@ public:
     // The lines Text takes in a label WidthPx wide with cells CellWidthPx wide (wrapped when
     // bWrapText), before MaxVisibleLines.
     std::vector<std::string> LinesFor(const std::string& Text, double WidthPx, int CellWidthPx) const;
+    // Shows Text in at most MostLines lines (LinesFor): whole where it fits; else the Names
+    // in it (each found after the one before; one not found is left alone) lose their middle,
+    // the longest first and no more than it takes, down to kLeastNameCells; only what then
+    // still does not fit is cut at its end, the last line shown ending in a mark. Sets sText
+    // and MaxVisibleLines (the lines shown, at least 1) and returns the lines shown.
+    int FitText(const std::string& Text, const std::vector<std::string>& Names, double WidthPx, int CellWidthPx,
+                int MostLines);
+    // The fewest cells FitText cuts a name to: its first letter, the mark and an extension.
+    static constexpr int kLeastNameCells = 8;
 
     // ---- Fields --------------------------------------------------------------------------
     // "\n" separates lines.

@@ -2,12 +2,14 @@
 // share of the content, a wide picture letterboxed in it, the first frame shown on opening
 // (and Play from the very start after it), the In/Out range loop, the preload overlay (read
 // back while the envelope job waits behind a busy worker), titles, seeks, the preview tile
-// with its border colours and clicks, a window whose file does not open, and every text
-// drawn once per frame.
+// with its border colours and clicks, a window whose file does not open (its sentence cut
+// for room in the names first, then at its end with a mark), and every text drawn once per
+// frame.
 #include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 #include "core/mouse.h"
 #include "core/rend.h"
 #include "text/ttf.h"
+#include "ui/glutf8.h"
 #include "video/glmediacontrols.h"
 #include "video/gltimecontrol.h"
 #include "video/glvideo.h"
@@ -613,6 +616,129 @@ TEST_F(window, FileThatCannotPlaySaysSoAndTheWindowStays)
     // With a video showing, a file that cannot play leaves it playing.
     EXPECT_FALSE(Win->LoadVideoFile(Crafted, false));
     EXPECT_EQ(Win->LoadedFilePath(), Ten());
+    EXPECT_TRUE(Host.App.DestroyWindow(GLVideoWindow::kMainWindowId));
+}
+
+// 200 characters of words with non-ASCII letters, "#" and "%", then Extension.
+std::string LongFileName(const std::string& Start, const std::string& Extension)
+{
+    std::string Name = Start;
+    while (GLUtf8::DisplayWidth(Name) < 200)
+        Name += " für Zoë #7 mit 100% Lautstärke";
+    const int Cells = 200 - GLUtf8::DisplayWidth(Extension);
+    return Name.substr(0, std::size_t(GLUtf8::PrefixEnd(Name, Cells))) + Extension;
+}
+
+// The runs of text drawn in a band of the screen (pixels from the top), top to bottom.
+struct RunsIn
+{
+    RunsIn() { TTF::SetDrawObserver(&RunsIn::Seen, this); }
+    ~RunsIn() { TTF::SetDrawObserver(nullptr, nullptr); }
+    RunsIn(const RunsIn&) = delete;
+    RunsIn& operator=(const RunsIn&) = delete;
+    static void Seen(void* User, const TTF::DrawnRun& Run)
+    {
+        static_cast<RunsIn*>(User)->All.push_back({Run.Text, 0.5 * (Run.Top + Run.Bottom)});
+    }
+    std::vector<std::string> Between(double TopPx, double BottomPx) const
+    {
+        std::vector<std::string> Out;
+        for (const auto& [Text, Mid] : All)
+            if (Mid > TopPx && Mid < BottomPx)
+                Out.push_back(Text);
+        return Out;
+    }
+    std::vector<std::pair<std::string, double>> All;
+};
+
+// A file named by 200 characters that cannot play over a video named so too. Across the
+// screen the band's sentence loses the middle of both names (their starts and extensions stay)
+// and keeps the reason and what still shows whole, every line drawn; at the narrowest width
+// the window allows the names are as short as they get, the reason still whole, and the
+// band's last line ends in the mark. With no video loaded the picture area's sentence keeps
+// its reason and the hint below it, the name cut first.
+TEST_F(window, ANoticeTooLongForItsBandCutsTheNamesFirstThenItsEndWithAMark)
+{
+    const std::string FailedName = LongFileName("Kör Übung Nº1 #2", ".wav");
+    const std::string KeptName = LongFileName("Probe 100% #3", ".mp4");
+    const std::string Failed = *Files / FailedName, Kept = *Files / KeptName;
+    ASSERT_TRUE(video_test::RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=1", Failed}));
+    std::filesystem::copy_file(Ten(), Kept, std::filesystem::copy_options::overwrite_existing);
+    const std::string Start = "Could not open \"", Reason = "\": it holds no video stream. Still showing ";
+    const auto Narrowest = [](GLWindow& W) { W.SetGeometry(W.X1, W.Y1, W.X1 + W.GetMinWidthNDC(), W.Y2); };
+
+    GLVideoWindow* Win = Open("");
+    ASSERT_TRUE(Win->LoadVideoFile(Kept, false));
+    EXPECT_FALSE(Win->LoadVideoFile(Failed, false));
+    ASSERT_EQ(Win->LoadNotice(), Start + FailedName + Reason + KeptName + ".");
+    ASSERT_NE(Win->pLoadNoticeLabel, nullptr);
+    const GLLabel& Band = *Win->pLoadNoticeLabel;
+    // The band's lines as drawn, joined.
+    const auto DrawBand = [&](const std::string& Name, std::vector<std::string>& Lines) {
+        RunsIn Runs;
+        Draw(*Win, Name);
+        double CX1, CY1, CX2, CY2;
+        Win->GetChildContentRect(CX1, CY1, CX2, CY2);
+        Lines = Runs.Between((1.0 - CY1) * 0.5 * kH, (1.0 - Win->pGLVideo->Y1) * 0.5 * kH);
+        std::string Joined;
+        for (const std::string& Line : Lines)
+            Joined += (Joined.empty() ? "" : " ") + Line;
+        return Joined;
+    };
+
+    std::vector<std::string> Lines;
+    std::string Joined = DrawBand("video_window_notice_long_names", Lines);
+    const std::string& Shown = Band.sText;
+    const size_t ReasonAt = Shown.find(Reason);
+    ASSERT_NE(ReasonAt, std::string::npos) << Shown;
+    ASSERT_EQ(Shown.rfind(Start, 0), 0u) << Shown;
+    ASSERT_TRUE(Shown.ends_with(".mp4.")) << Shown;
+    const std::string FailedCut = Shown.substr(Start.size(), ReasonAt - Start.size());
+    const std::string KeptCut = Shown.substr(ReasonAt + Reason.size(), Shown.size() - ReasonAt - Reason.size() - 1);
+    EXPECT_EQ(FailedCut, GLUtf8::ElideMiddle(FailedName, GLUtf8::DisplayWidth(FailedCut)));
+    EXPECT_EQ(KeptCut, GLUtf8::ElideMiddle(KeptName, GLUtf8::DisplayWidth(KeptCut)));
+    EXPECT_TRUE(FailedCut.starts_with("Kör") && FailedCut.ends_with(".wav")) << FailedCut;
+    EXPECT_TRUE(KeptCut.starts_with("Probe") && KeptCut.ends_with(".mp4")) << KeptCut;
+    EXPECT_EQ(Lines.size(), size_t(Band.MaxVisibleLines));
+    EXPECT_EQ(Joined.find("\u2026"), std::string::npos) << "every line drawn: " << Joined;
+    EXPECT_NE(Joined.find(".wav\": it holds no video stream."), std::string::npos) << Joined;
+    EXPECT_TRUE(Joined.ends_with(".mp4.")) << Joined;
+
+    Narrowest(*Win);
+    Joined = DrawBand("video_window_notice_narrowest", Lines);
+    EXPECT_EQ(Band.sText, Start + GLUtf8::ElideMiddle(FailedName, GLLabel::kLeastNameCells) + Reason +
+                              GLUtf8::ElideMiddle(KeptName, GLLabel::kLeastNameCells) + ".");
+    ASSERT_FALSE(Lines.empty());
+    EXPECT_EQ(Lines.size(), size_t(Band.MaxVisibleLines));
+    EXPECT_NE(Joined.find(".wav\": it holds no video stream."), std::string::npos) << Joined;
+    EXPECT_TRUE(Lines.back().ends_with("\u2026")) << Joined;
+    EXPECT_TRUE(Host.App.DestroyWindow(GLVideoWindow::kMainWindowId));
+
+    Win = Open("");
+    Narrowest(*Win);
+    EXPECT_FALSE(Win->LoadVideoFile(Failed, false));
+    ASSERT_EQ(Win->LoadFailure(), "Cannot play \"" + FailedName + "\": it holds no video stream.");
+    RunsIn Runs;
+    Draw(*Win, "video_window_cannot_play_narrowest");
+    const GLLabel& Hint = *Win->pEmptyHintLabel;
+    const std::string Said = "\": it holds no video stream.\nNo video: open one with \"Open...\" in the Media Bin.";
+    EXPECT_EQ(Hint.sText, "Cannot play \"" + GLUtf8::ElideMiddle(FailedName, GLLabel::kLeastNameCells) + Said);
+    std::vector<std::string> Drawn;
+    for (const auto& [Text, Mid] : Runs.All)
+        if (Hint.sText.find(Text.substr(0, 4)) != std::string::npos)
+            Drawn.push_back(Text);
+    ASSERT_GE(Drawn.size(), 2u);
+    Joined.clear();
+    for (const std::string& Line : Drawn)
+        Joined += Line + " ";
+    EXPECT_NE(Joined.find(".wav\": it holds no video stream."), std::string::npos) << Joined;
+    // The hint's end, or the mark where the area has no room for all of it.
+    TTF* Font = p->pRend->pTTF;
+    double CX1, CY1, CX2, CY2;
+    Win->GetChildContentRect(CX1, CY1, CX2, CY2);
+    const size_t All =
+        Hint.LinesFor(Hint.sText, (CX2 - CX1) * 0.5 * kW, Font->GetCellWidth(Hint.TextPxFor(0.0))).size();
+    EXPECT_TRUE(Drawn.back().ends_with(All > size_t(Hint.MaxVisibleLines) ? "\u2026" : "Media Bin.")) << Joined;
     EXPECT_TRUE(Host.App.DestroyWindow(GLVideoWindow::kMainWindowId));
 }
 

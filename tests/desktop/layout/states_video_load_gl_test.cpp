@@ -1,8 +1,10 @@
 // A load the Video window cannot open, as a user meets it: an audio file loaded after a video
 // that plays, a second such file after that failure (a name of non-ASCII letters, "#" and
 // "%"), one named by 200 characters, the same with nothing loaded before; and the Media Bin
-// whose Load of the audio file followed the video's. Each also maximized. Besides the audit,
-// each state checks that the window says the reason where the user looks.
+// whose Load of the audio file followed the video's. Each also maximized, and those with a
+// 200-character name at the narrowest width the window allows, where the name loses its
+// middle so that the reason shows. Besides the audit, each state checks that the window says
+// the reason where the user looks.
 #include <filesystem>
 #include <string>
 
@@ -12,6 +14,7 @@
 #include "../../video/media_bin_env.h"
 #include "../../video/video_files.h"
 #include "../drawn_text.h"
+#include "ui/glutf8.h"
 #include "video/glmediabinpanel.h"
 #include "video/glvideowindow.h"
 #include "video/media_bin_window.h"
@@ -31,6 +34,15 @@ std::string LongAudioName()
     while (Name.size() < 196)
         Name += Name.size() % 17 == 16 ? " " : "x";
     return Name + ".wav";
+}
+
+// 200 characters of words with non-ASCII letters, "#" and "%".
+std::string LongMixedAudioName()
+{
+    std::string Name = "Kör Übung Nº1 #2";
+    while (GLUtf8::DisplayWidth(Name) < 196)
+        Name += " für Zoë #7 mit 100% Lautstärke";
+    return Name.substr(0, std::size_t(GLUtf8::PrefixEnd(Name, 196))) + ".wav";
 }
 
 // A video that plays and an audio file of Name, in the probe's home.
@@ -62,6 +74,12 @@ void ExpectSaid(WindowProbe& Probe, GLWindow& Window, const std::string& Ending)
 
 using layout_test::AddStateAndMaximized;
 
+// The window as narrow as it allows, its left edge and height kept.
+void Narrowest(GLWindow& Window)
+{
+    Window.SetGeometry(Window.X1, Window.Y1, Window.X1 + Window.GetMinWidthNDC(), Window.Y2);
+}
+
 // The Video window: Files loaded in turn, the first after Loaded (none when empty).
 void LoadInTurn(WindowProbe& Probe, GLWindow& Window, bool bLoaded, const std::vector<std::string>& Names)
 {
@@ -90,6 +108,21 @@ const bool kLongName =
     AddStateAndMaximized("Video", "load-failed-long-name", [](WindowProbe& Probe, GLWindow& Window) {
         LoadInTurn(Probe, Window, true, {LongAudioName()});
         ExpectSaid(Probe, Window, "Still showing clip.mp4.");
+    });
+
+// As narrow as the window goes: the names lose their middle, the reason stays.
+const bool kLongNameNarrowest =
+    layout_test::AddState("Video", "load-failed-long-name-narrowest", [](WindowProbe& Probe, GLWindow& Window) {
+        LoadInTurn(Probe, Window, true, {LongMixedAudioName()});
+        Narrowest(Window);
+        ExpectSaid(Probe, Window, kReason);
+    });
+
+const bool kNothingLoadedNarrowest =
+    layout_test::AddState("Video", "load-failed-nothing-loaded-narrowest", [](WindowProbe& Probe, GLWindow& Window) {
+        LoadInTurn(Probe, Window, false, {LongAudioName()});
+        Narrowest(Window);
+        ExpectSaid(Probe, Window, "in the Media Bin.");
     });
 
 const bool kNothingLoaded =
@@ -128,6 +161,20 @@ const bool kBinLongName =
     AddStateAndMaximized("Media Bin", "load-failed-long-name", [](WindowProbe& Probe, GLWindow& Window) {
         BinLoadsVideoThenAudio(Probe, Window, LongAudioName());
         ExpectSaid(Probe, Window, ".wav\": it holds no video stream.");
+    });
+
+// The bin as narrow as it allows, its status on at most four lines: the audio file's name
+// loses its middle and the reason is drawn whole; no line of the status is left out.
+const bool kBinLongNameNarrowest =
+    layout_test::AddState("Media Bin", "load-failed-long-name-narrowest", [](WindowProbe& Probe, GLWindow& Window) {
+        BinLoadsVideoThenAudio(Probe, Window, LongMixedAudioName());
+        Narrowest(Window);
+        ExpectSaid(Probe, Window, "\": it holds no video stream.");
+        GLLabel* Status = GLMediaBinPanelTestAccess::Status(*dynamic_cast<MediaBinWindow&>(Window).GetPanel());
+        ASSERT_NE(Status, nullptr);
+        EXPECT_LE(Status->MaxVisibleLines, 4);
+        EXPECT_EQ(Status->sText.rfind("Failed to load selected media asset. Cannot play \"Kör", 0), 0u)
+            << Status->sText;
     });
 
 } // namespace

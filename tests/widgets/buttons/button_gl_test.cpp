@@ -463,6 +463,30 @@ TEST_F(button, ALabelTooWideAtTheSmallestSizeEndsInDotsInsideTheButton)
     TTF::SetDrawObserver(nullptr, nullptr);
 }
 
+// MinCaptionWidthPx: a button that wide shows its caption whole at the theme's smallest text,
+// one a cell narrower elides it; a caption of several lines is as wide as its longest.
+TEST_F(button, MinCaptionWidthShowsTheCaptionWhole)
+{
+    GLButton* B = Add<GLButton>(1, 0, 0, 1, 1);
+    *B->pTextColor = GLColor(0.2f, 0.9f, 0.4f, 1.0f);
+    B->sText = "Add Current";
+    const int Cell = Text->GetCellWidth(GLButton::SmallestCaptionPx());
+    const double Need = B->MinCaptionWidthPx();
+    EXPECT_GE(Need, 11.0 * Cell + B->TextPaddingPx);
+    EXPECT_LE(Need, 11.0 * Cell + B->TextPaddingPx + 2.0);
+    const auto Glyphs = [&](double WidthPx) {
+        DrawAt(*B, kL, kT, kL + WidthPx * 2.0 / 1000, kB);
+        std::size_t Count = 0;
+        for (const RendCall& Line : TextCalls(*B->pTextColor))
+            Count += Line.Quads.size();
+        return Count;
+    };
+    EXPECT_EQ(Glyphs(Need), 11u) << "whole";
+    EXPECT_EQ(Glyphs(Need - Cell), 10u) << "7 + \"...\"";
+    B->sText = "Add\nCurrent";
+    EXPECT_NEAR(B->MinCaptionWidthPx(), Need - 4.0 * Cell, 1e-9);
+}
+
 TEST_F(button, SetImageFromFiles)
 {
     tarvik_test::TempDir Dir("tarvik-button");

@@ -8,6 +8,7 @@
 
 #include "text/gltheme.h"
 #include "text/ttf.h"
+#include "ui/glutf8.h"
 #include "widget_fixture.h"
 #include "widgets/glbutton.h"
 #include "widgets/gllabel.h"
@@ -104,17 +105,147 @@ TEST_F(label, LinesAndLimits)
     EXPECT_NEAR(MidY(Drawn[0]) - MidY(Drawn[1]), 2 * Step, 0.003);
     EXPECT_NEAR(0.5 * (MidY(Drawn[0]) + MidY(Drawn[1])), 0.0, 0.003); // centred block
 
-    // MaxVisibleLines cuts without an ellipsis.
+    // MaxVisibleLines cuts with the mark too.
     L->MaxVisibleLines = 1;
     DrawAt(*L, -0.5, 0.4, 0.5, -0.4);
-    ASSERT_EQ(Lines(L).size(), 1u);
-    EXPECT_EQ(Lines(L)[0].Quads.size(), 3u);
+    Drawn = Lines(L);
+    ASSERT_EQ(Drawn.size(), 2u) << "the line and its mark";
+    EXPECT_EQ(Drawn[0].Quads.size(), 4u) << "\"top \"";
+    EXPECT_EQ(Drawn[1].Quads.size(), 1u) << "\"\u2026\"";
 
     // A height below one line still draws one, with the mark.
     L->MaxVisibleLines = 0;
     L->FontPx = 0;
     DrawAt(*L, -0.5, 0.01, 0.5, -0.01);
     EXPECT_EQ(Lines(L).size(), 2u);
+}
+
+// The texts a label draws, a run a line, top to bottom.
+class DrawnLines
+{
+public:
+    DrawnLines()
+    {
+        TTF::SetDrawObserver([](void* User, const TTF::DrawnRun& Run) {
+            static_cast<std::vector<std::string>*>(User)->push_back(Run.Text);
+        }, &Runs);
+    }
+    ~DrawnLines() { TTF::SetDrawObserver(nullptr, nullptr); }
+    DrawnLines(const DrawnLines&) = delete;
+    DrawnLines& operator=(const DrawnLines&) = delete;
+    std::vector<std::string> Runs;
+};
+
+// A label whose caller limits its lines (MaxVisibleLines) ends the last line it draws in the
+// mark when lines are left out, wrapped or not, the mark inside the label's width; one whose
+// lines all fit draws no mark.
+TEST_F(label, LinesLeftOutByMaxVisibleLinesEndInAMark)
+{
+    GLLabel* L = Make();
+    L->FontPx = 14;
+    L->bScaleFontWithControl = false;
+    L->PaddingPx = 4.0;
+    const int Cell = Text->GetCellWidth(GLTheme::ScaleTextPx(14, 8, 256));
+    // Twenty cells inside the padding, a tall label.
+    const double Right = -0.5 + (20.0 * Cell + 8.0) * 2.0 / 1000;
+    const struct
+    {
+        std::string Text;
+        bool bWrap, bElide;
+        int Max;
+        std::vector<std::string> Drawn;
+    } Cases[] = {
+        {"one\ntwo\nthree", false, false, 2, {"one", "two \u2026"}},
+        {"one\ntwo\nthree", false, false, 3, {"one", "two", "three"}},
+        {"one\ntwo\nthree", false, false, 0, {"one", "two", "three"}},
+        // Wrapped: "Cannot play ..." on four lines of twenty, the reason left out.
+        {"Cannot play \"Kör Übung #2 100% fertig take.wav\": it holds no video stream.", true, true, 2,
+         {"Cannot play \"K\u00f6r", "\u00dcbung #2 100% \u2026"}},
+        // A full line gives up its end to the mark.
+        {"abcdefghijklmnopqrst uvwxyz", true, false, 1, {"abcdefghijklmnopqrs\u2026"}},
+        {"abcdefghijklmnopqrst uvwxyz", true, true, 2, {"abcdefghijklmnopqrst", "uvwxyz"}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Text + " in " + std::to_string(C.Max) + " lines");
+        L->sText = C.Text;
+        L->bWrapText = C.bWrap;
+        L->bElideLines = C.bElide;
+        L->MaxVisibleLines = C.Max;
+        DrawnLines Seen;
+        DrawAt(*L, -0.5, 0.9, Right, -0.9);
+        EXPECT_EQ(Seen.Runs, C.Drawn);
+        for (const RendCall& Line : Lines(L))
+            for (const RendTexturedQuad& Q : Line.Quads)
+                EXPECT_LE(Q.X2, Right - 4.0 * 2.0 / 1000 + 1e-4) << "inside the padding";
+    }
+}
+
+// FitText: a message that does not fit its lines loses the middle of its names first, the
+// longest first and no more than it must, so the reason stays whole; only when the names are
+// as short as they get is the end cut, with the mark. Names of 200 characters with non-ASCII
+// letters, "#" and "%".
+TEST_F(label, FitTextCutsNamesInTheirMiddleBeforeTheEnd)
+{
+    GLLabel* L = Make();
+    L->FontPx = 14;
+    L->bScaleFontWithControl = false;
+    L->bWrapText = true;
+    L->bElideLines = true;
+    L->PaddingPx = 4.0;
+    const int Cell = Text->GetCellWidth(GLTheme::ScaleTextPx(14, 8, 256));
+    // 48 cells inside the padding.
+    const double WidthPx = 48.0 * Cell + 8.0;
+    std::string Long = "Kör Übung Nº1 #2 100% fertig";
+    while (GLUtf8::DisplayWidth(Long) < 196)
+        Long += " für Zoë #7 mit 100% Lautstärke";
+    Long = Long.substr(0, std::size_t(GLUtf8::PrefixEnd(Long, 196))) + ".wav";
+    ASSERT_EQ(GLUtf8::DisplayWidth(Long), 200);
+    const std::string Reason = "\": it holds no video stream.";
+    const std::string Failed = "Failed to load selected media asset. Cannot play \"";
+    const auto LinesOf = [&](const std::string& Shown) { return L->LinesFor(Shown, WidthPx, Cell).size(); };
+
+    // Whole where it fits.
+    const std::string Short = Failed + "tone.wav" + Reason;
+    EXPECT_EQ(L->FitText(Short, {"tone.wav"}, WidthPx, Cell, 4), int(LinesOf(Short)));
+    EXPECT_EQ(L->sText, Short);
+
+    // The long name loses its middle: its start and extension stay, the reason is whole, and
+    // a name one cell longer would not fit.
+    const std::string Message = Failed + Long + Reason;
+    ASSERT_GT(LinesOf(Message), 4u);
+    const int Shown = L->FitText(Message, {Long}, WidthPx, Cell, 4);
+    EXPECT_EQ(Shown, L->MaxVisibleLines);
+    EXPECT_LE(Shown, 4);
+    EXPECT_EQ(std::size_t(Shown), LinesOf(L->sText));
+    ASSERT_EQ(L->sText.rfind(Failed + "Kör", 0), 0u) << L->sText;
+    ASSERT_TRUE(L->sText.ends_with(".wav" + Reason)) << L->sText;
+    const std::string Cut = L->sText.substr(Failed.size(), L->sText.size() - Failed.size() - Reason.size());
+    EXPECT_EQ(Cut, GLUtf8::ElideMiddle(Long, GLUtf8::DisplayWidth(Cut)));
+    EXPECT_GT(LinesOf(Failed + GLUtf8::ElideMiddle(Long, GLUtf8::DisplayWidth(Cut) + 1) + Reason), 4u)
+        << "cut no more than it must";
+    {
+        DrawnLines Seen;
+        DrawAt(*L, -0.5, 0.9, -0.5 + WidthPx * 2.0 / 1000, -0.9);
+        ASSERT_FALSE(Seen.Runs.empty());
+        EXPECT_EQ(Seen.Runs.back().find("\u2026"), std::string::npos) << "nothing left out";
+    }
+
+    // Two names: the longer is cut first, a short one stays whole; a name the text does not
+    // hold is passed over.
+    const std::string Notice = "Could not open \"" + Long + Reason + " Still showing clip.mp4.";
+    L->FitText(Notice, {"absent.wav", Long, "clip.mp4"}, WidthPx, Cell, 3);
+    EXPECT_LE(LinesOf(L->sText), 3u);
+    EXPECT_TRUE(L->sText.ends_with(".wav" + Reason + " Still showing clip.mp4.")) << L->sText;
+
+    // Too narrow even for names of kLeastNameCells: the names are that short, and the end is
+    // cut with the mark on the last line drawn.
+    const double NarrowPx = 16.0 * Cell + 8.0;
+    EXPECT_EQ(L->FitText(Message, {Long}, NarrowPx, Cell, 2), 2);
+    EXPECT_EQ(L->sText, Failed + GLUtf8::ElideMiddle(Long, GLLabel::kLeastNameCells) + Reason);
+    DrawnLines Seen;
+    DrawAt(*L, -0.5, 0.9, -0.5 + NarrowPx * 2.0 / 1000, -0.9);
+    ASSERT_EQ(Seen.Runs.size(), 2u);
+    EXPECT_TRUE(Seen.Runs.back().ends_with("\u2026")) << Seen.Runs.back();
 }
 
 TEST_F(label, WrapsLongWordsAtMaxChars)
