@@ -217,6 +217,12 @@ void GLChildWindow::TakeKeyboardFocus()
     bHasFocus = true;
 }
 
+bool GLChildWindow::HostTakesKeys() const
+{
+    const GLWindow* Focused = p && p->pTarvik ? p->pTarvik->GetFocusedWindow() : nullptr;
+    return !pParentGLWindow || !Focused || Focused == pParentGLWindow;
+}
+
 bool GLChildWindow::WantsPriorityGlobalKey(int KeySym, bool ShiftMod, bool ControlMod, bool AltMod) const
 {
     (void)KeySym, (void)ShiftMod, (void)ControlMod, (void)AltMod;

@@ -98,6 +98,9 @@ public:
     // The widget takes the keyboard (a prompt's field as the prompt opens): the other widgets
     // of its window lose their focus. Raises nothing; a click goes through the application.
     void TakeKeyboardFocus();
+    // False while another window takes the keys: a focused field there shows no caret, since
+    // typing cannot reach it, and its window rests until it is active again.
+    bool HostTakesKeys() const;
 
     // ---- Children ------------------------------------------------------------------------
     // Each direct child in the container's order; a plain widget has none.

@@ -408,7 +408,10 @@ void GLTextArea::Render(double OffsetX1, double OffsetY1, double OffsetX2, doubl
                 }
             }
         }
-        if (bHasFocus) {
+        if (bHasFocus && !HostTakesKeys()) {
+            // Held at the start of its phase: the caret shows at once when its window takes the keys again.
+            RestartBlink();
+        } else if (bHasFocus) {
             if (GLWidgetDraw::AdvanceCaretBlink(bCaretVisible, LastBlinkToggleMs, BlinkIntervalMs,
                                                 sdl_compat::SDL_GetTicks())) {
                 int Row = 0, Col = 0;

@@ -111,6 +111,11 @@ void GLTextInput::Render(double OffsetX1, double OffsetY1, double OffsetX2, doub
 
     if (!bHasFocus)
         return;
+    // Held at the start of its phase: the caret shows at once when its window takes the keys again.
+    if (!HostTakesKeys()) {
+        RestartBlink();
+        return;
+    }
     bool bDrawCaret = true;
     if (bBlinkCaret)
         bDrawCaret =

@@ -250,6 +250,28 @@ TEST_F(render, BlinkPhases)
     }
 }
 
+TEST_F(render, NoCaretWhileAnotherWindowTakesTheKeys)
+{
+    // Typing reaches only the focused window: a field keeping its focus under another window
+    // shows no caret and asks for no blink frames.
+    GLWindow* Other = App.EmplaceWindow<GLWindow>(2, 2);
+    ASSERT_NE(Other, nullptr);
+    ASSERT_TRUE(App.ActivateWindow(Other->WindowID, true, true, false));
+    for (std::uint64_t At : {1000u, 1530u, 2060u}) {
+        gTicks = At;
+        Rend.ConsumeDamage();
+        Draw();
+        EXPECT_TRUE(T->bHasFocus) << At;
+        EXPECT_TRUE(Carets().empty()) << At;
+        EXPECT_EQ(Rend.MsUntilTimedDamage(Rend::Clock::now()), -1) << At;
+    }
+    ASSERT_TRUE(App.ActivateWindow(Host->WindowID, true, true, false));
+    Rend.ConsumeDamage();
+    Draw();
+    EXPECT_EQ(Carets().size(), 1u) << "back in the focused window the caret shows at once";
+    EXPECT_NEAR(double(Rend.MsUntilTimedDamage(Rend::Clock::now())), 530.0, 1.0) << "and blinks again";
+}
+
 TEST_F(render, PasswordMasks)
 {
     T->bPasswordMode = true;
